@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+
+#include "effect/parameter_text.h"
+#include "engine/engine.h"
+#include "platform/os/processing_lock.h"
+#include "presets/CPresetSystemEffect.h"
+
+// The effect as the host sees it: the engine, the parameter texts, the lock.
+class Tyx : public CPresetSystemEffect, private tyx::EngineListener {
+ public:
+  static constexpr VstInt32 kUniqueId = fourCharCode('T', 'X', '2', '7');
+  static constexpr unsigned kProcessingWaitMs = 1000;
+
+  explicit Tyx(audioMasterCallback audioMaster);
+  ~Tyx() override;
+
+  // Audio and life cycle.
+  void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+  void processDoubleReplacing(double**, double**, VstInt32) override {}
+  void suspend() override;
+  void resume() override;
+
+  // Parameters.
+  void setParameter(VstInt32 index, float value) override;
+  float getParameter(VstInt32 index) override;
+  void getParameterName(VstInt32 index, char* text) override;
+  void getParameterLabel(VstInt32 index, char* label) override;
+  void getParameterDisplay(VstInt32 index, char* text) override;
+  bool getParameterProperties(VstInt32 index, VstParameterProperties* properties) override;
+  bool canParameterBeAutomated(VstInt32) override { return true; }
+  bool string2parameter(VstInt32, char*) override { return false; }
+
+  // Programs: the host sees one; the presets live behind it.
+  void setProgram(VstInt32) override {}
+  void selectPreset(VstInt32 index) override;
+  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+
+  // Identity.
+  bool getEffectName(char* text) override;
+  bool getVendorString(char* text) override;
+  bool getProductString(char* text) override;
+  VstInt32 getVendorVersion() override { return 0; }
+  VstInt32 getPlugCategory() override { return 0; }
+  VstInt32 getGetTailSize() override { return 0; }
+  bool setBypass(bool) override { return false; }
+
+  virtual void setTempoValue(float t);
+  virtual float getTempoValue();
+
+  // For the editor.
+  void getDisplayValue(int tag, int& value, int& decimalPosition, int& signedFlag,
+                       int& colonPosition, int& numerator, int& denominator);
+  void readMeters(float& left, float& right);
+  bool leftRightEqual();
+  bool syncOutOfRange(int part);
+
+  tyx::Engine& engine() { return *engine_; }
+  tyx::ProcessingLock& processingLock() { return lock_; }
+
+ private:
+  void tempoChanged(float bpm) override;
+  tyx::DisplayContext displayContext() const;
+  tyx::BlockHostInfo askHostAtBlockEntry();
+  void passInputThrough(float** inputs, float** outputs, VstInt32 frames);
+
+  // Editor notifications; each does nothing while there is no editor.
+  void notifyEditorParameter(VstInt32 index, float value);
+  void notifyEditorLinkOff();
+  void notifyEditorLinkOn();
+  void notifyEditorTempo(float bpm);
+
+  tyx::ProcessingLock lock_;
+  std::unique_ptr<tyx::Engine> engine_;
+};

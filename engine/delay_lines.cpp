@@ -1,0 +1,348 @@
+#include "engine/delay_lines.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/mappings.h"
+#include "engine/parameter_ids.h"
+
+namespace tyx {
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kSqrt2 = 1.4142135f;
+constexpr float kMsPerSecond = 1000.0f;
+constexpr float kDefaultSampleRate = 44100.0f;
+
+// The 14000 Hz design turns unstable at and above Nyquist, so low rates get a
+// cutoff that stays below it.
+constexpr float kAntiAliasCutoffHz = 14000.0f;
+constexpr float kAntiAliasMaxCutoffRatio = 0.45f;
+
+// A time change fades to -60 dB over 100 ms before the read position jumps.
+constexpr float kFadeFloor = 0.001f;
+constexpr float kFadeMs = 100.0f;
+
+// Added and subtracted again to flush denormal recursive states to zero.
+constexpr float kFlush = 1.0e-18f;
+constexpr double kFlushDouble = 1.0e-18;
+
+int limitIndex(int step, int n) {
+  return step < 0 ? 0 : (step >= n ? n - 1 : step);
+}
+
+float limitUnit(float v) {
+  if (!(v >= 0.0f)) return 0.0f;  // NaN counts as 0
+  return v > 1.0f ? 1.0f : v;
+}
+
+float limitDelayMs(float ms) {
+  if (!(ms >= 0.0f)) return 0.0f;  // NaN counts as 0
+  return ms > kMaxDelayMs ? kMaxDelayMs : ms;
+}
+
+float limitClockRate(float rate) {
+  if (!(rate >= DelayLines::kMinClockRate)) return DelayLines::kMinClockRate;  // NaN too
+  return rate > DelayLines::kMaxClockRate ? DelayLines::kMaxClockRate : rate;
+}
+
+// The feedback product passes through double precision with a flush.
+float flushThroughDouble(float p) {
+  const float raised = static_cast<float>(static_cast<double>(p) + kFlushDouble);
+  return static_cast<float>(static_cast<double>(raised) - kFlushDouble);
+}
+
+// Catmull-Rom cubic over four points (oldest first), from h[1] at t = 0 to h[2] at t = 1.
+inline float catmullRom(const float* h, float t) {
+  const float a = h[0], b = h[1], c = h[2], d = h[3];
+  const float t2 = t * t;
+  const float t3 = t2 * t;
+  float w = t * (c - a) + 2.0f * b;
+  w = w + t2 * (2.0f * a - 5.0f * b + 4.0f * c - d);
+  w = w + t3 * (-a + 3.0f * b - 3.0f * c + d);
+  return 0.5f * w;
+}
+
+inline void shiftIn(float* h, float v) {
+  h[0] = h[1];
+  h[1] = h[2];
+  h[2] = h[3];
+  h[3] = v;
+}
+
+float distanceInSamples(float ms, float fs) {
+  return ms * fs / kMsPerSecond;
+}
+
+// Long enough for the longest distance even when fs is not a whole number.
+int bufferLengthFor(float fs) {
+  const int seconds = static_cast<int>(kMaxDelayMs / kMsPerSecond);
+  const int wholeSeconds = seconds * static_cast<int>(fs);
+  const int longest = static_cast<int>(distanceInSamples(kMaxDelayMs, fs));
+  return std::max(wholeSeconds, longest) + 1;
+}
+
+}  // namespace
+
+DelayLines::DelayLines(Relaxed<float>* kept48) : kept_(kept48) {
+  setSampleRate(kDefaultSampleRate);
+}
+
+// Life cycle ----------------------------------------------------------------
+
+void DelayLines::setSampleRate(float fs) {
+  fs_ = fs;
+  fadeFactor_ = std::pow(kFadeFloor, kMsPerSecond / (fs * kFadeMs));
+  designAntiAlias(fs);
+  bufferLength_ = bufferLengthFor(fs);
+  for (Channel& c : chan_) {
+    c.buffer = std::vector<float>(static_cast<size_t>(bufferLength_), 0.0f);
+    c.writePos = 0;
+    c.fading = false;
+    placeReadPosition(c);
+  }
+}
+
+void DelayLines::designAntiAlias(float fs) {
+  const float fc = std::min(kAntiAliasCutoffHz, kAntiAliasMaxCutoffRatio * fs);
+  const float k = 1.0f / std::tan(kPi * fc / fs);
+  const float k2 = k * k;
+  const float c = k2 + kSqrt2 * k + 1.0f;
+  b0_ = 1.0f / c;
+  b1_ = 2.0f / c;
+  b2_ = 1.0f / c;
+  a1_ = -2.0f * (k2 - 1.0f) / c;
+  a2_ = (k2 - kSqrt2 * k + 1.0f) / c;
+}
+
+void DelayLines::reset() {
+  for (Channel& c : chan_) {
+    std::fill(c.buffer.begin(), c.buffer.end(), 0.0f);
+    std::fill(std::begin(c.writeHistory), std::end(c.writeHistory), 0.0f);
+    std::fill(std::begin(c.readHistory), std::end(c.readHistory), 0.0f);
+    for (SectionState& s : c.antiAlias) s = SectionState{};
+    c.clockRate = 1.0f;
+    c.clockPhase = 0.0f;
+  }
+}
+
+void DelayLines::prepareSuspend() {
+  for (Channel& c : chan_) {
+    c.fadeGain = 1.0f;
+    c.fading = false;
+  }
+  placeReadPositions();
+}
+
+void DelayLines::placeReadPositions() {
+  for (Channel& c : chan_) placeReadPosition(c);
+}
+
+// Whatever the time, the read position stays inside the buffer.
+int DelayLines::distanceFor(float ms) const {
+  const float d = distanceInSamples(ms, fs_);
+  const int longest = bufferLength_ - 1;
+  if (!(d > 0.0f)) return 0;  // NaN counts as 0
+  if (d >= static_cast<float>(longest)) return longest;
+  return static_cast<int>(d);
+}
+
+void DelayLines::placeReadPosition(Channel& c) {
+  int pos = c.writePos - distanceFor(c.timeMs);
+  if (pos < 0) pos += bufferLength_;
+  c.readPos = pos;
+}
+
+// Per sample ----------------------------------------------------------------
+
+inline float DelayLines::runSection(SectionState& s, float x) const {
+  const float y = b0_ * x + b1_ * s.x1 + b2_ * s.x2 - a1_ * s.y1 - a2_ * s.y2;
+  s.x2 = s.x1;
+  s.x1 = x;
+  s.y2 = s.y1;
+  s.y1 = y;
+  return y;
+}
+
+inline float DelayLines::antiAliasChannel(Channel& c, float x) const {
+  const float y = runSection(c.antiAlias[0], x);
+  c.antiAlias[0].y1 = (c.antiAlias[0].y1 + kFlush) - kFlush;
+  return runSection(c.antiAlias[1], y);
+}
+
+void DelayLines::antiAlias(float& left, float& right) {
+  left = antiAliasChannel(chan_[0], left);
+  right = antiAliasChannel(chan_[1], right);
+}
+
+void DelayLines::addFeedback(float& left, float& right, float tapL, float tapR, float levelL,
+                             float levelR, float panL, float panR) const {
+  const float pL = flushThroughDouble(levelL * tapL);
+  const float pR = flushThroughDouble(levelR * tapR);
+  const float toR = pL * panL + pR * panR;
+  const float toL = pL + pR - toR;
+  left = left + toL;
+  right = right + toR;
+}
+
+void DelayLines::pushHistories(float left, float right) {
+  shiftIn(chan_[0].writeHistory, left);
+  shiftIn(chan_[1].writeHistory, right);
+}
+
+void DelayLines::runDirect(float inL, float inR, float& outL, float& outR) {
+  Channel& l = chan_[0];
+  Channel& r = chan_[1];
+  l.buffer[l.writePos] = inL;
+  r.buffer[r.writePos] = inR;
+  outR = r.buffer[r.readPos];
+  outL = l.buffer[l.readPos];
+  l.readPos = next(l.readPos);
+  l.writePos = next(l.writePos);
+  r.readPos = next(r.readPos);
+  r.writePos = next(r.writePos);
+}
+
+// One sample of a clocked line: the ticks that fall within it write values
+// interpolated from the line inputs and read the buffer; the output is
+// interpolated from the reads.
+inline float DelayLines::clockLine(Channel& c, float rate) {
+  // The time to the next tick, running at the old rate, is kept.
+  const float phaseAtLastSample = 1.0f - (1.0f - c.clockPhase) * rate / c.clockRate;
+  float phase = phaseAtLastSample + rate;
+  c.clockRate = rate;
+  float untilTick = 1.0f - phaseAtLastSample;
+
+  float* buffer = c.buffer.data();
+  int writePos = c.writePos;
+  int readPos = c.readPos;
+  while (phase >= 1.0f) {
+    phase -= 1.0f;
+    buffer[writePos] = catmullRom(c.writeHistory, untilTick / rate);
+    shiftIn(c.readHistory, buffer[readPos]);
+    readPos = next(readPos);
+    writePos = next(writePos);
+    untilTick += 1.0f;
+  }
+  c.writePos = writePos;
+  c.readPos = readPos;
+  c.clockPhase = phase;
+  // After a sudden rise of the rate the next tick can be more than a sample
+  // away (negative phase); hold the last point instead of extrapolating.
+  return catmullRom(c.readHistory, phase > 0.0f ? phase : 0.0f);
+}
+
+void DelayLines::runVco(float /*inL*/, float /*inR*/, float factorL, float factorR, float depth,
+                        float& outL, float& outR) {
+  const float manualRate = std::exp2((1.0f - depth) * manual_);
+  outL = clockLine(chan_[0], limitClockRate(manualRate * factorL));
+  outR = clockLine(chan_[1], limitClockRate(manualRate * factorR));
+}
+
+inline float DelayLines::fadeGain(Channel& c) {
+  if (c.fading) {
+    c.fadeGain = c.fadeGain * fadeFactor_;
+    if (c.fadeGain <= kFadeFloor) {
+      c.fading = false;
+      placeReadPosition(c);
+    }
+  } else {
+    c.fadeGain = c.fadeGain / fadeFactor_;
+    if (c.fadeGain > 1.0f) c.fadeGain = 1.0f;
+  }
+  return c.fadeGain;
+}
+
+void DelayLines::applyFades(float& left, float& right) {
+  left = left * fadeGain(chan_[0]);
+  right = right * fadeGain(chan_[1]);
+}
+
+void DelayLines::fillAntiAliasStates(float lastL, float lastR) {
+  const float last[kChannels] = {lastL, lastR};
+  for (int ch = 0; ch < kChannels; ++ch) {
+    for (SectionState& s : chan_[ch].antiAlias) {
+      s.x1 = s.x2 = s.y1 = s.y2 = last[ch];
+    }
+  }
+}
+
+// Settings ------------------------------------------------------------------
+
+void DelayLines::writeKept(int index, float v) {
+  if (kept_) kept_[index] = v;
+}
+
+// The time is stored before the flag is raised, so the jump finds it.
+void DelayLines::startTimeChange(Channel& c, float ms) {
+  c.timeMs = limitDelayMs(ms);
+  c.fading = true;
+}
+
+void DelayLines::setManual(float v) {
+  manual_ = bipolar(v);
+}
+
+void DelayLines::setMode(int ch, int step, float bpm) {
+  if (limitIndex(step, 2) == kNoteMode) {
+    chan_[ch].mode = kNoteMode;
+    tempoSync(ch, bpm);
+    return;
+  }
+  chan_[ch].mode = kTimeMode;
+  keepTimeChooseRange(ch);
+}
+
+// Time mode keeps the time in ms, in the smallest range that holds it, without a fade.
+void DelayLines::keepTimeChooseRange(int ch) {
+  Channel& c = chan_[ch];
+  const float ms = c.timeMs;
+  int range = 0;
+  while (range < kNumRanges - 1 && ms > kRangeMaxMs[range]) ++range;
+  const float value = ms / kRangeMaxMs[range];
+  c.range = range;
+  c.timeValue = value;
+  writeKept(kDlyLRange + ch, stepCentre(range, kNumRanges));
+  writeKept(kDlyLTime + ch, value);
+}
+
+void DelayLines::setRange(int ch, int step, float bpm) {
+  Channel& c = chan_[ch];
+  const int range = limitIndex(step, kNumRanges);
+  const float oldMax = kRangeMaxMs[c.range];
+  const float newMax = kRangeMaxMs[range];
+  const float value = std::min(oldMax * c.timeValue / newMax, 1.0f);
+  c.range = range;
+  c.timeValue = value;
+  writeKept(kDlyLTime + ch, value);
+  startTimeChange(c, newMax * value);
+  tempoSync(ch, bpm);
+}
+
+void DelayLines::setTimeValue(int ch, float v) {
+  Channel& c = chan_[ch];
+  if (c.mode == kNoteMode) return;
+  const float value = limitUnit(v);
+  c.timeValue = value;
+  startTimeChange(c, value * kRangeMaxMs[c.range]);
+}
+
+void DelayLines::setNumerator(int ch, int step) {
+  chan_[ch].numerator = limitIndex(step, kNumNumerators);
+}
+
+void DelayLines::setDenominator(int ch, int step) {
+  chan_[ch].denominator = limitIndex(step, kNumDenominators);
+}
+
+// Stored indices are always within their tables; the time is limited to 5000 ms.
+void DelayLines::tempoSync(int ch, float bpm) {
+  Channel& c = chan_[ch];
+  if (c.mode != kNoteMode) return;
+  const float numerator = kDelayNumerators[c.numerator];
+  const float denominator = kDenominators[c.denominator];
+  startTimeChange(c, numerator * kWholeNoteMsAtOneBpm / (denominator * bpm));
+}
+
+}  // namespace tyx

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/relaxed.h"
+
+namespace tyx {
+
+// The two delay lines with their time settings, time-change fades, feedback
+// matrix, VCO clock and anti-alias filter.
+class DelayLines {
+ public:
+  static constexpr int kChannels = 2;
+  static constexpr int kTimeMode = 0;
+  static constexpr int kNoteMode = 1;
+  static constexpr int kNumRanges = 3;
+  static constexpr float kRangeMaxMs[kNumRanges] = {100.0f, 1000.0f, 5000.0f};
+  // The VCO clock never leaves this span, so a sample holds at most eight ticks.
+  static constexpr float kMinClockRate = 0.125f;
+  static constexpr float kMaxClockRate = 8.0f;
+
+  // kept48 is the engine's array of the 48 kept parameter values; range changes
+  // and the switch to time mode rewrite the range and time entries in it.
+  explicit DelayLines(Relaxed<float>* kept48);
+
+  // Construction and resume with a new rate: fade factor, anti-alias filter,
+  // buffers allocated anew, write positions at the start, read positions placed,
+  // fade flags cleared. Allocates. fs is a rate the engine accepts (4096..200000).
+  void setSampleRate(float fs);
+  // Signal state cleared: buffers, histories, anti-alias states; clock rates 1, phases 0.
+  void reset();
+  // Suspend's part before the reset: fade gains 1, flags cleared, read positions placed.
+  void prepareSuspend();
+  void placeReadPositions();
+
+  // Per sample, in the order the processing loop calls them.
+  void antiAlias(float& left, float& right);
+  void addFeedback(float& left, float& right, float tapL, float tapR, float levelL, float levelR,
+                   float panL, float panR) const;
+  void pushHistories(float left, float right);
+  void runDirect(float inL, float inR, float& outL, float& outR);
+  // The line inputs are taken from the write histories that pushHistories filled.
+  void runVco(float inL, float inR, float factorL, float factorR, float depth, float& outL,
+              float& outR);
+  void applyFades(float& left, float& right);
+  // End of a block with the VCO off: anti-alias states follow the last line inputs.
+  void fillAntiAliasStates(float lastL, float lastR);
+
+  // Settings from the parameter setter (any thread). Values are already in 0..1.
+  void setManual(float v);
+  void setMode(int ch, int step, float bpm);
+  void setRange(int ch, int step, float bpm);
+  void setTimeValue(int ch, float v);
+  void setNumerator(int ch, int step);
+  void setDenominator(int ch, int step);
+  // Note mode: the time follows numerator, denominator and tempo (with a fade).
+  void tempoSync(int ch, float bpm);
+
+  float timeMs(int ch) const { return chan_[ch].timeMs; }
+  float timeValue(int ch) const { return chan_[ch].timeValue; }
+  int mode(int ch) const { return chan_[ch].mode; }
+  int numeratorIndex(int ch) const { return chan_[ch].numerator; }
+  int denominatorIndex(int ch) const { return chan_[ch].denominator; }
+  int rangeIndex(int ch) const { return chan_[ch].range; }
+  int bufferLength() const { return bufferLength_; }
+
+ private:
+  static constexpr int kHistory = 4;  // points of the cubic interpolation
+
+  // One second-order section's previous two inputs and outputs.
+  struct SectionState {
+    float x1 = 0.0f;
+    float x2 = 0.0f;
+    float y1 = 0.0f;
+    float y2 = 0.0f;
+  };
+
+  struct Channel {
+    // Settings, written by the parameter setter on any thread.
+    Relaxed<float> timeMs{2000.0f};
+    Relaxed<float> timeValue{0.4f};
+    Relaxed<int> mode{0};
+    Relaxed<int> range{2};
+    Relaxed<int> numerator{0};
+    Relaxed<int> denominator{0};
+    Relaxed<bool> fading{false};  // raised by a new time, cleared at the jump
+
+    // Audio-thread state.
+    std::vector<float> buffer;
+    int writePos = 0;
+    int readPos = 0;
+    float fadeGain = 1.0f;
+    float clockRate = 1.0f;
+    float clockPhase = 0.0f;
+    float writeHistory[kHistory] = {};  // oldest first
+    float readHistory[kHistory] = {};   // oldest first
+    SectionState antiAlias[2];
+  };
+
+  void designAntiAlias(float fs);
+  float runSection(SectionState& s, float x) const;
+  float antiAliasChannel(Channel& c, float x) const;
+  float clockLine(Channel& c, float rate);
+  float fadeGain(Channel& c);
+  int next(int pos) const { return pos + 1 >= bufferLength_ ? 0 : pos + 1; }
+  int distanceFor(float ms) const;
+  void placeReadPosition(Channel& c);
+  void startTimeChange(Channel& c, float ms);
+  void keepTimeChooseRange(int ch);
+  void writeKept(int index, float v);
+
+  Relaxed<float>* kept_;
+  Channel chan_[kChannels];
+  Relaxed<float> manual_{0.0f};  // bipolar -1..1, not smoothed
+  float fs_ = 44100.0f;
+  int bufferLength_ = 0;
+  float fadeFactor_ = 1.0f;
+  // Anti-alias coefficients, shared by both channels and both sections.
+  float b0_ = 1.0f;
+  float b1_ = 0.0f;
+  float b2_ = 0.0f;
+  float a1_ = 0.0f;
+  float a2_ = 0.0f;
+};
+
+}  // namespace tyx

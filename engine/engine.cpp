@@ -1,0 +1,375 @@
+#include "engine/engine.h"
+
+#include <cmath>
+
+#include "engine/mappings.h"
+
+namespace tyx {
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kSmootherHz = 30.0f;
+constexpr float kConstructionFiveSecondRange = 2.5f / 3.0f;
+
+// Parameter values until the first program is applied.
+struct ConstructionValue {
+  int index;
+  float value;
+};
+constexpr ConstructionValue kConstructionValues[] = {
+    {kMainIn, 0.5f},       {kMainOut, 0.5f},     {kMainMix, 0.5f},
+    {kModLfoRate, 0.5f},   {kModLfoOffset, 0.5f}, {kFltMod, 0.5f},
+    {kVcoManual, 0.5f},    {kVcoMod, 0.5f},      {kModSource, 1.0f},
+    {kFltCutoff, 1.0f},    {kDlyLRange, kConstructionFiveSecondRange},
+    {kDlyRRange, kConstructionFiveSecondRange},  {kDlyLTime, 0.4f},
+    {kDlyRTime, 0.4f},     {kRvbDamp, 0.1f},     {kVcoOn, 1.0f},
+};
+
+float limitToUnit(float v) {
+  if (!(v >= 0.0f)) return 0.0f;  // NaN counts as 0
+  return v > 1.0f ? 1.0f : v;
+}
+
+float limitMagnitudeToOne(float tap) {
+  const float magnitude = std::fabs(tap);
+  return magnitude > 1.0f ? tap / magnitude : tap;
+}
+
+}  // namespace
+
+Engine::Engine() : delay_(kept_) {
+  computeSmootherCoefficients();
+  filter_.setSampleRate(fs_);
+  drive_.setWindowLength(Drive::windowLengthFor(fsInt_));
+  modulation_.setSampleRate(fs_, smoothL_, smoothH_, drive_.windowLength());
+  meterL_.assign(kDefaultMeterLength, 0.0f);
+  meterR_.assign(kDefaultMeterLength, 0.0f);
+  for (int i = 0; i < kNumEngineParams; ++i) applyParameter(i, 0.0f);
+  for (const ConstructionValue& c : kConstructionValues) setParameter(c.index, c.value);
+  for (int i = 0; i < kNumSmoothed; ++i) current_[i] = target_[i];
+  suspend();
+}
+
+float Engine::keptValue(int index) const {
+  return index >= 0 && index < kNumEngineParams ? kept_[index].load() : 0.0f;
+}
+
+void Engine::setParameter(int index, float value) {
+  if (index < 0 || index >= kNumEngineParams) return;
+  kept_[index] = value;
+  applyParameter(index, limitToUnit(value));
+}
+
+void Engine::applyParameter(int index, float v) {
+  const auto steps = [v, index] { return stepIndex(v, kParamSteps[index]); };
+  const auto sign = [&steps] { return steps() == 1 ? -1.0f : 1.0f; };
+  const auto on = [&steps] { return steps() == 1; };
+  switch (index) {
+    case kMainIn: setSmootherTarget(kSmInputGain, gainOf(v)); break;
+    case kMainOut: setSmootherTarget(kSmOutputGain, gainOf(v)); break;
+    case kMainMix: setSmootherTarget(kSmMix, v); break;
+    case kDlyLFb: setSmootherTarget(kSmFeedbackL, v); break;
+    case kDlyRFb: setSmootherTarget(kSmFeedbackR, v); break;
+    case kDlyLFbPan: setSmootherTarget(kSmPanL, v); break;
+    case kDlyRFbPan: setSmootherTarget(kSmPanR, v); break;
+    case kDlyLFbInv: feedbackSign_[0] = sign(); break;
+    case kDlyRFbInv: feedbackSign_[1] = sign(); break;
+    case kModLfoWave: modulation_.setWave(steps()); break;
+    case kModLfoRate: modulation_.setFreeRate(v); break;
+    case kModLfoOffset: modulation_.setOffset(v); break;
+    case kModSource: setSmootherTarget(kSmModSource, v); break;
+    case kFltMod: setSmootherTarget(kSmFilterDepth, bipolar(v)); break;
+    case kFltType: filter_.setType(steps()); break;
+    case kFltCutoff: setSmootherTarget(kSmCutoff, cutoffHzOf(v, fs_)); break;
+    case kFltRes: setSmootherTarget(kSmResonance, resonanceOf(v)); break;
+    case kVcoManual: delay_.setManual(v); break;
+    case kVcoMod: setSmootherTarget(kSmVcoDepth, bipolar(v)); break;
+    case kDlyLDlyInv: outputSign_[0] = sign(); break;
+    case kDlyRDlyInv: outputSign_[1] = sign(); break;
+    case kDrvGain: setSmootherTarget(kSmDriveGain, driveGainOf(v)); break;
+    case kModEnvSpeed: modulation_.setEnvSpeed(v); break;
+    case kFltMode: filterMode_ = steps(); break;
+    case kDlyLMode:
+    case kDlyRMode: {
+      const int ch = index - kDlyLMode;
+      delay_.setMode(ch, steps(), bpm_);
+      if (steps() == 1) tempoSync(ch == 0 ? kSyncLeftDelay : kSyncRightDelay);
+      break;
+    }
+    case kDlyLNum:
+    case kDlyRNum:
+      delay_.setNumerator(index - kDlyLNum, steps());
+      tempoSync(index == kDlyLNum ? kSyncLeftDelay : kSyncRightDelay);
+      break;
+    case kDlyLDen:
+    case kDlyRDen:
+      delay_.setDenominator(index - kDlyLDen, steps());
+      tempoSync(index == kDlyLDen ? kSyncLeftDelay : kSyncRightDelay);
+      break;
+    case kDlyLRange:
+    case kDlyRRange:
+      delay_.setRange(index - kDlyLRange, steps(), bpm_);
+      tempoSync(index == kDlyLRange ? kSyncLeftDelay : kSyncRightDelay);
+      break;
+    case kModLfoMode:
+      modulation_.setMode(steps());
+      if (steps() == 1) tempoSync(kSyncLfo);
+      break;
+    case kModLfoNum:
+      modulation_.setNumerator(steps());
+      tempoSync(kSyncLfo);
+      break;
+    case kModLfoDen:
+      modulation_.setDenominator(steps());
+      tempoSync(kSyncLfo);
+      break;
+    case kDlyLTime:
+    case kDlyRTime: delay_.setTimeValue(index - kDlyLTime, v); break;
+    case kRvbMode: reverbOut_ = steps(); break;
+    case kRvbType: reverb_.setType(steps()); break;
+    case kRvbDamp: reverb_.setDamping(v); break;
+    case kRvbAmt: reverb_.setAmount(v); break;
+    case kMainBypass: bypass_ = on(); break;
+    case kFltOn: filterOn_ = on(); break;
+    case kDrvOn: driveOn_ = on(); break;
+    case kModOn: modOn_ = on(); break;
+    case kVcoOn: vcoOn_ = on(); break;
+    case kRvbOn: reverbOn_ = on(); break;
+    case kModSens: modulation_.setSensitivity(v); break;
+    default: break;
+  }
+}
+
+// Tempo ---------------------------------------------------------------------
+
+void Engine::tempoSync(int parts) {
+  const float bpm = bpm_;
+  if ((parts & kSyncLfo) && modulation_.mode() == 1) modulation_.tempoSync(bpm);
+  if (parts & kSyncLeftDelay) delay_.tempoSync(0, bpm);
+  if (parts & kSyncRightDelay) delay_.tempoSync(1, bpm);
+  if (listener_) listener_->tempoChanged(bpm);
+}
+
+void Engine::setTempoValue(float t) {
+  tempoValue_ = t;
+  bpm_ = kMinBpm + kBpmSpan * t;
+  tempoSync(kSyncAll);
+}
+
+void Engine::setHostTempoAtResume(double tempo) {
+  float bpm = static_cast<float>(tempo);
+  if (!(bpm >= kMinBpm)) bpm = kMinBpm;
+  if (bpm > kMaxBpm) bpm = kMaxBpm;
+  bpm_ = bpm;
+  tempoValue_ = (bpm - kMinBpm) / kBpmSpan;
+  tempoSync(kSyncAll);
+}
+
+void Engine::applyHostTempo(const BlockHostInfo& host) {
+  if (!host.hasTempo) return;
+  const float tempo = static_cast<float>(host.tempo);
+  if (tempo == bpm_ || !(tempo >= kMinBpm && tempo <= kMaxBpm)) return;
+  bpm_ = tempo;
+  tempoValue_ = (tempo - kMinBpm) / kBpmSpan;
+  tempoSync(kSyncAll);
+}
+
+// Life cycle ----------------------------------------------------------------
+
+void Engine::computeSmootherCoefficients() {
+  smoothL_ = std::exp(-kTwoPi * kSmootherHz / fs_);
+  smoothH_ = 1.0f - smoothL_;
+}
+
+float Engine::acceptedSampleRate(float hostRate) {
+  return hostRate >= kMinSampleRate && hostRate <= kMaxSampleRate ? hostRate
+                                                                  : kDefaultSampleRate;
+}
+
+int Engine::acceptedMeterLength(int latency) {
+  return latency >= 1 && latency <= kMaxMeterLength ? latency : kDefaultMeterLength;
+}
+
+void Engine::changeSampleRate(float fs) {
+  fs_ = fs;
+  fsInt_ = static_cast<int>(fs);
+  computeSmootherCoefficients();
+  filter_.setSampleRate(fs_);
+  reverb_.setSampleRate(fs_);
+  reverb_.setType(reverb_.type());
+  delay_.setSampleRate(fs_);
+  drive_.setWindowLength(Drive::windowLengthFor(fsInt_));
+  modulation_.setSampleRate(fs_, smoothL_, smoothH_, drive_.windowLength());
+}
+
+void Engine::setMeterLength(int length) {
+  if (length == meterLength()) return;
+  meterL_.assign(length, 0.0f);
+  meterR_.assign(length, 0.0f);
+  meterIndex_ = 0;
+}
+
+void Engine::reset() {
+  reverb_.reset();
+  filter_.reset();
+  std::fill(meterL_.begin(), meterL_.end(), 0.0f);
+  std::fill(meterR_.begin(), meterR_.end(), 0.0f);
+  meterMaxL_ = meterMinL_ = meterMaxR_ = meterMinR_ = 0.0f;
+  delay_.reset();
+  drive_.reset();
+  modulation_.reset();
+  tapL_ = tapR_ = 0.0f;
+}
+
+void Engine::suspend() {
+  for (int i = 0; i < kNumSmoothed; ++i) current_[i] = target_[i];
+  delay_.prepareSuspend();
+  reset();
+}
+
+// Processing ----------------------------------------------------------------
+
+void Engine::readMeters(float& left, float& right) {
+  const float maxL = meterMaxL_, minL = meterMinL_, maxR = meterMaxR_, minR = meterMinR_;
+  left = maxL > -minL ? maxL : -minL;
+  right = maxR > -minR ? maxR : -minR;
+  meterMaxL_ = meterMinL_ = meterMaxR_ = meterMinR_ = 0.0f;
+}
+
+void Engine::updateSmoothers() {
+  for (int i = 0; i < kNumSmoothed; ++i)
+    current_[i] = smoothL_ * current_[i] + smoothH_ * target_[i] + smoothingGuard_;
+}
+
+void Engine::updateMeters(float left, float right) {
+  const int length = static_cast<int>(meterL_.size());
+  meterL_[meterIndex_] = left;
+  meterR_[meterIndex_] = right;
+  if (++meterIndex_ >= length) meterIndex_ = 0;
+  const float oldL = meterL_[meterIndex_];
+  const float oldR = meterR_[meterIndex_];
+  if (oldL > meterMaxL_)
+    meterMaxL_ = oldL;
+  else if (oldL < meterMinL_)
+    meterMinL_ = oldL;
+  if (oldR > meterMaxR_)
+    meterMaxR_ = oldR;
+  else if (oldR < meterMinR_)
+    meterMinR_ = oldR;
+}
+
+Engine::Switches Engine::readSwitches() const {
+  return Switches{filterOn_, driveOn_, modOn_, vcoOn_, reverbOn_, bypass_, filterMode_,
+                  reverbOut_ == 1};
+}
+
+void Engine::process(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                     const BlockHostInfo& host) {
+  if (frames <= 0) return;
+  if (!host.rightInputConnected || !inR) inR = inL;
+  drive_.recomputeSums();
+  applyHostTempo(host);
+  modulation_.startBlock(host.hasSongPosition, host.songPositionPpq, bpm_);
+  if (current_[kSmCutoff] > fs_ * 0.5f) current_[kSmCutoff] = fs_ * 0.5f;
+
+  float lastLineL = 0.0f, lastLineR = 0.0f;
+  for (int i = 0; i < frames; ++i) {
+    const Switches sw = readSwitches();
+    const float dryInL = inL[i], dryInR = inR[i];
+    float left, right;
+    processSample(dryInL, dryInR, left, right, sw);
+    lastLineL = lineInL_;
+    lastLineR = lineInR_;
+    if (sw.bypass) {
+      left = dryInL;
+      right = dryInR;
+    }
+    if (outR) {
+      outL[i] = left;
+      outR[i] = right;
+    } else {
+      outL[i] = 0.5f * right + 0.5f * left;
+    }
+  }
+  if (!vcoOn_) delay_.fillAntiAliasStates(lastLineL, lastLineR);
+}
+
+void Engine::processSample(float inL, float inR, float& outL, float& outR, const Switches& sw) {
+  smoothingGuard_ = -smoothingGuard_;
+  reverbGuard_ = -reverbGuard_;
+  updateSmoothers();
+
+  // Input gain and meters.
+  float dryL = current_[kSmInputGain] * inL;
+  float dryR = current_[kSmInputGain] * inR;
+  updateMeters(dryL, dryR);
+
+  // Input filter.
+  if (sw.filterOn) {
+    filter_.computeCoefficients(current_[kSmCutoff], current_[kSmResonance], cutoffFactor_);
+    if (sw.filterMode == 0) filter_.process(dryL, dryR, true);
+  }
+
+  // Line inputs: anti-alias, feedback, drive.
+  float lineL = dryL, lineR = dryR;
+  if (sw.vcoOn) delay_.antiAlias(lineL, lineR);
+  delay_.addFeedback(lineL, lineR, tapL_, tapR_, current_[kSmFeedbackL], current_[kSmFeedbackR],
+                     current_[kSmPanL], current_[kSmPanR]);
+  const float magnitudeL = std::fabs(lineL), magnitudeR = std::fabs(lineR);
+  drive_.updateWindows(magnitudeL, magnitudeR, current_[kSmDriveGain]);
+  if (sw.driveOn) drive_.apply(lineL, lineR);
+  lineInL_ = lineL;
+  lineInR_ = lineR;
+
+  // Modulation.
+  modulation_.updateEnvelope(magnitudeL, magnitudeR, current_[kSmModSource]);
+  if (sw.modOn) {
+    modulation_.step(current_[kSmModSource], current_[kSmVcoDepth], current_[kSmFilterDepth],
+                     factorL_, factorR_, cutoffFactor_);
+  } else {
+    factorL_ = factorR_ = cutoffFactor_ = 1.0f;
+  }
+
+  // Delay lines.
+  delay_.pushHistories(lineL, lineR);
+  float delayedL, delayedR;
+  if (sw.vcoOn)
+    delay_.runVco(lineL, lineR, factorL_, factorR_, current_[kSmVcoDepth], delayedL, delayedR);
+  else
+    delay_.runDirect(lineL, lineR, delayedL, delayedR);
+  delay_.applyFades(delayedL, delayedR);
+
+  // Post filter, feedback taps, wet pair.
+  float filteredL = delayedL, filteredR = delayedR;
+  const bool postFilter = sw.filterOn && sw.filterMode != 0;
+  if (postFilter) filter_.process(filteredL, filteredR, false);
+  const bool tapFromFiltered = postFilter && sw.filterMode == 1;
+  tapL_ = (tapFromFiltered ? filteredL : delayedL) * feedbackSign_[0];
+  tapR_ = (tapFromFiltered ? filteredR : delayedR) * feedbackSign_[1];
+  float wetL = (postFilter ? filteredL : delayedL) * outputSign_[0];
+  float wetR = (postFilter ? filteredR : delayedR) * outputSign_[1];
+  if (!sw.driveOn) {
+    tapL_ = limitMagnitudeToOne(tapL_);
+    tapR_ = limitMagnitudeToOne(tapR_);
+  }
+
+  // Mix, reverb, output gain.
+  const float mix = current_[kSmMix];
+  const float dryShare = 1.0f - mix;
+  wetL *= mix;
+  wetR *= mix;
+  if (sw.reverbOut) {
+    wetL += dryShare * dryL;
+    wetR += dryShare * dryR;
+  }
+  if (sw.reverbOn) reverb_.process(wetL + reverbGuard_, wetR + reverbGuard_, wetL, wetR);
+  if (!sw.reverbOut) {
+    wetL += dryShare * dryL;
+    wetR += dryShare * dryR;
+  }
+  outL = wetL * current_[kSmOutputGain];
+  outR = wetR * current_[kSmOutputGain];
+}
+
+}  // namespace tyx

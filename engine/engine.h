@@ -1,0 +1,182 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/delay_lines.h"
+#include "engine/filter.h"
+#include "engine/modulation.h"
+#include "engine/parameter_ids.h"
+#include "engine/relaxed.h"
+#include "engine/reverb.h"
+
+namespace tyx {
+
+// What the host told the effect at the start of a block.
+struct BlockHostInfo {
+  bool rightInputConnected = true;
+  bool rightOutputConnected = true;
+  bool hasTempo = false;
+  double tempo = 120.0;
+  bool hasSongPosition = false;
+  double songPositionPpq = 0.0;
+};
+
+// The engine tells its owner about a tempo change (for the editor's tempo control).
+class EngineListener {
+ public:
+  virtual ~EngineListener() = default;
+  virtual void tempoChanged(float bpm) = 0;
+};
+
+// Parts of the tempo-sync recalculation, combinable as flags.
+enum TempoSyncPart : int {
+  kSyncLeftDelay = 1,
+  kSyncRightDelay = 2,
+  kSyncLfo = 4,
+  kSyncAll = kSyncLeftDelay | kSyncRightDelay | kSyncLfo,
+};
+
+// The thirteen smoothed quantities.
+enum Smoothed : int {
+  kSmInputGain,
+  kSmOutputGain,
+  kSmMix,
+  kSmFeedbackL,
+  kSmFeedbackR,
+  kSmPanL,
+  kSmPanR,
+  kSmModSource,
+  kSmFilterDepth,
+  kSmCutoff,
+  kSmResonance,
+  kSmVcoDepth,
+  kSmDriveGain,
+  kNumSmoothed
+};
+
+class Engine {
+ public:
+  static constexpr float kDefaultSampleRate = 44100.0f;
+  static constexpr int kDefaultMeterLength = 1024;
+  static constexpr float kMinSampleRate = 4096.0f;
+  static constexpr float kMaxSampleRate = 200000.0f;
+  static constexpr int kMaxMeterLength = 44100;
+
+  Engine();
+
+  void setListener(EngineListener* listener) { listener_ = listener; }
+
+  // The setter's engine step for indices 0..47: keeps the value as received and
+  // applies it limited to 0..1 (NaN as 0). The caller holds the processing lock
+  // for the reverb type.
+  void setParameter(int index, float value);
+  float keptValue(int index) const;
+
+  // Tempo.
+  void tempoSync(int parts);
+  void setTempoValue(float t);
+  float tempoValue() const { return tempoValue_; }
+  float bpm() const { return bpm_; }
+  // Tempo from the host at resume: limited into 30..400, then every part recalculated.
+  void setHostTempoAtResume(double tempo);
+
+  // Life cycle (the caller holds the processing lock).
+  void suspend();
+  void reset();
+  static float acceptedSampleRate(float hostRate);
+  static int acceptedMeterLength(int latency);
+  bool sampleRateDiffers(float fs) const { return fs != fs_; }
+  void changeSampleRate(float fs);  // allocates
+  void setMeterLength(int length);  // allocates when the length changes
+  void placeReadPositions() { delay_.placeReadPositions(); }
+
+  // One block. outR may be null when the second output is not connected.
+  void process(const float* inL, const float* inR, float* outL, float* outR, int frames,
+               const BlockHostInfo& host);
+
+  // Editor-side reads (no lock).
+  void readMeters(float& left, float& right);
+  float sampleRate() const { return fs_; }
+  int sampleRateInt() const { return fsInt_; }
+  float delayTimeMs(int ch) const { return delay_.timeMs(ch); }
+  int delayNumeratorIndex(int ch) const { return delay_.numeratorIndex(ch); }
+  int delayDenominatorIndex(int ch) const { return delay_.denominatorIndex(ch); }
+  float lfoRateHz() const { return modulation_.rateHz(); }
+  int lfoNumeratorIndex() const { return modulation_.numeratorIndex(); }
+  int lfoDenominatorIndex() const { return modulation_.denominatorIndex(); }
+  int delayBufferLength() const { return delay_.bufferLength(); }
+  int meterLength() const { return static_cast<int>(meterL_.size()); }
+  int driveWindowLength() const { return drive_.windowLength(); }
+  float smoothedCurrent(int which) const { return current_[which]; }
+  float smootherCoefficient() const { return smoothL_; }
+
+ private:
+  struct Switches {
+    bool filterOn, driveOn, modOn, vcoOn, reverbOn, bypass;
+    int filterMode;
+    bool reverbOut;
+  };
+
+  void applyParameter(int index, float v);
+  void setSmootherTarget(int which, float target) { target_[which] = target; }
+  void computeSmootherCoefficients();
+  void updateSmoothers();
+  void updateMeters(float left, float right);
+  Switches readSwitches() const;
+  void processSample(float inL, float inR, float& outL, float& outR, const Switches& sw);
+  void applyHostTempo(const BlockHostInfo& host);
+
+  EngineListener* listener_ = nullptr;
+  Relaxed<float> kept_[kNumEngineParams];
+
+  float fs_ = kDefaultSampleRate;
+  int fsInt_ = static_cast<int>(kDefaultSampleRate);
+  Relaxed<float> bpm_{120.0f};
+  Relaxed<float> tempoValue_{(120.0f - kMinBpm) / kBpmSpan};
+
+  // Smoothers: targets from the setter, currents moved by the loop.
+  float smoothL_ = 0.0f;
+  float smoothH_ = 0.0f;
+  Relaxed<float> target_[kNumSmoothed];
+  float current_[kNumSmoothed] = {};
+  float smoothingGuard_ = 1.0e-10f;
+  float reverbGuard_ = 1.0e-8f;
+
+  // Switch states and signs.
+  Relaxed<int> filterMode_{0};
+  Relaxed<int> reverbOut_{0};
+  Relaxed<bool> bypass_{false};
+  Relaxed<bool> filterOn_{false};
+  Relaxed<bool> driveOn_{false};
+  Relaxed<bool> modOn_{false};
+  Relaxed<bool> vcoOn_{true};
+  Relaxed<bool> reverbOn_{false};
+  Relaxed<float> feedbackSign_[2] = {1.0f, 1.0f};
+  Relaxed<float> outputSign_[2] = {1.0f, 1.0f};
+
+  // Input meters: rings as long as the host's output latency.
+  std::vector<float> meterL_;
+  std::vector<float> meterR_;
+  int meterIndex_ = 0;
+  Relaxed<float> meterMaxL_{0.0f};
+  Relaxed<float> meterMinL_{0.0f};
+  Relaxed<float> meterMaxR_{0.0f};
+  Relaxed<float> meterMinR_{0.0f};
+
+  // Carried from one sample to the next.
+  float tapL_ = 0.0f;
+  float tapR_ = 0.0f;
+  float lineInL_ = 0.0f;  // last line inputs, for the end-of-block anti-alias fill
+  float lineInR_ = 0.0f;
+  float factorL_ = 1.0f;
+  float factorR_ = 1.0f;
+  float cutoffFactor_ = 1.0f;
+
+  DelayLines delay_;
+  Modulation modulation_;
+  Filter filter_;
+  Drive drive_;
+  Reverb reverb_;
+};
+
+}  // namespace tyx

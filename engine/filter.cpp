@@ -1,0 +1,167 @@
+#include "engine/filter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tyx {
+
+namespace {
+
+constexpr double kTwoPiDouble = 6.283185307179586;
+// The two passes run at twice the sample rate; the ceiling keeps F below the
+// range where the Chamberlin structure turns unstable.
+constexpr float kCeilingDivisor = 2.75f;
+constexpr float kQuarter = 0.25f;  // pi*fc/(2*fs) from (2*pi/fs)*fc
+constexpr float kMaxDamping = 2.0f;
+constexpr float kDampingLimitFreeF = 0.8f;
+constexpr float kBandSaturation = 0.075f;
+constexpr float kFlushOffset = 1.0e-18f;
+
+}  // namespace
+
+void Filter::setSampleRate(float fs) {
+  fs_ = fs;
+  ceiling_ = fs / kCeilingDivisor;
+}
+
+void Filter::reset() {
+  for (State& s : state_) s = State{};
+  f_ = 0.0f;
+  q_ = 0.0f;
+}
+
+void Filter::setType(int step) {
+  type_ = step < 0 ? 0 : std::min(step, kNumTypes - 1);
+}
+
+void Filter::computeCoefficients(float cutoffHz, float resonance, float cutoffFactor) {
+  const float fc = std::min(cutoffFactor * cutoffHz, ceiling_);
+  const float omega = static_cast<float>(kTwoPiDouble / static_cast<double>(fs_) * fc);
+  const float f = 2.0f * std::sin(omega * kQuarter);
+  // r^0.25 as two square roots: the same value but for the last bit, far cheaper than powf.
+  float q = 2.0f * (1.0f - std::sqrt(std::sqrt(resonance)));
+  if (q > kMaxDamping) q = kMaxDamping;
+  // q_max = 2/F - F/2 exceeds 2 for every F in 0..0.8, so the division is needed
+  // only near the ceiling; this keeps it off the per-sample path most of the time.
+  if (!(f > 0.0f && f <= kDampingLimitFreeF)) {
+    const double fd = f;
+    const float qMax = static_cast<float>(2.0 / fd - fd / 2.0);
+    if (q > qMax) q = qMax;
+  }
+  f_ = f;
+  q_ = q;
+}
+
+template <int kType>
+static inline float selectOutput(float low, float band, float high) {
+  if (kType == Filter::kBandPass) return band;
+  if (kType == Filter::kHighPass) return high;
+  return low;
+}
+
+// One pass on a channel: low from the old band, high from the new low, band
+// from the old band with its soft cubic saturation.
+template <int kType>
+static inline float runPass(float& low, float& band, float x, float f, float q) {
+  low = low + f * band;
+  const float high = x - q * band - low;
+  const float old = band;
+  band = old + f * high - kBandSaturation * (old * old * old);
+  return selectOutput<kType>(low, band, high);
+}
+
+static inline float flush(float x) { return (x + kFlushOffset) - kFlushOffset; }
+
+// Both channels side by side, so their independent chains overlap.
+template <int kType, bool kFlushBand>
+void Filter::processPair(float& left, float& right) {
+  State& sl = state_[0];
+  State& sr = state_[1];
+  const float f = f_, q = q_;
+  if (kFlushBand) {
+    sl.band = flush(sl.band);
+    sr.band = flush(sr.band);
+  }
+  const float firstL = runPass<kType>(sl.low, sl.band, left, f, q);
+  const float firstR = runPass<kType>(sr.low, sr.band, right, f, q);
+  if (kFlushBand) {
+    sl.band = flush(sl.band);
+    sr.band = flush(sr.band);
+  }
+  const float secondL = runPass<kType>(sl.low, sl.band, left, f, q);
+  const float secondR = runPass<kType>(sr.low, sr.band, right, f, q);
+  left = 0.5f * (firstL + secondL);
+  right = 0.5f * (firstR + secondR);
+}
+
+template <int kType>
+void Filter::processType(float& left, float& right, bool flushBand) {
+  if (flushBand)
+    processPair<kType, true>(left, right);
+  else
+    processPair<kType, false>(left, right);
+}
+
+void Filter::process(float& left, float& right, bool flushBand) {
+  switch (type_.load()) {
+    case kBandPass: processType<kBandPass>(left, right, flushBand); break;
+    case kHighPass: processType<kHighPass>(left, right, flushBand); break;
+    default: processType<kLowPass>(left, right, flushBand); break;
+  }
+}
+
+// Drive -------------------------------------------------------------------------
+
+int Drive::windowLengthFor(int fsInt) {
+  if (fsInt <= 25000) return 2;
+  if (fsInt <= 50000) return 4;
+  if (fsInt <= 100000) return 8;
+  return 16;
+}
+
+void Drive::setWindowLength(int n) {
+  n_ = std::min(std::max(n, 1), kMaxWindow);
+  limitSum_ = 2.0f * static_cast<float>(n_);
+  quarterPerWindow_ = 0.25f / static_cast<float>(n_);
+  for (Window& w : window_) w.position = 0;
+}
+
+void Drive::reset() {
+  for (Window& w : window_) {
+    for (float& entry : w.entries) entry = 0.0f;
+    w.sum = 0.0f;
+  }
+}
+
+void Drive::recomputeSums() {
+  for (Window& w : window_) {
+    float sum = 0.0f;
+    for (int i = 0; i < n_; ++i) sum += w.entries[i];
+    w.sum = sum;
+  }
+}
+
+void Drive::update(Window& w, float magnitude, float gain) const {
+  w.sum -= w.entries[w.position];
+  w.entries[w.position] = magnitude * gain;
+  w.sum += w.entries[w.position];
+  if (++w.position >= n_) w.position = 0;
+}
+
+void Drive::updateWindows(float magnitudeL, float magnitudeR, float gain) {
+  update(window_[0], magnitudeL, gain);
+  update(window_[1], magnitudeR, gain);
+}
+
+// In terms of the window mean M = S/N: 1 - M/4 up to M = 2, 1/M above (no make-up gain).
+float Drive::gainFactor(const Window& w) const {
+  if (w.sum > limitSum_) return static_cast<float>(n_) / w.sum;
+  return 1.0f - w.sum * quarterPerWindow_;
+}
+
+void Drive::apply(float& left, float& right) const {
+  left *= gainFactor(window_[0]);
+  right *= gainFactor(window_[1]);
+}
+
+}  // namespace tyx

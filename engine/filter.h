@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/relaxed.h"
+
+namespace tyx {
+
+// Two-pass Chamberlin state-variable filter with a saturating band state.
+class Filter {
+ public:
+  enum Type : int { kLowPass = 0, kBandPass, kHighPass, kNumTypes };
+
+  void setSampleRate(float fs);  // cutoff ceiling
+  void reset();
+  void setType(int step);  // 0 LPF, 1 BPF, 2 HPF
+  // Once per sample while the filter is on.
+  void computeCoefficients(float cutoffHz, float resonance, float cutoffFactor);
+  // Filters both channels; flushBand in the input position.
+  void process(float& left, float& right, bool flushBand);
+  float ceilingHz() const { return ceiling_; }
+
+  // Coefficients and states, for inspection (channel 0 left, 1 right).
+  float frequencyCoefficient() const { return f_; }
+  float damping() const { return q_; }
+  float lowState(int ch) const { return state_[ch == 0 ? 0 : 1].low; }
+  float bandState(int ch) const { return state_[ch == 0 ? 0 : 1].band; }
+
+ private:
+  struct State {
+    float low = 0.0f;
+    float band = 0.0f;
+  };
+
+  template <int kType>
+  void processType(float& left, float& right, bool flushBand);
+  template <int kType, bool kFlushBand>
+  void processPair(float& left, float& right);
+
+  Relaxed<int> type_{kLowPass};
+  float fs_ = 44100.0f;
+  float ceiling_ = 44100.0f / 2.75f;
+  float f_ = 0.0f;  // frequency coefficient F
+  float q_ = 0.0f;  // damping, already limited to q_max
+  State state_[2];
+};
+
+// Level-dependent gain on the line inputs from the mean magnitude of a short window.
+class Drive {
+ public:
+  static constexpr int kMaxWindow = 16;
+  static int windowLengthFor(int fsInt);
+  void setWindowLength(int n);  // positions back to the start
+  void reset();                 // entries and sums zeroed, positions kept
+  void recomputeSums();         // block entry: exact sums
+  void updateWindows(float magnitudeL, float magnitudeR, float gain);
+  void apply(float& left, float& right) const;
+  int windowLength() const { return n_; }
+
+  // Running sum of a window, for inspection (channel 0 left, 1 right).
+  float windowSum(int ch) const { return window_[ch == 0 ? 0 : 1].sum; }
+
+ private:
+  struct Window {
+    float entries[kMaxWindow] = {};
+    int position = 0;
+    float sum = 0.0f;
+  };
+
+  void update(Window& w, float magnitude, float gain) const;
+  float gainFactor(const Window& w) const;
+
+  Window window_[2];
+  int n_ = 4;
+  float limitSum_ = 8.0f;        // 2N: above it the gain is N/S
+  float quarterPerWindow_ = 0.0625f;  // 0.25/N
+};
+
+}  // namespace tyx

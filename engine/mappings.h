@@ -1,0 +1,35 @@
+#pragma once
+
+// How a normalised parameter value becomes the quantity it sets. The engine and
+// the parameter texts share these, so what is shown is what is heard.
+
+#include <cmath>
+
+namespace tyx {
+
+constexpr float kMaxCutoffHz = 16000.0f;
+constexpr float kMinLfoRateHz = 0.01f;
+constexpr float kMaxLfoRateHz = 15.0f;
+constexpr float kMinResonance = 0.05f;
+
+inline float bipolar(float v) { return (v - 0.5f) * 2.0f; }
+inline float gainOf(float v) { return 4.0f * v * v; }             // Main In, Main Out
+inline float driveGainOf(float v) { return std::pow(2.0f, 4.0f * v); }  // 1..16
+inline float sensitivityOf(float v) { return std::pow(2.0f, 4.0f * v); }
+inline float vcoManualRateOf(float v) { return std::pow(2.0f, bipolar(v)); }
+inline float envTimeMsOf(float v) { return 900.0f * v + 100.0f; }
+inline float resonanceOf(float v) { return v < kMinResonance ? kMinResonance : v; }
+inline float lfoFreeRateOf(float v) {
+  const float rate = std::pow(16.0f, v) - 1.0f;
+  return rate < kMinLfoRateHz ? kMinLfoRateHz : rate;
+}
+// Cutoff target: the exponential mapping, then at most 16000 Hz, then at most fs/2.
+inline float cutoffHzOf(float v, float fs) {
+  float hz = 64.0f * std::pow(2.0f, 8.0f * v) - 14.0f;
+  if (hz > kMaxCutoffHz) hz = kMaxCutoffHz;
+  if (hz > fs * 0.5f) hz = fs * 0.5f;
+  return hz;
+}
+inline float lfoOffsetRadiansOf(float v) { return (v - 0.5f) * 3.14159265f; }
+
+}  // namespace tyx

@@ -1,0 +1,262 @@
+#include "engine/modulation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/mappings.h"
+#include "engine/parameter_ids.h"
+
+namespace tyx {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kHalfPi = 1.5707964f;
+constexpr double kTwoPiDouble = 6.283185307179586;
+// 999/(2*pi): the table's 1000 entries span one cycle, entry 999 at 2*pi.
+constexpr float kSineTableScale = 158.99579f;
+
+constexpr float kDefaultSampleRate = 44100.0f;
+constexpr float kSmootherHz = 30.0f;
+constexpr int kDefaultWindowLength = 4;
+
+constexpr float kMsPerSecond = 1000.0f;
+constexpr float kSecondsPerMinute = 60.0f;
+constexpr int kQuarterNotesPerWhole = 4;
+// A whole note (four beats) lasts 240/BPM seconds.
+constexpr float kSecondsPerWholeNoteAtOneBpm = 240.0f;
+
+// A random value is held for a quarter of the LFO cycle.
+constexpr float kRandomHoldPhase = kHalfPi;
+// Three octaves either way at full filter depth.
+constexpr float kCutoffOctaves = 3.0f;
+constexpr float kMaxClockSum = 1.0f;
+constexpr float kFlushOffset = 1.0e-18f;
+
+// Song positions beyond this many spans cannot be counted in int; no re-sync there.
+constexpr float kMaxResyncSpans = 1.0e7f;
+constexpr float kMaxResyncSamples = 2.0e9f;
+
+float wrapPhase(float phase) {
+  if (phase > kPi) return phase - kTwoPi;
+  if (phase < -kPi) return phase + kTwoPi;
+  return phase;
+}
+
+int limitIndex(int step, int count) {
+  if (step < 0) return 0;
+  return step >= count ? count - 1 : step;
+}
+
+float randomBipolar(Random15& random) {
+  const float r = static_cast<float>(random.next());
+  return 2.0f * r / static_cast<float>(Random15::kMax) - 1.0f;
+}
+
+}  // namespace
+
+Modulation::Modulation() {
+  for (int i = 0; i < kSineTableSize; ++i)
+    sine_[i] = std::sin(static_cast<float>(i) / kSineTableScale);
+  const float l = std::exp(-kTwoPi * kSmootherHz / kDefaultSampleRate);
+  setSampleRate(kDefaultSampleRate, l, 1.0f - l, kDefaultWindowLength);
+  reset();
+}
+
+void Modulation::setSampleRate(float fs, float smootherL, float smootherH, int windowLength) {
+  fs_ = fs;
+  fsInt_ = static_cast<int>(fs);
+  smootherL_ = smootherL;
+  smootherH_ = smootherH;
+  const int n = std::max(windowLength, 1);
+  windowLength_ = n;
+  inverseWindow_ = 1.0f / static_cast<float>(n);  // N is a power of two: exact
+  setRate(rate_);
+  recomputeEnvelopeCoefficients();
+}
+
+void Modulation::reset() {
+  wavePlacementsDone_ = wavePlacements_;
+  offsetPlacementsDone_ = offsetPlacements_;
+  masterPhase_ = 0.0f;
+  placeChannelPhases();
+  for (Channel* ch : {&left_, &right_}) {
+    ch->output = 0.0f;
+    ch->envelope = 0.0f;
+    ch->envelopeMod = 0.0f;
+  }
+  hold_ = 0.0f;
+}
+
+// Settings --------------------------------------------------------------------
+
+void Modulation::setWave(int step) {
+  wave_ = limitIndex(step, kNumWaves);
+  wavePlacements_ = wavePlacements_ + 1u;
+}
+
+void Modulation::setFreeRate(float v) { setRate(lfoFreeRateOf(v)); }
+
+void Modulation::setOffset(float v) {
+  offset_ = lfoOffsetRadiansOf(v);
+  offsetPlacements_ = offsetPlacements_ + 1u;
+}
+
+void Modulation::setMode(int step) { mode_ = limitIndex(step, 2); }
+void Modulation::setNumerator(int step) { numerator_ = limitIndex(step, kNumNumerators); }
+void Modulation::setDenominator(int step) { denominator_ = limitIndex(step, kNumDenominators); }
+
+void Modulation::setEnvSpeed(float v) {
+  envTimeMs_ = envTimeMsOf(v);
+  recomputeEnvelopeCoefficients();
+}
+
+void Modulation::setSensitivity(float v) { sensitivity_ = sensitivityOf(v); }
+
+void Modulation::tempoSync(float bpm) {
+  if (mode_ != kNoteRate) return;
+  const float numerator = kLfoNumerators[numerator_];
+  const float denominator = kDenominators[denominator_];
+  const float rate = denominator * bpm / (kSecondsPerWholeNoteAtOneBpm * numerator);
+  setRate(std::min(std::max(rate, kMinLfoRateHz), kMaxLfoRateHz));
+}
+
+float Modulation::incrementFor(float rate) const {
+  const double increment =
+      static_cast<double>(rate) * kTwoPiDouble / static_cast<double>(fs_.load());
+  return static_cast<float>(increment);
+}
+
+void Modulation::setRate(float rate) {
+  rate_ = rate;
+  increment_ = incrementFor(rate);
+}
+
+void Modulation::recomputeEnvelopeCoefficients() {
+  const float timeMs = envTimeMs_;
+  const float c = std::exp(-(kTwoPi * kMsPerSecond) / (timeMs * fs_.load()));
+  envCoeff_ = c;
+  envGainPerWindow_ = (1.0f - c) / static_cast<float>(windowLength_.load());
+}
+
+// Phase placement ---------------------------------------------------------------
+
+void Modulation::placeChannelPhases() {
+  const float offset = offset_;
+  left_.phase = wrapPhase(masterPhase_ - offset);
+  right_.phase = wrapPhase(masterPhase_ + offset);
+}
+
+void Modulation::applyPendingPlacement() {
+  const unsigned waves = wavePlacements_;
+  const unsigned offsets = offsetPlacements_;
+  if (waves == wavePlacementsDone_ && offsets == offsetPlacementsDone_) return;
+  // A wave change restarts the cycle; an offset change keeps the master phase.
+  if (waves != wavePlacementsDone_) masterPhase_ = 0.0f;
+  wavePlacementsDone_ = waves;
+  offsetPlacementsDone_ = offsets;
+  placeChannelPhases();
+}
+
+// Per block and per sample --------------------------------------------------------
+
+void Modulation::startBlock(bool hasSongPosition, double ppq, float bpm) {
+  resyncThisBlock_ = false;
+  if (!hasSongPosition) return;
+  const float position = static_cast<float>(ppq);
+  const int span = kQuarterNotesPerWhole * static_cast<int>(kLfoNumerators[numerator_]);
+  const float spans = position / static_cast<float>(span) + 1.0f;
+  if (!(std::fabs(spans) < kMaxResyncSpans)) return;
+  const int nextBoundary = span * static_cast<int>(spans);  // strictly after the position
+  const float samples = (static_cast<float>(nextBoundary) - position) * kSecondsPerMinute *
+                        static_cast<float>(fsInt_) / bpm;
+  if (!(std::fabs(samples) < kMaxResyncSamples)) return;
+  resyncCountdown_ = static_cast<int>(samples);
+  resyncThisBlock_ = true;
+}
+
+void Modulation::followEnvelope(Channel& ch, float coeff, float gain, float magnitude,
+                                float source) {
+  ch.envelope = coeff * ch.envelope + gain * magnitude;
+  ch.envelope = (ch.envelope + kFlushOffset) - kFlushOffset;
+  ch.envelopeMod = 2.0f * source * (ch.envelope - 0.5f);
+}
+
+void Modulation::updateEnvelope(float magnitudeL, float magnitudeR, float source) {
+  const float coeff = envCoeff_;
+  // (1 - c)/N * sensitivity * N: the factor N cancels.
+  const float gain = envGainPerWindow_ * sensitivity_ * static_cast<float>(windowLength_.load());
+  followEnvelope(left_, coeff, gain, magnitudeL, source);
+  followEnvelope(right_, coeff, gain, magnitudeR, source);
+}
+
+float Modulation::waveValue(int wave, float phase, float output) const {
+  switch (wave) {
+    case kSine: {
+      const int index = static_cast<int>((phase + kPi) * kSineTableScale);
+      return sine_[limitIndex(index, kSineTableSize)];
+    }
+    case kSquare: {
+      const float target = phase > 0.0f ? 1.0f : -1.0f;
+      return smootherL_ * output + smootherH_ * target;  // rounds the edges
+    }
+    case kTriangle: {
+      const float q = phase / kHalfPi;
+      if (phase < -kHalfPi) return -q - 2.0f;
+      if (phase > kHalfPi) return 2.0f - q;
+      return q;
+    }
+    case kSaw: {
+      const float target = phase / kPi;
+      return smootherL_ * output + smootherH_ * target;
+    }
+    default: return output;
+  }
+}
+
+void Modulation::stepRandom(float increment) {
+  if (resyncThisBlock_ && resyncCountdown_ > 0 && --resyncCountdown_ == 0)
+    hold_ = kRandomHoldPhase;
+  if (hold_ >= kRandomHoldPhase) {
+    hold_ -= kRandomHoldPhase;
+    left_.output = randomBipolar(random_);
+    // Without an offset both channels share one draw.
+    right_.output = left_.phase == right_.phase ? left_.output : randomBipolar(random_);
+  }
+  hold_ += increment;
+}
+
+void Modulation::advancePhases(float increment) {
+  for (float* phase : {&masterPhase_, &left_.phase, &right_.phase}) {
+    *phase += increment;
+    if (*phase > kPi) *phase -= kTwoPi;
+  }
+}
+
+void Modulation::step(float source, float vcoDepth, float filterDepth, float& factorL,
+                      float& factorR, float& cutoffFactor) {
+  applyPendingPlacement();
+  const float increment = increment_;
+  const int wave = wave_;
+  if (wave == kRandom) {
+    stepRandom(increment);
+  } else {
+    left_.output = waveValue(wave, left_.phase, left_.output);
+    right_.output = waveValue(wave, right_.phase, right_.output);
+  }
+  advancePhases(increment);
+
+  const float lfoShare = 1.0f - source;
+  const float lfoL = lfoShare * left_.output;
+  const float lfoR = lfoShare * right_.output;
+  // Both filters follow the left channel.
+  const float cutoffSum = lfoL + left_.envelopeMod;
+  const float clockL = std::min(left_.envelopeMod * inverseWindow_ + lfoL, kMaxClockSum);
+  const float clockR = std::min(right_.envelopeMod * inverseWindow_ + lfoR, kMaxClockSum);
+  factorL = std::exp2(vcoDepth * clockL);
+  factorR = std::exp2(vcoDepth * clockR);
+  cutoffFactor = std::exp2(kCutoffOctaves * filterDepth * cutoffSum);
+}
+
+}  // namespace tyx

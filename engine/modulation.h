@@ -1,0 +1,114 @@
+#pragma once
+
+#include <array>
+
+#include "engine/random.h"
+#include "engine/relaxed.h"
+
+namespace tyx {
+
+// LFO with five waveforms, envelope follower, and their combination into the
+// two clock-rate factors and the filter cutoff factor.
+class Modulation {
+ public:
+  enum Wave : int { kSine = 0, kSquare, kTriangle, kSaw, kRandom, kNumWaves };
+  enum RateMode : int { kFreeRate = 0, kNoteRate = 1 };
+  static constexpr int kSineTableSize = 1000;
+
+  Modulation();
+
+  // Construction and sample-rate change: phase increment and envelope coefficient.
+  // smootherL/H are the processing loop's 30 Hz one-pole coefficients, used by
+  // the square and saw waveforms; windowLength is the drive window length N.
+  void setSampleRate(float fs, float smootherL, float smootherH, int windowLength);
+  void reset();
+
+  // Settings from the parameter setter (any thread; values in 0..1, steps as indices).
+  void setWave(int step);
+  void setFreeRate(float v);
+  void setOffset(float v);
+  void setMode(int step);
+  void setNumerator(int step);
+  void setDenominator(int step);
+  void setEnvSpeed(float v);
+  void setSensitivity(float v);
+  // Note mode: rate from numerator, denominator and tempo (limited to 0.01..15 Hz).
+  void tempoSync(float bpm);
+
+  // Block entry: the random waveform's re-sync countdown from the song position.
+  void startBlock(bool hasSongPosition, double ppq, float bpm);
+  // Every sample: envelope follower on the line-input magnitudes before drive.
+  void updateEnvelope(float magnitudeL, float magnitudeR, float source);
+  // Every sample with Mod On: LFO step and combination.
+  void step(float source, float vcoDepth, float filterDepth, float& factorL, float& factorR,
+            float& cutoffFactor);
+
+  float rateHz() const { return rate_; }
+  int mode() const { return mode_; }
+  int numeratorIndex() const { return numerator_; }
+  int denominatorIndex() const { return denominator_; }
+  float envTimeMs() const { return envTimeMs_; }
+
+  // Recursive states, for inspection (channel 0 left, 1 right).
+  float envelopeState(int ch) const { return channel(ch).envelope; }
+  float lfoOutput(int ch) const { return channel(ch).output; }
+
+ private:
+  struct Channel {
+    float phase = 0.0f;   // radians, within -pi..pi
+    float output = 0.0f;  // -1..1
+    float envelope = 0.0f;
+    float envelopeMod = 0.0f;
+  };
+
+  const Channel& channel(int ch) const { return ch == 0 ? left_ : right_; }
+  float incrementFor(float rate) const;
+  void setRate(float rate);
+  void recomputeEnvelopeCoefficients();
+  void placeChannelPhases();
+  void applyPendingPlacement();
+  float waveValue(int wave, float phase, float output) const;
+  void stepRandom(float increment);
+  void advancePhases(float increment);
+  static void followEnvelope(Channel& ch, float coeff, float gain, float magnitude,
+                             float source);
+
+  std::array<float, kSineTableSize> sine_{};
+  Random15 random_;
+
+  // Written by the parameter setter (any thread), read by the audio thread.
+  Relaxed<int> wave_{kSine};
+  Relaxed<float> rate_{3.0f};
+  Relaxed<float> increment_{0.0f};
+  Relaxed<float> offset_{0.0f};
+  Relaxed<int> mode_{kFreeRate};
+  Relaxed<int> numerator_{0};
+  Relaxed<int> denominator_{0};
+  Relaxed<float> envTimeMs_{100.0f};
+  Relaxed<float> envCoeff_{0.0f};
+  Relaxed<float> envGainPerWindow_{0.0f};  // (1 - c)/N
+  Relaxed<float> sensitivity_{1.0f};
+  // Phase placements asked for by the setter; the audio thread carries them out
+  // at its next step, so a placement never races with the phase advance.
+  Relaxed<unsigned> wavePlacements_{0};
+  Relaxed<unsigned> offsetPlacements_{0};
+  // Set under the processing lock at a rate change; also read by the setters.
+  Relaxed<float> fs_{44100.0f};
+  Relaxed<int> windowLength_{4};
+
+  // Audio-thread state.
+  unsigned wavePlacementsDone_ = 0;
+  unsigned offsetPlacementsDone_ = 0;
+  int fsInt_ = 44100;
+  float smootherL_ = 0.0f;
+  float smootherH_ = 0.0f;
+  float inverseWindow_ = 0.25f;
+  float masterPhase_ = 0.0f;
+  Channel left_;
+  Channel right_;
+  float hold_ = 0.0f;
+  bool resyncThisBlock_ = false;
+  int resyncCountdown_ = 0;
+};
+
+}  // namespace tyx

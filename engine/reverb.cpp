@@ -1,0 +1,325 @@
+#include "engine/reverb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace tyx {
+
+namespace {
+
+// A line's nominal length is K·m in units of the type's scale s.
+struct LineLength {
+  double k;
+  double m;
+};
+
+struct TypeTable {
+  LineLength lines[Reverb::kLineCount];  // A0..A5, B0..B5, C0..C3; k = 0 for unused
+  double bandPassW;                      // centre as angular frequency, rad/s
+  double bandPassD;                      // bandwidth divisor of the band-pass
+  double outputGain;                     // level of the band-passed reverb in the output
+};
+
+constexpr TypeTable kSpringTable = {{{32767.0, 0.5},
+                                     {32767.0, 0.5},
+                                     {39513.06570839413, 0.5},
+                                     {39513.06570839413, 0.5},
+                                     {47647.92275589291, 0.5},
+                                     {47647.92275589291, 0.5},
+                                     {515.4478875, 1.0},
+                                     {515.4478875, 1.0},
+                                     {427.4463375, 1.0},
+                                     {427.4463375, 1.0},
+                                     {389.250225, 1.0},
+                                     {389.250225, 1.0},
+                                     {2606.01705, 1.0},
+                                     {2568.42495, 1.0},
+                                     {2129.11335, 1.0},
+                                     {2160.07155, 1.0}},
+                                    5026.4,  // 800 Hz
+                                    0.2,
+                                    0.1625};
+
+constexpr TypeTable kPlateTable = {{{0.0, 0.0},
+                                    {0.0, 0.0},
+                                    {0.0, 0.0},
+                                    {0.0, 0.0},
+                                    {0.0, 0.0},
+                                    {0.0, 0.0},
+                                    {3182331.04, 0.5},
+                                    {2662541.5656, 0.5},
+                                    {3295698.3066, 0.5},
+                                    {2506079.1406, 0.5},
+                                    {3064032.3399, 0.5},
+                                    {2924267.9781, 0.5},
+                                    {417287.745, 0.75},
+                                    {156341.1871, 0.75},
+                                    {304978.8525, 0.75},
+                                    {117807.1951, 0.75}},
+                                   12566.0,  // 2000 Hz
+                                   0.12,
+                                   0.3};
+
+const TypeTable& tableFor(int type) {
+  return type == Reverb::kPlate ? kPlateTable : kSpringTable;
+}
+
+// Samples per unit of K·m.
+double scaleFor(int type, float fs) {
+  if (type == Reverb::kPlate) return static_cast<double>(fs) * 44.1 * 5.0 / 1445024700.0;
+  return static_cast<double>(fs) / 303187.5;
+}
+
+unsigned maskFor(float fs) {
+  if (fs < 50000.0f) return 32767;
+  if (fs < 100000.0f) return 65535;
+  return 131071;
+}
+
+// Rings start a little more than a power of two apart, so that the sixteen
+// writes at one shared index do not all land in the same cache set.
+constexpr unsigned kRingPadding = 16;
+
+constexpr float kDefaultDamping = 0.1f;
+constexpr double kSpringAllpassGain = 0.7071;
+constexpr double kSpringFeedback2 = 0.975;  // extra loss of the A2/A3 loop
+constexpr double kSpringFeedback4 = 0.95;   // extra loss of the A4/A5 loop
+constexpr double kPlateAllpassGain = 0.7;   // times k1 (diffusers) or k0 (tank)
+constexpr float kDenormalFlush = 1.0e-18f;
+
+// y = d − g·x out, x + g·y written.
+inline float allpassPositive(float* ring, unsigned read, unsigned write, float x, double g) {
+  const double y = static_cast<double>(ring[read]) - g * x;
+  ring[write] = static_cast<float>(x + g * y);
+  return static_cast<float>(y);
+}
+
+// y = d + g·x out, x − g·y written.
+inline float allpassNegative(float* ring, unsigned read, unsigned write, float x, double g) {
+  const double y = static_cast<double>(ring[read]) + g * x;
+  ring[write] = static_cast<float>(x - g * y);
+  return static_cast<float>(y);
+}
+
+inline float onePole(float state, float in, float k) {
+  return state + (in - state) * k;
+}
+
+inline float flushDenormal(float v) {
+  return (v + kDenormalFlush) - kDenormalFlush;
+}
+
+}  // namespace
+
+Reverb::Reverb() {
+  allocateRings();
+  dampingValue_ = kDefaultDamping;
+  setType(kSpring);
+}
+
+void Reverb::setSampleRate(float fs) {
+  fs_ = fs;
+  mask_ = maskFor(fs);
+  allocateRings();
+  // Keep every length in step with the new rate even before the type is applied again.
+  setType(type_);
+}
+
+void Reverb::allocateRings() {
+  storage_.reset();
+  std::fill(std::begin(ring_), std::end(ring_), nullptr);
+  const size_t stride = static_cast<size_t>(mask_) + 1 + kRingPadding;
+  storage_.reset(new (std::nothrow) float[stride * kLineCount]());
+  if (!storage_) return;  // no rings: the reverb passes its input
+  for (int line = 0; line < kLineCount; ++line) ring_[line] = storage_.get() + stride * line;
+}
+
+void Reverb::reset() {
+  if (storage_) {
+    const size_t stride = static_cast<size_t>(mask_) + 1 + kRingPadding;
+    std::fill(storage_.get(), storage_.get() + stride * kLineCount, 0.0f);
+  }
+  std::fill(std::begin(tap_), std::end(tap_), 0.0f);
+  bandL_ = BandPassState{};
+  bandR_ = BandPassState{};
+}
+
+void Reverb::setType(int step) {
+  type_ = step >= kPlate ? kPlate : kSpring;
+  scale_ = static_cast<float>(scaleFor(type_, fs_));
+  placeIndices();
+  computeBandPass();
+  computeDamping();
+}
+
+void Reverb::placeIndices() {
+  const TypeTable& table = tableFor(type_);
+  write_ = mask_;
+  for (int line = 0; line < kLineCount; ++line) {
+    const double nominal = static_cast<double>(scale_) * table.lines[line].k * table.lines[line].m;
+    const unsigned read = static_cast<unsigned>(std::trunc(static_cast<double>(mask_) - nominal));
+    length_[line] = mask_ - read;
+  }
+}
+
+void Reverb::computeBandPass() {
+  const TypeTable& table = tableFor(type_);
+  const float omega = static_cast<float>(table.bandPassW / fs_);
+  const float alpha = static_cast<float>(std::sin(static_cast<double>(omega)) / table.bandPassD);
+  const double norm = 1.0 + alpha;
+  b0_ = static_cast<float>(alpha / norm);
+  b2_ = static_cast<float>(-alpha / norm);
+  a1_ = static_cast<float>(-2.0 * std::cos(static_cast<double>(omega)) / norm);
+  a2_ = static_cast<float>((1.0 - alpha) / norm);
+}
+
+void Reverb::setDamping(float v) {
+  dampingValue_ = v;
+  computeDamping();
+}
+
+void Reverb::computeDamping() {
+  const float v = dampingValue_;
+  const float a = std::pow(0.5f, 0.01f * std::pow(100.0f, v));
+  if (type_ == kPlate) {
+    k0_ = a;
+    k1_ = std::sqrt(std::sqrt(a));
+    k_ = (1.0f - v) * 0.4f + 0.4f;
+  } else {
+    const float root = std::sqrt(0.56f);
+    k0_ = 0.7f * root * a;
+    k1_ = 0.3f * root * a;
+    k_ = (1.0f - v) * 0.52f + 0.2f;
+  }
+}
+
+void Reverb::setAmount(float v) {
+  amount_ = v;
+}
+
+inline float Reverb::bandPass(BandPassState& st, float u) const {
+  const float y = b0_ * u + b2_ * st.x2 - a1_ * st.y1 - a2_ * st.y2;
+  st.y2 = st.y1;
+  st.y1 = flushDenormal(y);
+  st.x2 = st.x1;
+  st.x1 = u;
+  return y;
+}
+
+void Reverb::process(float xL, float xR, float& outL, float& outR) {
+  if (!storage_) {
+    outL = xL;
+    outR = xR;
+    return;
+  }
+  const int type = type_;
+  const float x = xL + xR;
+  float uL;
+  float uR;
+  if (type == kPlate) {
+    runPlate(x, uL, uR);
+  } else {
+    runSpring(x, uL, uR);
+  }
+  const double gain = tableFor(type).outputGain;
+  const double v = amount_;
+  const float yL = bandPass(bandL_, uL);
+  const float yR = bandPass(bandR_, uR);
+  outL = static_cast<float>(xL + v * (gain * yL - xL));
+  outR = static_cast<float>(xR + v * (gain * yR - xR));
+  write_ = (write_ + 1) & mask_;
+}
+
+inline void Reverb::runSpring(float x, float& uL, float& uR) {
+  const float k0 = k0_;
+  const float k1 = k1_;
+  const float k = k_;
+  const unsigned w = write_;
+  float* const* ring = ring_;
+  float* a[kTapCount];
+  for (int j = 0; j < kTapCount; ++j) a[j] = ring[kBankA + j];
+
+  // Bank A taps: the even lines low-passed, the odd ones as they are.
+  float t[kTapCount];
+  for (int j = 0; j < kTapCount; j += 2) {
+    t[j] = onePole(tap_[j], a[j][readIndex(kBankA + j)], k);
+    t[j + 1] = a[j + 1][readIndex(kBankA + j + 1)];
+  }
+  std::copy(std::begin(t), std::end(t), std::begin(tap_));
+  float e[kTapCount];
+  for (int j = 0; j < kTapCount; ++j) {
+    e[j] = allpassPositive(ring[kBankB + j], readIndex(kBankB + j), w, t[j], kSpringAllpassGain);
+  }
+
+  const float a1 = e[0] + k0 * e[1];
+  const float a3 = static_cast<float>(e[2] + static_cast<double>(k0) * e[3] * kSpringFeedback2);
+  const float a5 = static_cast<float>(e[4] + static_cast<double>(k0) * e[5] * kSpringFeedback4);
+  a[0][w] = (e[0] + k1 * e[1]) * k0 + x;
+  a[1][w] = a1;
+  a[2][w] = static_cast<float>(static_cast<double>((e[2] + k1 * e[3]) * k0) * kSpringFeedback2 + x);
+  a[3][w] = a3;
+  a[4][w] = static_cast<float>(static_cast<double>((e[4] + k1 * e[5]) * k0) * kSpringFeedback4 + x);
+  a[5][w] = a5;
+
+  // The input enters A0, A2, A4 and the outputs take A1, A3, A5.
+  const unsigned tail = readIndex(kBankA + 1);
+  const float sL = a[3][tail] + a1 + a5;
+  const float sR = a[1][tail] + a3 + a5;
+
+  const float cL =
+      allpassPositive(ring[kBankC + 0], readIndex(kBankC + 0), w, sL, kSpringAllpassGain);
+  uL = allpassPositive(ring[kBankC + 2], readIndex(kBankC + 2), w, cL, kSpringAllpassGain);
+  const float cR =
+      allpassPositive(ring[kBankC + 1], readIndex(kBankC + 1), w, sR, kSpringAllpassGain);
+  uR = allpassPositive(ring[kBankC + 3], readIndex(kBankC + 3), w, cR, kSpringAllpassGain);
+}
+
+inline void Reverb::runPlate(float x, float& uL, float& uR) {
+  const double gc = kPlateAllpassGain * k1_;
+  const double gb = kPlateAllpassGain * k0_;
+  const float k = k_;
+  const unsigned w = write_;
+  float* const* ring = ring_;
+
+  // Four diffusers in series, alternating in sign.
+  const float w0 = allpassPositive(ring[kBankC + 0], readIndex(kBankC + 0), w, x, gc);
+  const float w1 = allpassNegative(ring[kBankC + 1], readIndex(kBankC + 1), w, w0, gc);
+  const float w2 = allpassPositive(ring[kBankC + 2], readIndex(kBankC + 2), w, w1, gc);
+  const float w3 = allpassNegative(ring[kBankC + 3], readIndex(kBankC + 3), w, w2, gc);
+
+  // Six damped allpasses in parallel, alternating in sign.
+  float t[kTapCount];
+  float written[kTapCount];
+  for (int j = 0; j < kTapCount; j += 2) {
+    t[j] = onePole(tap_[j], ring[kBankB + j][readIndex(kBankB + j)], k);
+    t[j + 1] = onePole(tap_[j + 1], ring[kBankB + j + 1][readIndex(kBankB + j + 1)], k);
+    const double zEven = t[j] + gb * w3;
+    const double zOdd = t[j + 1] - gb * w3;
+    written[j] = static_cast<float>(w3 - gb * zEven);
+    written[j + 1] = static_cast<float>(w3 + gb * zOdd);
+  }
+  for (int j = 0; j < kTapCount; ++j) ring[kBankB + j][w] = written[j];
+  std::copy(std::begin(t), std::end(t), std::begin(tap_));
+
+  // The tank is read at the diffusers' positions, plus what was just written.
+  uL = ring[kBankB + 3][readIndex(kBankC + 2)] + ring[kBankB + 0][readIndex(kBankC + 0)] +
+       written[4];
+  uR = ring[kBankB + 2][readIndex(kBankC + 3)] + ring[kBankB + 1][readIndex(kBankC + 1)] +
+       written[5];
+}
+
+std::vector<float> Reverb::stateSnapshot() const {
+  std::vector<float> state;
+  if (storage_) {
+    const size_t size = static_cast<size_t>(mask_) + 1;
+    for (const float* ring : ring_) state.insert(state.end(), ring, ring + size);
+  }
+  state.insert(state.end(), std::begin(tap_), std::end(tap_));
+  for (const BandPassState* st : {&bandL_, &bandR_}) {
+    state.insert(state.end(), {st->x1, st->x2, st->y1, st->y2});
+  }
+  return state;
+}
+
+}  // namespace tyx

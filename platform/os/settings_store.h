@@ -1,0 +1,36 @@
+#pragma once
+
+// The per-user store of named values that outlives every instance: binary
+// images and 8-bit path texts. On Linux one file per value under
+// ${XDG_CONFIG_HOME:-$HOME/.config}/Vantrel/Tyx27/; on Windows the registry
+// key HKEY_CURRENT_USER\SOFTWARE\Vantrel\Tyx27.
+
+#include <cstddef>
+#include <string>
+
+namespace tyx {
+
+class SettingsStore {
+ public:
+  static constexpr size_t kMaxTextChars = 256;
+
+  // makerKey "Vantrel", productKey "Tyx27".
+  SettingsStore(const char* makerKey, const char* productKey);
+
+  // Writes exactly size bytes; false when the store cannot be written.
+  bool writeBinary(const char* name, const void* data, size_t size);
+  // Reads at most size bytes into data (the caller zero-fills it first); returns
+  // the number of bytes read, 0 when the value or the store is missing.
+  size_t readBinary(const char* name, void* data, size_t size);
+  bool writeText(const char* name, const std::string& text);
+  // At most kMaxTextChars characters; empty when missing.
+  std::string readText(const char* name);
+  // Deleting a value that does not exist does nothing.
+  void remove(const char* name);
+
+ private:
+  std::string maker_;
+  std::string product_;
+};
+
+}  // namespace tyx

@@ -1,0 +1,87 @@
+#pragma once
+
+// Effect half of the preset system: the preset store of 61 records, the host's
+// state chunk, and MIDI controller assignment with learn and unlearn.
+
+#include <cstdint>
+
+#include "engine/relaxed.h"
+#include "platform/vst/audioeffect.h"
+
+class CPresetSystemEditor;
+
+class CPresetSystemEffect : public AudioEffectX {
+ public:
+  static constexpr int kNumPresets = 61;
+  static constexpr int kNumPresetValues = 48;
+  static constexpr int kNameLength = 24;
+  static constexpr int kChunkSize = 13400;
+  static constexpr int kNumControllers = 128;
+  static constexpr VstInt32 kNone = 999;
+
+  struct PresetRecord {
+    char name[kNameLength];
+    float values[kNumPresetValues];
+  };
+  static_assert(sizeof(PresetRecord) == 216, "preset record is 216 bytes");
+
+  CPresetSystemEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
+  ~CPresetSystemEffect() override;
+
+  virtual VstInt32 getCurrentPreset();
+  virtual void selectPreset(VstInt32 index);
+  virtual void renameCurrentPreset(const char* name);
+  virtual void assignController(VstInt32 parameter, VstInt32 controller);
+  virtual void unassignParameter(VstInt32 parameter);
+  virtual void unassignController(VstInt32 controller);
+  virtual VstInt32 getControllerOfParameter(VstInt32 parameter);
+  virtual VstInt32 getParameterOfController(VstInt32 controller);
+  virtual void startLearn();
+  virtual void endLearn();
+  virtual void setLearnTarget(VstInt32 parameter);
+  virtual void startUnlearn();
+  virtual void endUnlearn();
+  virtual VstInt32 getUniqueId();
+  virtual void loadEditorDefaults();
+  virtual void buildFactoryPresets();
+  virtual void setDefaultControllerMap();
+
+  // Host operations of the preset system.
+  void setProgramName(char* name) override;
+  void getProgramName(char* name) override;
+  bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+  VstInt32 getChunk(void** data, bool isPreset) override;
+  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+  VstInt32 processEvents(VstEvents* events) override;
+  VstInt32 canDo(char* text) override;
+  void resume() override;
+  // The store step of the parameter setter (0..47: current preset, learn, unlearn;
+  // 48..95: controller assignment).
+  void setParameter(VstInt32 index, float value) override;
+
+  // For the editor half and the effect.
+  PresetRecord* presetStore() { return store_; }
+  bool hasControllerTables() const { return controllerOfParameter_ && parameterOfController_; }
+  float assignmentValue(VstInt32 parameter) const;
+  bool isLoading() const { return loading_; }
+  bool isLearning() const { return learn_; }
+  bool isUnlearning() const { return unlearn_; }
+  CPresetSystemEditor* presetEditor() const;
+
+  // Controller display text for v = (k + 0.5)/130.
+  static void controllerName(float value, char* text);
+  static float encodeController(VstInt32 controller);
+  static VstInt32 decodeController(float value);
+
+ protected:
+  PresetRecord* store_ = nullptr;
+  unsigned char* chunk_ = nullptr;
+  tyx::Relaxed<int32_t>* controllerOfParameter_ = nullptr;
+  tyx::Relaxed<int32_t>* parameterOfController_ = nullptr;
+  tyx::Relaxed<float> assignment_[kNumPresetValues];
+  tyx::Relaxed<int32_t> currentPreset_{0};
+  tyx::Relaxed<bool> loading_{false};
+  tyx::Relaxed<bool> learn_{false};
+  tyx::Relaxed<int32_t> learnTarget_{kNone};
+  tyx::Relaxed<bool> unlearn_{false};
+};

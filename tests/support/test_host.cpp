@@ -1,0 +1,85 @@
+#include "support/test_host.h"
+
+#include <cstring>
+#include <dlfcn.h>
+
+#include "effect/tyx.h"
+
+namespace tyx::test {
+
+namespace {
+TestHost g_host;
+}
+
+TestHost& host() { return g_host; }
+void resetHost() { g_host = TestHost{}; }
+
+VstIntPtr TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  switch (opcode) {
+    case audioMasterVersion: return version;
+    case audioMasterAutomate: automated.emplace_back(index, opt); return 0;
+    case audioMasterPinConnected: {
+      // 0 means connected; pin 1 is the second channel.
+      const bool output = value != 0;
+      if (index == 0) return 0;
+      return (output ? rightOutputConnected : rightInputConnected) ? 0 : 1;
+    }
+    case audioMasterWantMidi: ++wantMidiCalls; return 1;
+    case audioMasterGetTime: {
+      ++timeInfoCalls;
+      const bool wantsTempo = (value & kVstTempoValid) != 0;
+      const bool available = wantsTempo ? tempoAvailable : songPositionAvailable;
+      if (!available) return 0;
+      timeInfo = VstTimeInfo{};
+      timeInfo.tempo = tempo;
+      timeInfo.ppqPos = songPositionPpq;
+      timeInfo.sampleRate = 44100.0;
+      timeInfo.flags = (tempoAvailable ? kVstTempoValid : 0) |
+                       (songPositionAvailable ? kVstPpqPosValid : 0) | kVstTransportPlaying;
+      return reinterpret_cast<VstIntPtr>(&timeInfo);
+    }
+    case audioMasterGetOutputLatency: return outputLatency;
+    case audioMasterGetSampleRate: return sampleRate;
+    case audioMasterCanDo:
+      return ptr && canSendMidi && std::strcmp(static_cast<char*>(ptr), "sendVstMidiEvent") == 0;
+    case audioMasterUpdateDisplay: ++updateDisplayCalls; return 1;
+    default: return 0;
+  }
+}
+
+VstIntPtr VST_CALL hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                void* ptr, float opt) {
+  return g_host.answer(opcode, index, value, ptr, opt);
+}
+
+std::unique_ptr<Tyx> makeTyx() { return std::make_unique<Tyx>(hostCallback); }
+
+void resumeAt(Tyx& effect, float sampleRate) {
+  effect.setSampleRate(sampleRate);
+  effect.resume();
+}
+
+LoadedModule::LoadedModule() {
+  handle_ = dlopen(TYX27_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) {
+    error_ = dlerror();
+    return;
+  }
+  main_ = reinterpret_cast<VstPluginMainProc>(dlsym(handle_, "VSTPluginMain"));
+  if (!main_) error_ = "no VSTPluginMain";
+}
+
+LoadedModule::~LoadedModule() {
+  if (handle_) dlclose(handle_);
+}
+
+void* LoadedModule::symbol(const char* name) const {
+  return handle_ ? dlsym(handle_, name) : nullptr;
+}
+
+VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                   float opt) {
+  return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+}  // namespace tyx::test

@@ -1,0 +1,143 @@
+// tyx27-render: a command-line host that plays audio through a VST 2.4
+// plug-in library, talking to it only through its entry point and effect record.
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "tools/host/host_context.h"
+#include "tools/host/plugin_instance.h"
+#include "tools/host/plugin_library.h"
+#include "tools/host/tool_error.h"
+#include "tools/render/audio_io.h"
+#include "tools/render/bench_mode.h"
+#include "tools/render/demo_phrase.h"
+#include "tools/render/options.h"
+#include "tools/render/plugin_setup.h"
+#include "tools/render/progress_bar.h"
+#include "tools/render/render_loop.h"
+
+namespace tyx::render {
+
+namespace {
+
+using host::ToolError;
+
+constexpr double kDefaultSampleRate = 44100.0;
+
+// Our module beside this program (an installed layout), or one folder up (the build tree).
+std::string defaultPluginPath() {
+  const std::string folder = host::executableDirectory();
+  const std::string name = host::defaultPluginFileName();
+  for (const std::string& candidate : {folder + "/" + name, folder + "/../" + name})
+    if (host::fileExists(candidate)) return candidate;
+  throw ToolError("plug-in file not found: " + folder + "/" + name + " (give --plugin PATH)");
+}
+
+double renderSampleRate(const Options& options, const std::optional<SourceAudio>& source) {
+  if (!source) return options.sampleRate.value_or(kDefaultSampleRate);
+  const double fileRate = source->audio.sampleRate;
+  if (options.sampleRate && *options.sampleRate != fileRate)
+    throw ToolError("--rate " + std::to_string(static_cast<long>(*options.sampleRate)) +
+                    " differs from the input's " + std::to_string(static_cast<long>(fileRate)) +
+                    " Hz; tyx27-render does not resample");
+  return fileRate;
+}
+
+size_t renderLength(const Options& options, const StereoAudio& input) {
+  return input.frames() + static_cast<size_t>(std::llround(options.tailSeconds * input.sampleRate));
+}
+
+std::string secondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g", seconds);
+  return text;
+}
+
+void checkControlChangesFit(const Options& options, double sampleRate, size_t frames) {
+  for (const ControlChange& change : options.controlChanges) {
+    if (controlChangeFrame(change, sampleRate) >= frames)
+      throw ToolError("--cc at " + secondsText(change.seconds) + " s lies after the end of the render (" +
+                      secondsText(static_cast<double>(frames) / sampleRate) + " s)");
+  }
+}
+
+void applyStartState(host::PluginInstance& plugin, const Options& options) {
+  if (options.loadState) loadState(plugin, *options.loadState);
+  if (options.preset) selectPreset(plugin, findPreset(plugin, *options.preset));
+  applyParameters(plugin, options.parameters);
+}
+
+void printBench(host::PluginInstance& plugin, const host::HostSettings& settings, double seconds,
+                const BenchResult& result) {
+  std::printf("%s: %g s of white noise at %g Hz in blocks of %d\n", plugin.path().c_str(),
+              seconds, settings.sampleRate, settings.blockSize);
+  std::printf("ns per stereo frame: %.2f (wall %.2f)\n", result.nanosecondsPerFrame,
+              result.wallNanosecondsPerFrame);
+  std::printf("real-time factor: %.1f\n", result.realTimeFactor);
+}
+
+int run(const Options& options) {
+  if (options.help) {
+    std::fputs(usageText(), stdout);
+    return 0;
+  }
+  // Everything the user can get wrong is checked before the plug-in runs.
+  std::optional<SourceAudio> source;
+  if (options.input) source = readAudioFile(*options.input);
+  const double sampleRate = renderSampleRate(options, source);
+  StereoAudio input = source ? source->audio : StereoAudio{};
+  if (!source && rendersAudio(options)) input = synthesizeDemoPhrase(sampleRate);
+  input.sampleRate = sampleRate;
+  const size_t frames = renderLength(options, input);
+  std::optional<int> outputFormat;
+  if (rendersAudio(options)) {
+    outputFormat = chooseOutputFormat(*options.output, options.format,
+                                      source ? std::optional<int>(source->fileFormat) : std::nullopt);
+    checkControlChangesFit(options, sampleRate, frames);
+  }
+
+  host::HostSettings settings;
+  settings.sampleRate = sampleRate;
+  settings.blockSize = options.blockSize;
+  settings.tempo = options.tempo;
+  settings.connectedInputs = source ? source->channels : 2;
+  host::HostContext host(settings);
+  const std::string pluginPath = options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
+  std::unique_ptr<host::PluginInstance> plugin = host::PluginInstance::load(pluginPath, host);
+  if (!(plugin->effect().flags & effFlagsCanReplacing))
+    throw ToolError(pluginPath + " cannot process replacing");
+
+  applyStartState(*plugin, options);
+  plugin->resume();
+  if (options.listParameters) listParameters(*plugin, std::cout);
+  if (options.listPresets) listPresets(*plugin, std::cout);
+  std::cout.flush();
+  if (options.benchSeconds) {
+    printBench(*plugin, settings, *options.benchSeconds,
+               benchmarkPlugin(*plugin, host, *options.benchSeconds));
+  } else if (outputFormat) {
+    ProgressBar progress(frames, stderrIsTerminal());
+    const StereoAudio output =
+        renderThroughPlugin(*plugin, host, input, frames, options.controlChanges, progress);
+    writeAudioFile(*options.output, output, *outputFormat);
+  }
+  plugin->suspend();
+  if (options.saveState) saveState(*plugin, *options.saveState);
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace tyx::render
+
+int main(int argc, char** argv) {
+  try {
+    return tyx::render::run(tyx::render::parseOptions(argc, argv));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tyx27-render: %s\n", error.what());
+    return 1;
+  }
+}

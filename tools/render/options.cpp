@@ -1,0 +1,212 @@
+#include "tools/render/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include "tools/host/tool_error.h"
+
+namespace tyx::render {
+
+using host::ToolError;
+
+namespace {
+
+constexpr double kMinSampleRate = 8000.0;
+constexpr double kMaxSampleRate = 384000.0;
+constexpr int kMaxBlockSize = 65536;
+constexpr double kMinTempo = 1.0;
+constexpr double kMaxTempo = 999.0;
+constexpr int kMaxMidiData = 127;
+
+std::string formatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g", value);
+  return text;
+}
+
+double parseNumber(const std::string& text, const std::string& what) {
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != 0 || errno == ERANGE || !std::isfinite(value))
+    throw ToolError(what + ": '" + text + "' is not a number");
+  return value;
+}
+
+double parseInRange(const std::string& text, const std::string& what, double low, double high) {
+  const double value = parseNumber(text, what);
+  if (value < low || value > high)
+    throw ToolError(what + ": " + text + " is outside " + formatNumber(low) + ".." +
+                    formatNumber(high));
+  return value;
+}
+
+int parseInteger(const std::string& text, const std::string& what, int low, int high) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != 0 || errno == ERANGE)
+    throw ToolError(what + ": '" + text + "' is not a whole number");
+  if (value < low || value > high)
+    throw ToolError(what + ": " + text + " is outside " + std::to_string(low) + ".." +
+                    std::to_string(high));
+  return static_cast<int>(value);
+}
+
+// NAME=VALUE; the name may itself contain '=' only before the last one.
+ParameterSetting parseParameter(const std::string& text) {
+  const size_t equals = text.rfind('=');
+  if (equals == std::string::npos || equals == 0)
+    throw ToolError("--param: expected NAME=VALUE, got '" + text + "'");
+  ParameterSetting setting;
+  setting.parameter = text.substr(0, equals);
+  const std::string what = "--param " + setting.parameter;
+  setting.value = static_cast<float>(parseInRange(text.substr(equals + 1), what, 0.0, 1.0));
+  return setting;
+}
+
+// CONTROLLER=VALUE@SECONDS
+ControlChange parseControlChange(const std::string& text) {
+  const size_t equals = text.find('=');
+  const size_t at = text.find('@');
+  if (equals == std::string::npos || at == std::string::npos || at < equals)
+    throw ToolError("--cc: expected CONTROLLER=VALUE@SECONDS, got '" + text + "'");
+  ControlChange change;
+  change.controller = parseInteger(text.substr(0, equals), "--cc controller", 0, kMaxMidiData);
+  change.value = parseInteger(text.substr(equals + 1, at - equals - 1), "--cc value", 0,
+                              kMaxMidiData);
+  change.seconds = parseNumber(text.substr(at + 1), "--cc time");
+  if (change.seconds < 0.0) throw ToolError("--cc time: " + text.substr(at + 1) + " is negative");
+  return change;
+}
+
+SampleFormat parseFormat(const std::string& text) {
+  if (text == "float") return SampleFormat::Float;
+  if (text == "input") return SampleFormat::Input;
+  throw ToolError("--format: expected 'float' or 'input', got '" + text + "'");
+}
+
+using ValueHandler = std::function<void(Options&, const std::string&)>;
+using FlagHandler = std::function<void(Options&)>;
+
+const std::map<std::string, ValueHandler>& valueOptions() {
+  static const std::map<std::string, ValueHandler> table = {
+      {"--param", [](Options& o, const std::string& v) { o.parameters.push_back(parseParameter(v)); }},
+      {"--cc", [](Options& o, const std::string& v) { o.controlChanges.push_back(parseControlChange(v)); }},
+      {"--rate", [](Options& o, const std::string& v) { o.sampleRate = parseInRange(v, "--rate", kMinSampleRate, kMaxSampleRate); }},
+      {"--block", [](Options& o, const std::string& v) { o.blockSize = parseInteger(v, "--block", 1, kMaxBlockSize); }},
+      {"--tempo", [](Options& o, const std::string& v) { o.tempo = parseInRange(v, "--tempo", kMinTempo, kMaxTempo); }},
+      {"--tail", [](Options& o, const std::string& v) { o.tailSeconds = parseInRange(v, "--tail", 0.0, 3600.0); }},
+      {"--format", [](Options& o, const std::string& v) { o.format = parseFormat(v); }},
+      {"--plugin", [](Options& o, const std::string& v) { o.pluginPath = v; }},
+      {"--preset", [](Options& o, const std::string& v) { o.preset = v; }},
+      {"--load-state", [](Options& o, const std::string& v) { o.loadState = v; }},
+      {"--save-state", [](Options& o, const std::string& v) { o.saveState = v; }},
+      {"--bench", [](Options& o, const std::string& v) {
+         o.benchSeconds = parseInRange(v, "--bench", 0.001, 3600.0);
+       }},
+  };
+  return table;
+}
+
+const std::map<std::string, FlagHandler>& flagOptions() {
+  static const std::map<std::string, FlagHandler> table = {
+      {"--list-params", [](Options& o) { o.listParameters = true; }},
+      {"--list-presets", [](Options& o) { o.listPresets = true; }},
+      {"--help", [](Options& o) { o.help = true; }},
+      {"-h", [](Options& o) { o.help = true; }},
+  };
+  return table;
+}
+
+bool needsNoOutput(const Options& options) {
+  return options.help || options.listParameters || options.listPresets || options.saveState ||
+         options.benchSeconds;
+}
+
+void assignPositionals(Options& options, const std::vector<std::string>& positionals) {
+  if (positionals.size() > 2) throw ToolError("too many file names: expected [INPUT] OUTPUT");
+  if (positionals.size() == 2) {
+    options.input = positionals[0];
+    options.output = positionals[1];
+  } else if (positionals.size() == 1) {
+    options.output = positionals[0];
+  } else if (!needsNoOutput(options)) {
+    throw ToolError("no output file given (try --help)");
+  }
+}
+
+}  // namespace
+
+Options parseOptions(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> positionals;
+  bool onlyFiles = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (onlyFiles || argument.size() < 2 || argument[0] != '-') {
+      positionals.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      onlyFiles = true;
+      continue;
+    }
+    std::string value;
+    bool inlineValue = false;
+    const size_t equals = argument.find('=');
+    if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+      argument = argument.substr(0, equals);
+      inlineValue = true;
+    }
+    if (auto flag = flagOptions().find(argument); flag != flagOptions().end()) {
+      if (inlineValue) throw ToolError(argument + " takes no value");
+      flag->second(options);
+      continue;
+    }
+    auto handler = valueOptions().find(argument);
+    if (handler == valueOptions().end()) throw ToolError("unknown option " + argument + " (try --help)");
+    if (!inlineValue) {
+      if (i + 1 >= argc) throw ToolError(argument + " needs a value");
+      value = argv[++i];
+    }
+    handler->second(options, value);
+  }
+  assignPositionals(options, positionals);
+  return options;
+}
+
+bool rendersAudio(const Options& options) {
+  return options.output.has_value() && !options.benchSeconds && !options.help;
+}
+
+const char* usageText() {
+  return "usage: tyx27-render [OPTIONS] [INPUT] OUTPUT\n"
+         "Renders INPUT (WAV, FLAC, AIFF, OGG; mono or stereo) through a VST 2.4 plug-in into\n"
+         "the stereo file OUTPUT. Without INPUT it renders a built-in demo phrase.\n"
+         "\n"
+         "  --plugin PATH           plug-in library (default: Tyx27 beside this program)\n"
+         "  --param NAME=VALUE      set a parameter (name or index) to a value 0..1; repeatable\n"
+         "  --preset NAME|INDEX     start from a preset\n"
+         "  --load-state FILE       restore a saved plug-in state (the chunk a DAW stores)\n"
+         "  --save-state FILE       save the plug-in state after the render\n"
+         "  --cc CTRL=VALUE@SECONDS send a MIDI control change on channel 1; repeatable\n"
+         "  --tempo BPM             host tempo and a running song position\n"
+         "  --rate HZ               sample rate of the demo and of --bench (default 44100)\n"
+         "  --block FRAMES          block size (default 512)\n"
+         "  --tail SECONDS          silence rendered after the input (default 2)\n"
+         "  --format float|input    output samples: float or the input's format\n"
+         "  --list-params           print index, name, label, display text and value\n"
+         "  --list-presets          print index and name of every preset\n"
+         "  --bench SECONDS         time that much white noise through the plug-in; no file\n"
+         "\n"
+         "Settings apply in this order: state, preset, parameters. OUTPUT is written to a\n"
+         "temporary file and renamed, so a failed render leaves no partial file.\n";
+}
+
+}  // namespace tyx::render

@@ -1,0 +1,52 @@
+#pragma once
+
+// The command line of tyx27-render.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tyx::render {
+
+struct ParameterSetting {
+  std::string parameter;  // a name as the plug-in reports it, or an index
+  float value = 0.0f;     // normalised
+};
+
+struct ControlChange {
+  int controller = 0;  // 0..127
+  int value = 0;       // 0..127
+  double seconds = 0.0;
+};
+
+enum class SampleFormat { Input, Float };
+
+struct Options {
+  std::optional<std::string> input;  // none: the built-in demo phrase
+  std::optional<std::string> output;
+  std::string pluginPath;            // empty: our module beside the executable
+  std::vector<ParameterSetting> parameters;
+  std::vector<ControlChange> controlChanges;
+  std::optional<double> sampleRate;
+  int blockSize = 512;
+  std::optional<double> tempo;
+  double tailSeconds = 2.0;
+  std::optional<SampleFormat> format;  // none: the input's format, float for the demo
+  std::optional<std::string> preset;   // a name or an index
+  std::optional<std::string> loadState;
+  std::optional<std::string> saveState;
+  std::optional<double> benchSeconds;
+  bool listParameters = false;
+  bool listPresets = false;
+  bool help = false;
+};
+
+// Throws host::ToolError with a one-line message for anything malformed.
+Options parseOptions(int argc, char** argv);
+
+// True when the options ask for an audio file to be written.
+bool rendersAudio(const Options& options);
+
+const char* usageText();
+
+}  // namespace tyx::render

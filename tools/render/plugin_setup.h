@@ -1,0 +1,33 @@
+#pragma once
+
+// Bringing a plug-in into the state the command line asks for, and listing
+// what it offers: state files, presets, parameters.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "tools/host/plugin_instance.h"
+#include "tools/render/options.h"
+
+namespace tyx::render {
+
+// A parameter by its reported name (exact, else ignoring case) or by its index.
+int findParameter(host::PluginInstance& plugin, const std::string& nameOrIndex);
+void applyParameters(host::PluginInstance& plugin, const std::vector<ParameterSetting>& settings);
+
+// A preset by its name (exact, else ignoring case and outer spaces) or by its index.
+int findPreset(host::PluginInstance& plugin, const std::string& nameOrIndex);
+// Through the state chunk's current-preset field when the plug-in keeps its
+// presets in its chunk (the host sees one program), else as a host program.
+void selectPreset(host::PluginInstance& plugin, int index);
+
+void loadState(host::PluginInstance& plugin, const std::string& path);
+void saveState(host::PluginInstance& plugin, const std::string& path);
+
+// One line per parameter: index, name, label, display text, value, tab-separated.
+void listParameters(host::PluginInstance& plugin, std::ostream& out);
+// One line per preset: index and name, tab-separated.
+void listPresets(host::PluginInstance& plugin, std::ostream& out);
+
+}  // namespace tyx::render

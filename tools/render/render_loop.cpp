@@ -1,0 +1,82 @@
+#include "tools/render/render_loop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/host/midi_events.h"
+
+namespace tyx::render {
+
+namespace {
+
+constexpr int kStereo = 2;
+constexpr int kMidiChannelOne = 0;
+
+std::vector<ControlChange> sortedByTime(std::vector<ControlChange> changes) {
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const ControlChange& a, const ControlChange& b) { return a.seconds < b.seconds; });
+  return changes;
+}
+
+}  // namespace
+
+size_t controlChangeFrame(const ControlChange& change, double sampleRate) {
+  return static_cast<size_t>(std::llround(change.seconds * sampleRate));
+}
+
+BlockBuffers::BlockBuffers(int inputs, int outputs, int blockSize)
+    : inputChannels_(std::max(inputs, kStereo), std::vector<float>(blockSize)),
+      outputChannels_(std::max(outputs, kStereo), std::vector<float>(blockSize)) {
+  for (auto& channel : inputChannels_) inputPointers_.push_back(channel.data());
+  for (auto& channel : outputChannels_) outputPointers_.push_back(channel.data());
+}
+
+void BlockBuffers::loadInput(const StereoAudio& source, size_t start, size_t count) {
+  const size_t available = start < source.frames() ? std::min(count, source.frames() - start) : 0;
+  std::copy_n(source.left.begin() + start, available, inputChannels_[0].begin());
+  std::copy_n(source.right.begin() + start, available, inputChannels_[1].begin());
+  std::fill(inputChannels_[0].begin() + available, inputChannels_[0].end(), 0.0f);
+  std::fill(inputChannels_[1].begin() + available, inputChannels_[1].end(), 0.0f);
+}
+
+void BlockBuffers::clearOutputs() {
+  for (auto& channel : outputChannels_) std::fill(channel.begin(), channel.end(), 0.0f);
+}
+
+StereoAudio renderThroughPlugin(host::PluginInstance& plugin, host::HostContext& host,
+                                const StereoAudio& input, size_t frames,
+                                const std::vector<ControlChange>& changes, ProgressBar& progress) {
+  const size_t blockSize = static_cast<size_t>(host.settings().blockSize);
+  const double sampleRate = host.settings().sampleRate;
+  BlockBuffers buffers(plugin.numInputs(), plugin.numOutputs(), static_cast<int>(blockSize));
+  const std::vector<ControlChange> pending = sortedByTime(changes);
+  size_t nextChange = 0;
+  host::MidiEventList events;
+
+  StereoAudio output;
+  output.sampleRate = sampleRate;
+  output.resize(frames);
+  for (size_t start = 0; start < frames; start += blockSize) {
+    const size_t count = std::min(blockSize, frames - start);
+    events.clear();
+    for (; nextChange < pending.size(); ++nextChange) {
+      const size_t at = controlChangeFrame(pending[nextChange], sampleRate);
+      if (at >= start + count) break;
+      events.addControlChange(kMidiChannelOne, pending[nextChange].controller,
+                              pending[nextChange].value, static_cast<int>(at - start));
+    }
+    if (!events.empty()) plugin.processEvents(events.events());
+
+    buffers.loadInput(input, start, count);
+    buffers.clearOutputs();
+    host.setSamplePosition(static_cast<double>(start));
+    plugin.processReplacing(buffers.inputs(), buffers.outputs(), static_cast<int>(count));
+    std::copy_n(buffers.outputs()[0], count, output.left.begin() + start);
+    std::copy_n(buffers.outputs()[1], count, output.right.begin() + start);
+    progress.update(start + count);
+  }
+  progress.finish();
+  return output;
+}
+
+}  // namespace tyx::render

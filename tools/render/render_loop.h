@@ -1,0 +1,44 @@
+#pragma once
+
+// Playing audio through a running plug-in block by block, as a DAW does.
+
+#include <cstddef>
+#include <vector>
+
+#include "tools/host/host_context.h"
+#include "tools/host/plugin_instance.h"
+#include "tools/render/audio_io.h"
+#include "tools/render/options.h"
+#include "tools/render/progress_bar.h"
+
+namespace tyx::render {
+
+// Frame at which a control change is sent.
+size_t controlChangeFrame(const ControlChange& change, double sampleRate);
+
+// Renders `frames` frames (the input, then silence) through the resumed plug-in.
+// Each control change is sent through effProcessEvents before the block that
+// contains its time, with its offset into that block.
+StereoAudio renderThroughPlugin(host::PluginInstance& plugin, host::HostContext& host,
+                                const StereoAudio& input, size_t frames,
+                                const std::vector<ControlChange>& changes, ProgressBar& progress);
+
+// Buffers for one block; a plug-in with more pins than two gets silent extra
+// inputs and scratch outputs.
+class BlockBuffers {
+ public:
+  BlockBuffers(int inputs, int outputs, int blockSize);
+  float** inputs() { return inputPointers_.data(); }
+  float** outputs() { return outputPointers_.data(); }
+  // Copies frames [start, start+count) of `source` (zeros past its end) into inputs 0 and 1.
+  void loadInput(const StereoAudio& source, size_t start, size_t count);
+  void clearOutputs();
+
+ private:
+  std::vector<std::vector<float>> inputChannels_;
+  std::vector<std::vector<float>> outputChannels_;
+  std::vector<float*> inputPointers_;
+  std::vector<float*> outputPointers_;
+};
+
+}  // namespace tyx::render
