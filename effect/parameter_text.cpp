@@ -27,7 +27,9 @@ int toInt(double x) {
   return static_cast<int>(x);
 }
 
-void cut(char* out) { out[kMaxDisplayChars] = 0; }
+void cut(char* out) {
+  out[kMaxDisplayChars] = 0;
+}
 
 // floorf(101·v), with 101 shown as 100.
 int twoSidedShare(float v) {
@@ -51,15 +53,19 @@ void offsetText(float v, char* out) {
     std::snprintf(out, kTextBufferSize, "L:+%d<>%d-:R", d, d);
 }
 
-int stepOf(int index, float v) { return stepIndex(v, kParamSteps[index]); }
+int stepOf(int index, float v) {
+  return stepIndex(v, kParamSteps[index]);
+}
 
 int channelOf(int index) {
   switch (index) {
     case kDlyRNum:
     case kDlyRDen:
     case kDlyRRange:
-    case kDlyRTime: return 1;
-    default: return 0;
+    case kDlyRTime:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -93,8 +99,8 @@ void floatText(double x, char* out) {
   const double scale = std::pow(10.0, fractionDigits);
   const double fraction = std::trunc((magnitude - std::trunc(magnitude)) * scale);
   if (fractionDigits > 0)
-    std::snprintf(out, kTextBufferSize, "%s%s.%0*.0f", negative ? "-" : "", integer,
-                  fractionDigits, fraction);
+    std::snprintf(out, kTextBufferSize, "%s%s.%0*.0f", negative ? "-" : "", integer, fractionDigits,
+                  fraction);
   else
     std::snprintf(out, kTextBufferSize, "%s%s.", negative ? "-" : "", integer);
 }
@@ -112,8 +118,12 @@ void parameterDisplay(int index, float v, const DisplayContext& context, char* o
   if (index < 0 || index >= kNumEngineParams) return;
   const ParameterInfo& info = kParameterTable[index];
   switch (info.display) {
-    case Display::kGainDb: decibelText(gainOf(v), out); break;
-    case Display::kLevelDb: decibelText(v, out); break;
+    case Display::kGainDb:
+      decibelText(gainOf(v), out);
+      break;
+    case Display::kLevelDb:
+      decibelText(v, out);
+      break;
     case Display::kTwoSided: {
       const int m = twoSidedShare(v);
       std::snprintf(out, kTextBufferSize, info.format, 100 - m, m);
@@ -122,15 +132,33 @@ void parameterDisplay(int index, float v, const DisplayContext& context, char* o
     case Display::kSteps:
       std::snprintf(out, kTextBufferSize, "%s", info.stepNames[stepOf(index, v)]);
       break;
-    case Display::kLfoRate: floatText(context.lfoRateHz, out); break;
-    case Display::kOffset: offsetText(v, out); break;
-    case Display::kSignedBipolar: signedPercentText(bipolar(v), out); break;
-    case Display::kSignedPlain: signedPercentText(v, out); break;
-    case Display::kCutoff: integerText(cutoffHzOf(v, context.sampleRate), out); break;
-    case Display::kTenTimes: floatText(10.0f * v, out); break;
-    case Display::kVcoManual: floatText(vcoManualRateOf(v), out); break;
-    case Display::kDriveDb: decibelText(driveGainOf(v), out); break;
-    case Display::kEnvTime: integerText(std::trunc(envTimeMsOf(v) + 0.5f), out); break;
+    case Display::kLfoRate:
+      floatText(context.lfoRateHz, out);
+      break;
+    case Display::kOffset:
+      offsetText(v, out);
+      break;
+    case Display::kSignedBipolar:
+      signedPercentText(bipolar(v), out);
+      break;
+    case Display::kSignedPlain:
+      signedPercentText(v, out);
+      break;
+    case Display::kCutoff:
+      integerText(cutoffHzOf(v, context.sampleRate), out);
+      break;
+    case Display::kTenTimes:
+      floatText(10.0f * v, out);
+      break;
+    case Display::kVcoManual:
+      floatText(vcoManualRateOf(v), out);
+      break;
+    case Display::kDriveDb:
+      decibelText(driveGainOf(v), out);
+      break;
+    case Display::kEnvTime:
+      integerText(std::trunc(envTimeMsOf(v) + 0.5f), out);
+      break;
     case Display::kDelayNumerator:
       std::snprintf(out, kTextBufferSize, "%d", toInt(kDelayNumerators[stepOf(index, v)]));
       break;
@@ -141,12 +169,15 @@ void parameterDisplay(int index, float v, const DisplayContext& context, char* o
       std::snprintf(out, kTextBufferSize, "%d", toInt(kDenominators[stepOf(index, v)]));
       break;
     case Display::kRange:
-      std::snprintf(out, kTextBufferSize, "%d", toInt(std::trunc(kRangeMs[stepOf(index, v)] + 0.5f)));
+      std::snprintf(out, kTextBufferSize, "%d",
+                    toInt(std::trunc(kRangeMs[stepOf(index, v)] + 0.5f)));
       break;
     case Display::kDelayTime:
       std::snprintf(out, kTextBufferSize, "%f", context.delayTimeMs[channelOf(index)]);
       break;
-    case Display::kPercent: floatText(100.0f * v, out); break;
+    case Display::kPercent:
+      floatText(100.0f * v, out);
+      break;
   }
   cut(out);
 }
@@ -243,7 +274,8 @@ void displayValue(int tag, const float* values, const DisplayContext& context,
       x = context.bpm;
       cells.colonPosition = cells.signedFlag = 0;
       break;
-    default: break;
+    default:
+      break;
   }
 
   if (cells.colonPosition != 0) {

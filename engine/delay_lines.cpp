@@ -24,7 +24,7 @@ constexpr float kAntiAliasMaxCutoffRatio = 0.45f;
 constexpr float kFadeFloor = 0.001f;
 constexpr float kFadeMs = 100.0f;
 
-// Added and subtracted again to flush denormal recursive states to zero.
+// Added and subtracted again so recursive states never turn denormal.
 constexpr float kFlush = 1.0e-18f;
 constexpr double kFlushDouble = 1.0e-18;
 
@@ -214,13 +214,17 @@ inline float DelayLines::clockLine(Channel& c, float rate) {
   c.clockRate = rate;
   float untilTick = 1.0f - phaseAtLastSample;
 
-  float* buffer = c.buffer.data();
+  // Locals, so the buffer writes cannot force the histories to be reloaded.
+  const float inputs[kHistory] = {c.writeHistory[0], c.writeHistory[1], c.writeHistory[2],
+                                  c.writeHistory[3]};
+  float reads[kHistory] = {c.readHistory[0], c.readHistory[1], c.readHistory[2], c.readHistory[3]};
+  float* const buffer = c.buffer.data();
   int writePos = c.writePos;
   int readPos = c.readPos;
   while (phase >= 1.0f) {
     phase -= 1.0f;
-    buffer[writePos] = catmullRom(c.writeHistory, untilTick / rate);
-    shiftIn(c.readHistory, buffer[readPos]);
+    buffer[writePos] = catmullRom(inputs, untilTick / rate);
+    shiftIn(reads, buffer[readPos]);
     readPos = next(readPos);
     writePos = next(writePos);
     untilTick += 1.0f;
@@ -228,16 +232,22 @@ inline float DelayLines::clockLine(Channel& c, float rate) {
   c.writePos = writePos;
   c.readPos = readPos;
   c.clockPhase = phase;
+  for (int i = 0; i < kHistory; ++i) c.readHistory[i] = reads[i];
   // After a sudden rise of the rate the next tick can be more than a sample
   // away (negative phase); hold the last point instead of extrapolating.
-  return catmullRom(c.readHistory, phase > 0.0f ? phase : 0.0f);
+  return catmullRom(reads, phase > 0.0f ? phase : 0.0f);
 }
 
 void DelayLines::runVco(float /*inL*/, float /*inR*/, float factorL, float factorR, float depth,
                         float& outL, float& outR) {
-  const float manualRate = std::exp2((1.0f - depth) * manual_);
-  outL = clockLine(chan_[0], limitClockRate(manualRate * factorL));
-  outR = clockLine(chan_[1], limitClockRate(manualRate * factorR));
+  // Depth and manual setting rarely move, so the power of two is mostly reused.
+  const float exponent = (1.0f - depth) * manual_;
+  if (exponent != manualExponent_) {
+    manualExponent_ = exponent;
+    manualRate_ = std::exp2(exponent);
+  }
+  outL = clockLine(chan_[0], limitClockRate(manualRate_ * factorL));
+  outR = clockLine(chan_[1], limitClockRate(manualRate_ * factorR));
 }
 
 inline float DelayLines::fadeGain(Channel& c) {
@@ -247,7 +257,7 @@ inline float DelayLines::fadeGain(Channel& c) {
       c.fading = false;
       placeReadPosition(c);
     }
-  } else {
+  } else if (c.fadeGain < 1.0f) {  // at 1 the rise would be limited to 1 anyway
     c.fadeGain = c.fadeGain / fadeFactor_;
     if (c.fadeGain > 1.0f) c.fadeGain = 1.0f;
   }

@@ -112,6 +112,8 @@ class DelayLines {
   Relaxed<float>* kept_;
   Channel chan_[kChannels];
   Relaxed<float> manual_{0.0f};  // bipolar -1..1, not smoothed
+  float manualExponent_ = 0.0f;  // last (1 - depth) * manual and its power of two
+  float manualRate_ = 1.0f;
   float fs_ = 44100.0f;
   int bufferLength_ = 0;
   float fadeFactor_ = 1.0f;

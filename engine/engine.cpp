@@ -18,12 +18,22 @@ struct ConstructionValue {
   float value;
 };
 constexpr ConstructionValue kConstructionValues[] = {
-    {kMainIn, 0.5f},       {kMainOut, 0.5f},     {kMainMix, 0.5f},
-    {kModLfoRate, 0.5f},   {kModLfoOffset, 0.5f}, {kFltMod, 0.5f},
-    {kVcoManual, 0.5f},    {kVcoMod, 0.5f},      {kModSource, 1.0f},
-    {kFltCutoff, 1.0f},    {kDlyLRange, kConstructionFiveSecondRange},
-    {kDlyRRange, kConstructionFiveSecondRange},  {kDlyLTime, 0.4f},
-    {kDlyRTime, 0.4f},     {kRvbDamp, 0.1f},     {kVcoOn, 1.0f},
+    {kMainIn, 0.5f},
+    {kMainOut, 0.5f},
+    {kMainMix, 0.5f},
+    {kModLfoRate, 0.5f},
+    {kModLfoOffset, 0.5f},
+    {kFltMod, 0.5f},
+    {kVcoManual, 0.5f},
+    {kVcoMod, 0.5f},
+    {kModSource, 1.0f},
+    {kFltCutoff, 1.0f},
+    {kDlyLRange, kConstructionFiveSecondRange},
+    {kDlyRRange, kConstructionFiveSecondRange},
+    {kDlyLTime, 0.4f},
+    {kDlyRTime, 0.4f},
+    {kRvbDamp, 0.1f},
+    {kVcoOn, 1.0f},
 };
 
 float limitToUnit(float v) {
@@ -66,30 +76,78 @@ void Engine::applyParameter(int index, float v) {
   const auto sign = [&steps] { return steps() == 1 ? -1.0f : 1.0f; };
   const auto on = [&steps] { return steps() == 1; };
   switch (index) {
-    case kMainIn: setSmootherTarget(kSmInputGain, gainOf(v)); break;
-    case kMainOut: setSmootherTarget(kSmOutputGain, gainOf(v)); break;
-    case kMainMix: setSmootherTarget(kSmMix, v); break;
-    case kDlyLFb: setSmootherTarget(kSmFeedbackL, v); break;
-    case kDlyRFb: setSmootherTarget(kSmFeedbackR, v); break;
-    case kDlyLFbPan: setSmootherTarget(kSmPanL, v); break;
-    case kDlyRFbPan: setSmootherTarget(kSmPanR, v); break;
-    case kDlyLFbInv: feedbackSign_[0] = sign(); break;
-    case kDlyRFbInv: feedbackSign_[1] = sign(); break;
-    case kModLfoWave: modulation_.setWave(steps()); break;
-    case kModLfoRate: modulation_.setFreeRate(v); break;
-    case kModLfoOffset: modulation_.setOffset(v); break;
-    case kModSource: setSmootherTarget(kSmModSource, v); break;
-    case kFltMod: setSmootherTarget(kSmFilterDepth, bipolar(v)); break;
-    case kFltType: filter_.setType(steps()); break;
-    case kFltCutoff: setSmootherTarget(kSmCutoff, cutoffHzOf(v, fs_)); break;
-    case kFltRes: setSmootherTarget(kSmResonance, resonanceOf(v)); break;
-    case kVcoManual: delay_.setManual(v); break;
-    case kVcoMod: setSmootherTarget(kSmVcoDepth, bipolar(v)); break;
-    case kDlyLDlyInv: outputSign_[0] = sign(); break;
-    case kDlyRDlyInv: outputSign_[1] = sign(); break;
-    case kDrvGain: setSmootherTarget(kSmDriveGain, driveGainOf(v)); break;
-    case kModEnvSpeed: modulation_.setEnvSpeed(v); break;
-    case kFltMode: filterMode_ = steps(); break;
+    case kMainIn:
+      setSmootherTarget(kSmInputGain, gainOf(v));
+      break;
+    case kMainOut:
+      setSmootherTarget(kSmOutputGain, gainOf(v));
+      break;
+    case kMainMix:
+      setSmootherTarget(kSmMix, v);
+      break;
+    case kDlyLFb:
+      setSmootherTarget(kSmFeedbackL, v);
+      break;
+    case kDlyRFb:
+      setSmootherTarget(kSmFeedbackR, v);
+      break;
+    case kDlyLFbPan:
+      setSmootherTarget(kSmPanL, v);
+      break;
+    case kDlyRFbPan:
+      setSmootherTarget(kSmPanR, v);
+      break;
+    case kDlyLFbInv:
+      feedbackSign_[0] = sign();
+      break;
+    case kDlyRFbInv:
+      feedbackSign_[1] = sign();
+      break;
+    case kModLfoWave:
+      modulation_.setWave(steps());
+      break;
+    case kModLfoRate:
+      modulation_.setFreeRate(v);
+      break;
+    case kModLfoOffset:
+      modulation_.setOffset(v);
+      break;
+    case kModSource:
+      setSmootherTarget(kSmModSource, v);
+      break;
+    case kFltMod:
+      setSmootherTarget(kSmFilterDepth, bipolar(v));
+      break;
+    case kFltType:
+      filter_.setType(steps());
+      break;
+    case kFltCutoff:
+      setSmootherTarget(kSmCutoff, cutoffHzOf(v, fs_));
+      break;
+    case kFltRes:
+      setSmootherTarget(kSmResonance, resonanceOf(v));
+      break;
+    case kVcoManual:
+      delay_.setManual(v);
+      break;
+    case kVcoMod:
+      setSmootherTarget(kSmVcoDepth, bipolar(v));
+      break;
+    case kDlyLDlyInv:
+      outputSign_[0] = sign();
+      break;
+    case kDlyRDlyInv:
+      outputSign_[1] = sign();
+      break;
+    case kDrvGain:
+      setSmootherTarget(kSmDriveGain, driveGainOf(v));
+      break;
+    case kModEnvSpeed:
+      modulation_.setEnvSpeed(v);
+      break;
+    case kFltMode:
+      filterMode_ = steps();
+      break;
     case kDlyLMode:
     case kDlyRMode: {
       const int ch = index - kDlyLMode;
@@ -125,19 +183,44 @@ void Engine::applyParameter(int index, float v) {
       tempoSync(kSyncLfo);
       break;
     case kDlyLTime:
-    case kDlyRTime: delay_.setTimeValue(index - kDlyLTime, v); break;
-    case kRvbMode: reverbOut_ = steps(); break;
-    case kRvbType: reverb_.setType(steps()); break;
-    case kRvbDamp: reverb_.setDamping(v); break;
-    case kRvbAmt: reverb_.setAmount(v); break;
-    case kMainBypass: bypass_ = on(); break;
-    case kFltOn: filterOn_ = on(); break;
-    case kDrvOn: driveOn_ = on(); break;
-    case kModOn: modOn_ = on(); break;
-    case kVcoOn: vcoOn_ = on(); break;
-    case kRvbOn: reverbOn_ = on(); break;
-    case kModSens: modulation_.setSensitivity(v); break;
-    default: break;
+    case kDlyRTime:
+      delay_.setTimeValue(index - kDlyLTime, v);
+      break;
+    case kRvbMode:
+      reverbOut_ = steps();
+      break;
+    case kRvbType:
+      reverb_.setType(steps());
+      break;
+    case kRvbDamp:
+      reverb_.setDamping(v);
+      break;
+    case kRvbAmt:
+      reverb_.setAmount(v);
+      break;
+    case kMainBypass:
+      bypass_ = on();
+      break;
+    case kFltOn:
+      filterOn_ = on();
+      break;
+    case kDrvOn:
+      driveOn_ = on();
+      break;
+    case kModOn:
+      modOn_ = on();
+      break;
+    case kVcoOn:
+      vcoOn_ = on();
+      break;
+    case kRvbOn:
+      reverbOn_ = on();
+      break;
+    case kModSens:
+      modulation_.setSensitivity(v);
+      break;
+    default:
+      break;
   }
 }
 
@@ -183,8 +266,7 @@ void Engine::computeSmootherCoefficients() {
 }
 
 float Engine::acceptedSampleRate(float hostRate) {
-  return hostRate >= kMinSampleRate && hostRate <= kMaxSampleRate ? hostRate
-                                                                  : kDefaultSampleRate;
+  return hostRate >= kMinSampleRate && hostRate <= kMaxSampleRate ? hostRate : kDefaultSampleRate;
 }
 
 int Engine::acceptedMeterLength(int latency) {
@@ -260,8 +342,8 @@ void Engine::updateMeters(float left, float right) {
 }
 
 Engine::Switches Engine::readSwitches() const {
-  return Switches{filterOn_, driveOn_, modOn_, vcoOn_, reverbOn_, bypass_, filterMode_,
-                  reverbOut_ == 1};
+  return Switches{filterOn_, driveOn_, modOn_,      vcoOn_,
+                  reverbOn_, bypass_,  filterMode_, reverbOut_ == 1};
 }
 
 void Engine::process(const float* inL, const float* inR, float* outL, float* outR, int frames,
@@ -343,7 +425,9 @@ void Engine::processSample(float inL, float inR, float& outL, float& outR, const
   // Post filter, feedback taps, wet pair.
   float filteredL = delayedL, filteredR = delayedR;
   const bool postFilter = sw.filterOn && sw.filterMode != 0;
-  if (postFilter) filter_.process(filteredL, filteredR, false);
+  // The band state is flushed in every position: in the feedback loop the
+  // states would otherwise decay into subnormal numbers during silence.
+  if (postFilter) filter_.process(filteredL, filteredR, true);
   const bool tapFromFiltered = postFilter && sw.filterMode == 1;
   tapL_ = (tapFromFiltered ? filteredL : delayedL) * feedbackSign_[0];
   tapR_ = (tapFromFiltered ? filteredR : delayedR) * feedbackSign_[1];

@@ -17,6 +17,28 @@ constexpr float kDampingLimitFreeF = 0.8f;
 constexpr float kBandSaturation = 0.075f;
 constexpr float kFlushOffset = 1.0e-18f;
 
+template <int kType>
+float selectOutput(float low, float band, float high) {
+  if (kType == Filter::kBandPass) return band;
+  if (kType == Filter::kHighPass) return high;
+  return low;
+}
+
+// One pass on a channel: low from the old band, high from the new low, band
+// from the old band with its soft cubic saturation.
+template <int kType>
+float runPass(float& low, float& band, float x, float f, float q) {
+  low = low + f * band;
+  const float high = x - q * band - low;
+  const float old = band;
+  band = old + f * high - kBandSaturation * (old * old * old);
+  return selectOutput<kType>(low, band, high);
+}
+
+float flush(float x) {
+  return (x + kFlushOffset) - kFlushOffset;
+}
+
 }  // namespace
 
 void Filter::setSampleRate(float fs) {
@@ -52,44 +74,26 @@ void Filter::computeCoefficients(float cutoffHz, float resonance, float cutoffFa
   q_ = q;
 }
 
-template <int kType>
-static inline float selectOutput(float low, float band, float high) {
-  if (kType == Filter::kBandPass) return band;
-  if (kType == Filter::kHighPass) return high;
-  return low;
-}
-
-// One pass on a channel: low from the old band, high from the new low, band
-// from the old band with its soft cubic saturation.
-template <int kType>
-static inline float runPass(float& low, float& band, float x, float f, float q) {
-  low = low + f * band;
-  const float high = x - q * band - low;
-  const float old = band;
-  band = old + f * high - kBandSaturation * (old * old * old);
-  return selectOutput<kType>(low, band, high);
-}
-
-static inline float flush(float x) { return (x + kFlushOffset) - kFlushOffset; }
-
 // Both channels side by side, so their independent chains overlap.
 template <int kType, bool kFlushBand>
 void Filter::processPair(float& left, float& right) {
-  State& sl = state_[0];
-  State& sr = state_[1];
   const float f = f_, q = q_;
+  float lowL = state_[0].low, bandL = state_[0].band;
+  float lowR = state_[1].low, bandR = state_[1].band;
   if (kFlushBand) {
-    sl.band = flush(sl.band);
-    sr.band = flush(sr.band);
+    bandL = flush(bandL);
+    bandR = flush(bandR);
   }
-  const float firstL = runPass<kType>(sl.low, sl.band, left, f, q);
-  const float firstR = runPass<kType>(sr.low, sr.band, right, f, q);
+  const float firstL = runPass<kType>(lowL, bandL, left, f, q);
+  const float firstR = runPass<kType>(lowR, bandR, right, f, q);
   if (kFlushBand) {
-    sl.band = flush(sl.band);
-    sr.band = flush(sr.band);
+    bandL = flush(bandL);
+    bandR = flush(bandR);
   }
-  const float secondL = runPass<kType>(sl.low, sl.band, left, f, q);
-  const float secondR = runPass<kType>(sr.low, sr.band, right, f, q);
+  const float secondL = runPass<kType>(lowL, bandL, left, f, q);
+  const float secondR = runPass<kType>(lowR, bandR, right, f, q);
+  state_[0] = State{lowL, bandL};
+  state_[1] = State{lowR, bandR};
   left = 0.5f * (firstL + secondL);
   right = 0.5f * (firstR + secondR);
 }
@@ -104,9 +108,15 @@ void Filter::processType(float& left, float& right, bool flushBand) {
 
 void Filter::process(float& left, float& right, bool flushBand) {
   switch (type_.load()) {
-    case kBandPass: processType<kBandPass>(left, right, flushBand); break;
-    case kHighPass: processType<kHighPass>(left, right, flushBand); break;
-    default: processType<kLowPass>(left, right, flushBand); break;
+    case kBandPass:
+      processType<kBandPass>(left, right, flushBand);
+      break;
+    case kHighPass:
+      processType<kHighPass>(left, right, flushBand);
+      break;
+    default:
+      processType<kLowPass>(left, right, flushBand);
+      break;
   }
 }
 

@@ -70,7 +70,7 @@ class Drive {
 
   Window window_[2];
   int n_ = 4;
-  float limitSum_ = 8.0f;        // 2N: above it the gain is N/S
+  float limitSum_ = 8.0f;             // 2N: above it the gain is N/S
   float quarterPerWindow_ = 0.0625f;  // 0.25/N
 };
 

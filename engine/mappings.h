@@ -12,13 +12,27 @@ constexpr float kMinLfoRateHz = 0.01f;
 constexpr float kMaxLfoRateHz = 15.0f;
 constexpr float kMinResonance = 0.05f;
 
-inline float bipolar(float v) { return (v - 0.5f) * 2.0f; }
-inline float gainOf(float v) { return 4.0f * v * v; }             // Main In, Main Out
-inline float driveGainOf(float v) { return std::pow(2.0f, 4.0f * v); }  // 1..16
-inline float sensitivityOf(float v) { return std::pow(2.0f, 4.0f * v); }
-inline float vcoManualRateOf(float v) { return std::pow(2.0f, bipolar(v)); }
-inline float envTimeMsOf(float v) { return 900.0f * v + 100.0f; }
-inline float resonanceOf(float v) { return v < kMinResonance ? kMinResonance : v; }
+inline float bipolar(float v) {
+  return (v - 0.5f) * 2.0f;
+}
+inline float gainOf(float v) {
+  return 4.0f * v * v;
+}  // Main In, Main Out
+inline float driveGainOf(float v) {
+  return std::pow(2.0f, 4.0f * v);
+}  // 1..16
+inline float sensitivityOf(float v) {
+  return std::pow(2.0f, 4.0f * v);
+}
+inline float vcoManualRateOf(float v) {
+  return std::pow(2.0f, bipolar(v));
+}
+inline float envTimeMsOf(float v) {
+  return 900.0f * v + 100.0f;
+}
+inline float resonanceOf(float v) {
+  return v < kMinResonance ? kMinResonance : v;
+}
 inline float lfoFreeRateOf(float v) {
   const float rate = std::pow(16.0f, v) - 1.0f;
   return rate < kMinLfoRateHz ? kMinLfoRateHz : rate;
@@ -30,6 +44,8 @@ inline float cutoffHzOf(float v, float fs) {
   if (hz > fs * 0.5f) hz = fs * 0.5f;
   return hz;
 }
-inline float lfoOffsetRadiansOf(float v) { return (v - 0.5f) * 3.14159265f; }
+inline float lfoOffsetRadiansOf(float v) {
+  return (v - 0.5f) * 3.14159265f;
+}
 
 }  // namespace tyx

@@ -96,23 +96,33 @@ void Modulation::setWave(int step) {
   wavePlacements_ = wavePlacements_ + 1u;
 }
 
-void Modulation::setFreeRate(float v) { setRate(lfoFreeRateOf(v)); }
+void Modulation::setFreeRate(float v) {
+  setRate(lfoFreeRateOf(v));
+}
 
 void Modulation::setOffset(float v) {
   offset_ = lfoOffsetRadiansOf(v);
   offsetPlacements_ = offsetPlacements_ + 1u;
 }
 
-void Modulation::setMode(int step) { mode_ = limitIndex(step, 2); }
-void Modulation::setNumerator(int step) { numerator_ = limitIndex(step, kNumNumerators); }
-void Modulation::setDenominator(int step) { denominator_ = limitIndex(step, kNumDenominators); }
+void Modulation::setMode(int step) {
+  mode_ = limitIndex(step, kNumRateModes);
+}
+void Modulation::setNumerator(int step) {
+  numerator_ = limitIndex(step, kNumNumerators);
+}
+void Modulation::setDenominator(int step) {
+  denominator_ = limitIndex(step, kNumDenominators);
+}
 
 void Modulation::setEnvSpeed(float v) {
   envTimeMs_ = envTimeMsOf(v);
   recomputeEnvelopeCoefficients();
 }
 
-void Modulation::setSensitivity(float v) { sensitivity_ = sensitivityOf(v); }
+void Modulation::setSensitivity(float v) {
+  sensitivity_ = sensitivityOf(v);
+}
 
 void Modulation::tempoSync(float bpm) {
   if (mode_ != kNoteRate) return;
@@ -211,13 +221,13 @@ float Modulation::waveValue(int wave, float phase, float output) const {
       const float target = phase / kPi;
       return smootherL_ * output + smootherH_ * target;
     }
-    default: return output;
+    default:
+      return output;
   }
 }
 
 void Modulation::stepRandom(float increment) {
-  if (resyncThisBlock_ && resyncCountdown_ > 0 && --resyncCountdown_ == 0)
-    hold_ = kRandomHoldPhase;
+  if (resyncThisBlock_ && resyncCountdown_ > 0 && --resyncCountdown_ == 0) hold_ = kRandomHoldPhase;
   if (hold_ >= kRandomHoldPhase) {
     hold_ -= kRandomHoldPhase;
     left_.output = randomBipolar(random_);

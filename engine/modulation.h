@@ -12,7 +12,7 @@ namespace tyx {
 class Modulation {
  public:
   enum Wave : int { kSine = 0, kSquare, kTriangle, kSaw, kRandom, kNumWaves };
-  enum RateMode : int { kFreeRate = 0, kNoteRate = 1 };
+  enum RateMode : int { kFreeRate = 0, kNoteRate = 1, kNumRateModes };
   static constexpr int kSineTableSize = 1000;
 
   Modulation();
@@ -70,8 +70,7 @@ class Modulation {
   float waveValue(int wave, float phase, float output) const;
   void stepRandom(float increment);
   void advancePhases(float increment);
-  static void followEnvelope(Channel& ch, float coeff, float gain, float magnitude,
-                             float source);
+  static void followEnvelope(Channel& ch, float coeff, float gain, float magnitude, float source);
 
   std::array<float, kSineTableSize> sine_{};
   Random15 random_;

@@ -62,7 +62,7 @@ constexpr int kControllerParamBase = 48;
 
 // Step counts of the stepped parameters; 0 for continuous ones.
 constexpr int kParamSteps[kNumEngineParams] = {
-    0, 0, 0, 0, 0, 0, 0, 2, 2, 5, 0,  0, 0, 0, 3, 0, 0, 0, 0, 2, 2, 0, 0, 3,
+    0, 0, 0, 0, 0,  0,  0, 2, 2, 5, 0,  0, 0, 0, 3, 0, 0, 0, 0, 2, 2, 0, 0, 3,
     2, 2, 5, 5, 13, 13, 3, 3, 2, 5, 13, 0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 2, 2, 0,
 };
 

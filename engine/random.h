@@ -21,7 +21,7 @@ class Random15 {
 
  private:
   static constexpr std::uint32_t kDefaultSeed = 0x2718281u;
-  static constexpr std::uint32_t kMultiplier = 1664525u;   // full period modulo 2^32
+  static constexpr std::uint32_t kMultiplier = 1664525u;  // full period modulo 2^32
   static constexpr std::uint32_t kIncrement = 1013904223u;
   static constexpr int kDropBits = 32 - 15;
 

@@ -19,6 +19,8 @@ struct TypeTable {
   double bandPassW;                      // centre as angular frequency, rad/s
   double bandPassD;                      // bandwidth divisor of the band-pass
   double outputGain;                     // level of the band-passed reverb in the output
+  float tapSpan;                         // tap low-pass coefficient k = (1 − v)·span + floor
+  float tapFloor;
 };
 
 constexpr TypeTable kSpringTable = {{{32767.0, 0.5},
@@ -39,7 +41,9 @@ constexpr TypeTable kSpringTable = {{{32767.0, 0.5},
                                      {2160.07155, 1.0}},
                                     5026.4,  // 800 Hz
                                     0.2,
-                                    0.1625};
+                                    0.1625,
+                                    0.52f,
+                                    0.2f};
 
 constexpr TypeTable kPlateTable = {{{0.0, 0.0},
                                     {0.0, 0.0},
@@ -59,7 +63,9 @@ constexpr TypeTable kPlateTable = {{{0.0, 0.0},
                                     {117807.1951, 0.75}},
                                    12566.0,  // 2000 Hz
                                    0.12,
-                                   0.3};
+                                   0.3,
+                                   0.4f,
+                                   0.4f};
 
 const TypeTable& tableFor(int type) {
   return type == Reverb::kPlate ? kPlateTable : kSpringTable;
@@ -82,6 +88,10 @@ unsigned maskFor(float fs) {
 constexpr unsigned kRingPadding = 16;
 
 constexpr float kDefaultDamping = 0.1f;
+// Spring loop gains: the cross term k1 and the direct term k0 split 3:7 of √0.56·a.
+constexpr float kSpringLoopGain = 0.56f;
+constexpr float kSpringDirectShare = 0.7f;
+constexpr float kSpringCrossShare = 0.3f;
 constexpr double kSpringAllpassGain = 0.7071;
 constexpr double kSpringFeedback2 = 0.975;  // extra loss of the A2/A3 loop
 constexpr double kSpringFeedback4 = 0.95;   // extra loss of the A4/A5 loop
@@ -110,6 +120,15 @@ inline float flushDenormal(float v) {
   return (v + kDenormalFlush) - kDenormalFlush;
 }
 
+// Loop gain from `Rvb Damp`: 0.9931 at 0, 0.5 at 1, steeper towards the top.
+float loopGainFor(float damping) {
+  return std::pow(0.5f, 0.01f * std::pow(100.0f, damping));
+}
+
+size_t ringStride(unsigned mask) {
+  return static_cast<size_t>(mask) + 1 + kRingPadding;
+}
+
 }  // namespace
 
 Reverb::Reverb() {
@@ -129,7 +148,7 @@ void Reverb::setSampleRate(float fs) {
 void Reverb::allocateRings() {
   storage_.reset();
   std::fill(std::begin(ring_), std::end(ring_), nullptr);
-  const size_t stride = static_cast<size_t>(mask_) + 1 + kRingPadding;
+  const size_t stride = ringStride(mask_);
   storage_.reset(new (std::nothrow) float[stride * kLineCount]());
   if (!storage_) return;  // no rings: the reverb passes its input
   for (int line = 0; line < kLineCount; ++line) ring_[line] = storage_.get() + stride * line;
@@ -137,8 +156,7 @@ void Reverb::allocateRings() {
 
 void Reverb::reset() {
   if (storage_) {
-    const size_t stride = static_cast<size_t>(mask_) + 1 + kRingPadding;
-    std::fill(storage_.get(), storage_.get() + stride * kLineCount, 0.0f);
+    std::fill(storage_.get(), storage_.get() + ringStride(mask_) * kLineCount, 0.0f);
   }
   std::fill(std::begin(tap_), std::end(tap_), 0.0f);
   bandL_ = BandPassState{};
@@ -181,17 +199,17 @@ void Reverb::setDamping(float v) {
 
 void Reverb::computeDamping() {
   const float v = dampingValue_;
-  const float a = std::pow(0.5f, 0.01f * std::pow(100.0f, v));
+  const float a = loopGainFor(v);
+  const TypeTable& table = tableFor(type_);
   if (type_ == kPlate) {
     k0_ = a;
-    k1_ = std::sqrt(std::sqrt(a));
-    k_ = (1.0f - v) * 0.4f + 0.4f;
+    k1_ = std::sqrt(std::sqrt(a));  // the diffusers lose less than the tank
   } else {
-    const float root = std::sqrt(0.56f);
-    k0_ = 0.7f * root * a;
-    k1_ = 0.3f * root * a;
-    k_ = (1.0f - v) * 0.52f + 0.2f;
+    const float root = std::sqrt(kSpringLoopGain);
+    k0_ = kSpringDirectShare * root * a;
+    k1_ = kSpringCrossShare * root * a;
   }
+  k_ = (1.0f - v) * table.tapSpan + table.tapFloor;
 }
 
 void Reverb::setAmount(float v) {
@@ -231,23 +249,27 @@ void Reverb::process(float xL, float xR, float& outL, float& outR) {
   write_ = (write_ + 1) & mask_;
 }
 
-inline void Reverb::runSpring(float x, float& uL, float& uR) {
+// The loops over the six lines of a bank are unrolled: fixed count, short bodies.
+void Reverb::runSpring(float x, float& uL, float& uR) {
   const float k0 = k0_;
   const float k1 = k1_;
   const float k = k_;
   const unsigned w = write_;
   float* const* ring = ring_;
   float* a[kTapCount];
+#pragma GCC unroll 6
   for (int j = 0; j < kTapCount; ++j) a[j] = ring[kBankA + j];
 
   // Bank A taps: the even lines low-passed, the odd ones as they are.
   float t[kTapCount];
+#pragma GCC unroll 6
   for (int j = 0; j < kTapCount; j += 2) {
     t[j] = onePole(tap_[j], a[j][readIndex(kBankA + j)], k);
     t[j + 1] = a[j + 1][readIndex(kBankA + j + 1)];
   }
   std::copy(std::begin(t), std::end(t), std::begin(tap_));
   float e[kTapCount];
+#pragma GCC unroll 6
   for (int j = 0; j < kTapCount; ++j) {
     e[j] = allpassPositive(ring[kBankB + j], readIndex(kBankB + j), w, t[j], kSpringAllpassGain);
   }
@@ -275,7 +297,7 @@ inline void Reverb::runSpring(float x, float& uL, float& uR) {
   uR = allpassPositive(ring[kBankC + 3], readIndex(kBankC + 3), w, cR, kSpringAllpassGain);
 }
 
-inline void Reverb::runPlate(float x, float& uL, float& uR) {
+void Reverb::runPlate(float x, float& uL, float& uR) {
   const double gc = kPlateAllpassGain * k1_;
   const double gb = kPlateAllpassGain * k0_;
   const float k = k_;
@@ -291,6 +313,7 @@ inline void Reverb::runPlate(float x, float& uL, float& uR) {
   // Six damped allpasses in parallel, alternating in sign.
   float t[kTapCount];
   float written[kTapCount];
+#pragma GCC unroll 6
   for (int j = 0; j < kTapCount; j += 2) {
     t[j] = onePole(tap_[j], ring[kBankB + j][readIndex(kBankB + j)], k);
     t[j + 1] = onePole(tap_[j + 1], ring[kBankB + j + 1][readIndex(kBankB + j + 1)], k);
@@ -299,6 +322,7 @@ inline void Reverb::runPlate(float x, float& uL, float& uR) {
     written[j] = static_cast<float>(w3 - gb * zEven);
     written[j + 1] = static_cast<float>(w3 + gb * zOdd);
   }
+#pragma GCC unroll 6
   for (int j = 0; j < kTapCount; ++j) ring[kBankB + j][w] = written[j];
   std::copy(std::begin(t), std::end(t), std::begin(tap_));
 

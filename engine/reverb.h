@@ -25,7 +25,7 @@ class Reverb {
   };
 
   Reverb();  // 44100 Hz, "spring", damping 0.1, amount 0
-  // Mask chosen for fs, rings allocated anew (zeroed); the caller applies the type again.
+  // Mask chosen for fs, rings allocated anew (zeroed), the current type placed for fs.
   void setSampleRate(float fs);
   void reset();  // rings, tap states and band-pass states zeroed; indices kept
   // Under the processing lock: indices placed, scale, band-pass and damping for the type.
@@ -80,7 +80,7 @@ class Reverb {
   float scale_ = 0.0f;
 
   Relaxed<int> type_{kSpring};
-  Relaxed<float> dampingValue_{0.1f};
+  Relaxed<float> dampingValue_{0.0f};  // set by the constructor
   Relaxed<float> k0_{0.0f};
   Relaxed<float> k1_{0.0f};
   Relaxed<float> k_{0.0f};

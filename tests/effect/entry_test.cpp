@@ -80,10 +80,18 @@ TEST_F(ModuleTest, DispatcherAnswers) {
     VstIntPtr expected;
   };
   const Case cases[] = {
-      {effGetVstVersion, 2400}, {effGetVendorVersion, 0}, {effGetPlugCategory, 0},
-      {effGetTailSize, 0},      {effSetBypass, 0},        {effGetProgram, 0},
-      {effCanBeAutomated, 1},   {effString2Parameter, 0}, {effGetInputProperties, 0},
-      {effGetOutputProperties, 0}, {effGetNumMidiInputChannels, 0}, {effStartProcess, 0},
+      {effGetVstVersion, 2400},
+      {effGetVendorVersion, 0},
+      {effGetPlugCategory, 0},
+      {effGetTailSize, 0},
+      {effSetBypass, 0},
+      {effGetProgram, 0},
+      {effCanBeAutomated, 1},
+      {effString2Parameter, 0},
+      {effGetInputProperties, 0},
+      {effGetOutputProperties, 0},
+      {effGetNumMidiInputChannels, 0},
+      {effStartProcess, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(dispatch(effect, c.opcode), c.expected) << c.opcode;
   char midi[] = "receiveVstEvents";

@@ -69,40 +69,32 @@ TEST_P(DisplayTable, ShowsTheText) {
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, DisplayTable,
-    ::testing::Values(DisplayCase{kMainIn, 0.0f, "-oo"}, DisplayCase{kMainIn, 0.5f, "0.000000"},
-                      DisplayCase{kMainOut, 1.0f, "12.04119"},
-                      DisplayCase{kMainMix, 0.999f, "D:0<>100:W"},
-                      DisplayCase{kMainMix, 0.5f, "D:50<>50:W"},
-                      DisplayCase{kMainMix, 0.004f, "D:100<>0:W"},
-                      DisplayCase{kMainMix, 1.0f, "D:0<>100:W"},
-                      DisplayCase{kDlyLFb, 0.5f, "-6.02059"}, DisplayCase{kDlyLFb, 0.0f, "-oo"},
-                      DisplayCase{kDlyRFbPan, 0.0f, "L:100<>0:R"},
-                      DisplayCase{kDlyLFbInv, 0.75f, "on"}, DisplayCase{kDlyLFbInv, 0.25f, "off"},
-                      DisplayCase{kModLfoWave, 0.9f, "rnd"}, DisplayCase{kModLfoWave, 0.0f, "sin"},
-                      DisplayCase{kModLfoOffset, 0.75f, "L:-45<>45+:R"},
-                      DisplayCase{kModLfoOffset, 0.25f, "L:+45<>45-:R"},
-                      DisplayCase{kModLfoOffset, 0.5f, "L:0<>0:R"},
-                      DisplayCase{kModLfoOffset, 1.0f, "L:-90<>90+:R"},
-                      DisplayCase{kModSource, 1.0f, "L:0<>100:E"},
-                      DisplayCase{kFltMod, 0.4999f, "0"}, DisplayCase{kFltMod, 0.0f, "-100"},
-                      DisplayCase{kFltMod, 1.0f, "100"},
-                      DisplayCase{kFltType, 0.999f, "HPF"}, DisplayCase{kFltType, 1.0f, "HPF"},
-                      DisplayCase{kFltCutoff, 1.0f, "16000"}, DisplayCase{kFltCutoff, 0.0f, "50"},
-                      DisplayCase{kFltRes, 0.5f, "5.000000"},
-                      DisplayCase{kVcoManual, 1.0f, "2.000000"},
-                      DisplayCase{kVcoManual, 0.0f, "0.500000"},
-                      DisplayCase{kDrvGain, 1.0f, "24.08239"},
-                      DisplayCase{kModEnvSpeed, 1.0f, "1000"}, DisplayCase{kModEnvSpeed, 0.0f, "100"},
-                      DisplayCase{kFltMode, 0.5f, "fb"}, DisplayCase{kDlyLMode, 0.75f, "note"},
-                      DisplayCase{kDlyLNum, 1.0f, "9"}, DisplayCase{kDlyRNum, 0.3f, "3"},
-                      DisplayCase{kDlyLDen, 1.0f, "96"}, DisplayCase{kDlyLDen, 12.5f / 13.0f, "96"},
-                      DisplayCase{kDlyLDen, 0.0f, "1"},
-                      DisplayCase{kModLfoNum, 1.0f, "8"},
-                      DisplayCase{kModLfoMode, 0.75f, "note"},
-                      DisplayCase{kRvbMode, 0.75f, "out"}, DisplayCase{kRvbType, 1.0f, "plate"},
-                      DisplayCase{kRvbDamp, 0.5f, "50.00000"},
-                      DisplayCase{kRvbAmt, 1.0f, "100.0000"},
-                      DisplayCase{kModSens, 0.25f, "25"}));
+    ::testing::Values(
+        DisplayCase{kMainIn, 0.0f, "-oo"}, DisplayCase{kMainIn, 0.5f, "0.000000"},
+        DisplayCase{kMainOut, 1.0f, "12.04119"}, DisplayCase{kMainMix, 0.999f, "D:0<>100:W"},
+        DisplayCase{kMainMix, 0.5f, "D:50<>50:W"}, DisplayCase{kMainMix, 0.004f, "D:100<>0:W"},
+        DisplayCase{kMainMix, 1.0f, "D:0<>100:W"}, DisplayCase{kDlyLFb, 0.5f, "-6.02059"},
+        DisplayCase{kDlyLFb, 0.0f, "-oo"}, DisplayCase{kDlyRFbPan, 0.0f, "L:100<>0:R"},
+        DisplayCase{kDlyLFbInv, 0.75f, "on"}, DisplayCase{kDlyLFbInv, 0.25f, "off"},
+        DisplayCase{kModLfoWave, 0.9f, "rnd"}, DisplayCase{kModLfoWave, 0.0f, "sin"},
+        DisplayCase{kModLfoOffset, 0.75f, "L:-45<>45+:R"},
+        DisplayCase{kModLfoOffset, 0.25f, "L:+45<>45-:R"},
+        DisplayCase{kModLfoOffset, 0.5f, "L:0<>0:R"},
+        DisplayCase{kModLfoOffset, 1.0f, "L:-90<>90+:R"},
+        DisplayCase{kModSource, 1.0f, "L:0<>100:E"}, DisplayCase{kFltMod, 0.4999f, "0"},
+        DisplayCase{kFltMod, 0.0f, "-100"}, DisplayCase{kFltMod, 1.0f, "100"},
+        DisplayCase{kFltType, 0.999f, "HPF"}, DisplayCase{kFltType, 1.0f, "HPF"},
+        DisplayCase{kFltCutoff, 1.0f, "16000"}, DisplayCase{kFltCutoff, 0.0f, "50"},
+        DisplayCase{kFltRes, 0.5f, "5.000000"}, DisplayCase{kVcoManual, 1.0f, "2.000000"},
+        DisplayCase{kVcoManual, 0.0f, "0.500000"}, DisplayCase{kDrvGain, 1.0f, "24.08239"},
+        DisplayCase{kModEnvSpeed, 1.0f, "1000"}, DisplayCase{kModEnvSpeed, 0.0f, "100"},
+        DisplayCase{kFltMode, 0.5f, "fb"}, DisplayCase{kDlyLMode, 0.75f, "note"},
+        DisplayCase{kDlyLNum, 1.0f, "9"}, DisplayCase{kDlyRNum, 0.3f, "3"},
+        DisplayCase{kDlyLDen, 1.0f, "96"}, DisplayCase{kDlyLDen, 12.5f / 13.0f, "96"},
+        DisplayCase{kDlyLDen, 0.0f, "1"}, DisplayCase{kModLfoNum, 1.0f, "8"},
+        DisplayCase{kModLfoMode, 0.75f, "note"}, DisplayCase{kRvbMode, 0.75f, "out"},
+        DisplayCase{kRvbType, 1.0f, "plate"}, DisplayCase{kRvbDamp, 0.5f, "50.00000"},
+        DisplayCase{kRvbAmt, 1.0f, "100.0000"}, DisplayCase{kModSens, 0.25f, "25"}));
 
 TEST_F(ParameterTextTest, OddHostValuesStayShortAndSafe) {
   for (int index = 0; index < kNumEngineParams; ++index) {
@@ -147,8 +139,8 @@ TEST_F(ParameterTextTest, DisplayIsEmptyForControllerParameters) {
 TEST_F(ParameterTextTest, Properties) {
   VstParameterProperties p;
   ASSERT_TRUE(fx->getParameterProperties(kDlyLFbInv, &p));
-  EXPECT_EQ(p.flags, kVstParameterIsSwitch | kVstParameterUsesIntegerMinMax |
-                         kVstParameterUsesIntStep);
+  EXPECT_EQ(p.flags,
+            kVstParameterIsSwitch | kVstParameterUsesIntegerMinMax | kVstParameterUsesIntStep);
   EXPECT_EQ(p.minInteger, 0);
   EXPECT_EQ(p.maxInteger, 1);
   EXPECT_EQ(p.stepInteger, 1);
@@ -173,7 +165,8 @@ TEST_F(ParameterTextTest, Properties) {
   EXPECT_FLOAT_EQ(p.smallStepFloat, 0.0001f);
   EXPECT_FLOAT_EQ(p.largeStepFloat, 0.1f);
 
-  for (int index : {0, 6, int{kModLfoRate}, int{kFltCutoff}, int{kRvbAmt}, int{kModSens}, 48, 95, 96})
+  for (int index :
+       {0, 6, int{kModLfoRate}, int{kFltCutoff}, int{kRvbAmt}, int{kModSens}, 48, 95, 96})
     EXPECT_FALSE(fx->getParameterProperties(index, &p)) << index;
 }
 
@@ -203,17 +196,16 @@ TEST_P(DisplayCellTable, FillsTheCells) {
 // Cutoff v for 1234 Hz: 64·2^(8v) − 14 = 1234.
 const float kCutoff1234 = std::log2((1234.0f + 14.0f) / 64.0f) / 8.0f;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cells, DisplayCellTable,
-    ::testing::Values(CellCase{kMainMix, 0.3f, 7030, 0, 2, 0},
-                      CellCase{kMainMix, 1.0f, 100, 0, 1, 0},
-                      CellCase{kMainMix, 0.0f, 1000, 0, 3, 0},
-                      CellCase{kFltCutoff, kCutoff1234, 1234, 1, 0, 0},
-                      CellCase{kMainIn, 0.0f, -1000, 3, 0, 1},
-                      CellCase{kMainIn, 0.5f, 0, 1, 0, 1},
-                      CellCase{kFltMod, 0.0f, -1000, 3, 0, 1},
-                      CellCase{kModLfoOffset, 1.0f, 9000, 2, 0, 1},
-                      CellCase{kRvbAmt, 0.5f, 5000, 2, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Cells, DisplayCellTable,
+                         ::testing::Values(CellCase{kMainMix, 0.3f, 7030, 0, 2, 0},
+                                           CellCase{kMainMix, 1.0f, 100, 0, 1, 0},
+                                           CellCase{kMainMix, 0.0f, 1000, 0, 3, 0},
+                                           CellCase{kFltCutoff, kCutoff1234, 1234, 1, 0, 0},
+                                           CellCase{kMainIn, 0.0f, -1000, 3, 0, 1},
+                                           CellCase{kMainIn, 0.5f, 0, 1, 0, 1},
+                                           CellCase{kFltMod, 0.0f, -1000, 3, 0, 1},
+                                           CellCase{kModLfoOffset, 1.0f, 9000, 2, 0, 1},
+                                           CellCase{kRvbAmt, 0.5f, 5000, 2, 0, 0}));
 
 TEST_F(ParameterTextTest, DelayTimeCell) {
   fx->setParameter(kDlyLRange, 0.5f);  // 1000 ms
@@ -225,7 +217,7 @@ TEST_F(ParameterTextTest, DelayTimeCell) {
 }
 
 TEST_F(ParameterTextTest, NoteCellsCarryNumeratorAndDenominator) {
-  fx->setParameter(kDlyRNum, 0.3f);    // 3
+  fx->setParameter(kDlyRNum, 0.3f);          // 3
   fx->setParameter(kDlyRDen, 7.5f / 13.0f);  // 16
   int value = 5, decimal = 5, sign = 7, colon = 2, num = 0, den = 0;
   fx->getDisplayValue(kDlyRDen, value, decimal, sign, colon, num, den);
@@ -251,7 +243,7 @@ TEST_F(ParameterTextTest, LeftRightEqualAndSyncRange) {
   fx->setParameter(kDlyRTime, 0.4015f);
   EXPECT_FALSE(fx->leftRightEqual());
 
-  fx->setTempoValue(0.0f);  // 30 BPM
+  fx->setTempoValue(0.0f);           // 30 BPM
   fx->setParameter(kDlyLNum, 1.0f);  // 9
   fx->setParameter(kDlyLDen, 0.0f);  // 1
   EXPECT_TRUE(fx->syncOutOfRange(1));

@@ -85,7 +85,8 @@ TEST_F(ProcessingTest, MonoOutputCarriesTheAverage) {
   float* inputs[] = {const_cast<float*>(in.left.data()), const_cast<float*>(in.right.data())};
   float* outputs[] = {out.left.data(), out.right.data()};
   fx->processReplacing(inputs, outputs, 128);
-  for (int i = 0; i < 128; ++i) EXPECT_FLOAT_EQ(out.left[i], 0.5f * in.right[i] + 0.5f * in.left[i]);
+  for (int i = 0; i < 128; ++i)
+    EXPECT_FLOAT_EQ(out.left[i], 0.5f * in.right[i] + 0.5f * in.left[i]);
   EXPECT_EQ(out.right, untouched);
 }
 

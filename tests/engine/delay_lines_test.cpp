@@ -99,6 +99,7 @@ int loudestLeft(const std::vector<Frame>& out) {
 
 // Direct path: echo positions ------------------------------------------------
 
+// Distance 0 reads the sample just written.
 struct EchoCase {
   float fs;
   int range;
@@ -106,9 +107,9 @@ struct EchoCase {
   int distance;  // trunc(ms * fs / 1000)
 };
 
-class DirectEcho : public ::testing::TestWithParam<EchoCase> {};
+class DelayLinesEcho : public ::testing::TestWithParam<EchoCase> {};
 
-TEST_P(DirectEcho, ClickRepeatsEveryDistancePlusOneScaledByFeedback) {
+TEST_P(DelayLinesEcho, ClickRepeatsEveryDistancePlusOneScaledByFeedback) {
   const EchoCase& c = GetParam();
   Harness h;
   h.lines.setSampleRate(c.fs);
@@ -134,10 +135,9 @@ TEST_P(DirectEcho, ClickRepeatsEveryDistancePlusOneScaledByFeedback) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TimesRangesRates, DirectEcho,
+INSTANTIATE_TEST_SUITE_P(TimesRangesRates, DelayLinesEcho,
                          ::testing::Values(EchoCase{44100.0f, kRange100, 0.37f, 1631},
-                                           EchoCase{44100.0f, kRange100, 0.0f,
-                                                    0},  // reads the sample just written
+                                           EchoCase{44100.0f, kRange100, 0.0f, 0},
                                            EchoCase{44100.0f, kRange1000, 0.25f, 11025},
                                            EchoCase{44100.0f, kRange5000, 0.4f, 88200},
                                            EchoCase{44100.0f, kRange5000, 1.0f, 220500},
@@ -168,9 +168,9 @@ struct RouteCase {
   float toL, toR;  // added to the line inputs
 };
 
-class FeedbackRouting : public ::testing::TestWithParam<RouteCase> {};
+class DelayLinesRouting : public ::testing::TestWithParam<RouteCase> {};
 
-TEST_P(FeedbackRouting, PansSplitTheScaledTaps) {
+TEST_P(DelayLinesRouting, PansSplitTheScaledTaps) {
   const RouteCase& c = GetParam();
   Relaxed<float> kept[kNumEngineParams];
   const DelayLines lines(kept);
@@ -182,7 +182,7 @@ TEST_P(FeedbackRouting, PansSplitTheScaledTaps) {
 
 // Levels 0.5 (left) and 0.25 (right).
 INSTANTIATE_TEST_SUITE_P(
-    Pans, FeedbackRouting,
+    Pans, DelayLinesRouting,
     ::testing::Values(RouteCase{0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.25f},     // each keeps its own
                       RouteCase{1.0f, 0.0f, 1.0f, 1.0f, 0.25f, 0.5f},     // cross-feed
                       RouteCase{0.0f, 0.0f, 1.0f, 1.0f, 0.75f, 0.0f},     // all into the left
@@ -261,9 +261,9 @@ struct NoteCase {
   float ms;
 };
 
-class NoteTime : public ::testing::TestWithParam<NoteCase> {};
+class DelayLinesNoteTime : public ::testing::TestWithParam<NoteCase> {};
 
-TEST_P(NoteTime, FollowsNoteValueAndTempo) {
+TEST_P(DelayLinesNoteTime, FollowsNoteValueAndTempo) {
   const NoteCase& c = GetParam();
   for (int ch : {kLeft, kRight}) {
     Harness h;
@@ -279,7 +279,7 @@ TEST_P(NoteTime, FollowsNoteValueAndTempo) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Notes, NoteTime,
+INSTANTIATE_TEST_SUITE_P(Notes, DelayLinesNoteTime,
                          ::testing::Values(NoteCase{1, 7, 120.0f, 375.0f},   // 3/16
                                            NoteCase{4, 0, 30.0f, 5000.0f},   // 9/1, not 72000
                                            NoteCase{0, 3, 120.0f, 500.0f},   // 1/4
@@ -318,9 +318,9 @@ struct TimeModeCase {
   float value;
 };
 
-class SwitchToTimeMode : public ::testing::TestWithParam<TimeModeCase> {};
+class DelayLinesTimeMode : public ::testing::TestWithParam<TimeModeCase> {};
 
-TEST_P(SwitchToTimeMode, KeepsMillisecondsInSmallestRangeThatHoldsThem) {
+TEST_P(DelayLinesTimeMode, KeepsMillisecondsInSmallestRangeThatHoldsThem) {
   const TimeModeCase& c = GetParam();
   for (int ch : {kLeft, kRight}) {
     Harness h;
@@ -345,12 +345,11 @@ TEST_P(SwitchToTimeMode, KeepsMillisecondsInSmallestRangeThatHoldsThem) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(NoteTimes, SwitchToTimeMode,
+INSTANTIATE_TEST_SUITE_P(NoteTimes, DelayLinesTimeMode,
                          ::testing::Values(TimeModeCase{1, 7, 120.0f, 375.0f, kRange1000, 0.375f},
                                            TimeModeCase{4, 0, 30.0f, 5000.0f, kRange5000, 1.0f},
                                            TimeModeCase{0, 0, 240.0f, 1000.0f, kRange1000, 1.0f},
-                                           TimeModeCase{0, 8, 100.0f, 100.0f, kRange100,
-                                                        1.0f},  // 1/24
+                                           TimeModeCase{0, 8, 100.0f, 100.0f, kRange100, 1.0f},
                                            TimeModeCase{0, 9, 120.0f, 62.5f, kRange100, 0.625f},
                                            TimeModeCase{2, 5, 120.0f, 1250.0f, kRange5000, 0.25f}));
 
@@ -415,9 +414,9 @@ int firstIndexWhere(const std::vector<int>& v, int from, const std::function<boo
   return -1;
 }
 
-class TimeChangeFade : public ::testing::TestWithParam<float> {};
+class DelayLinesFade : public ::testing::TestWithParam<float> {};
 
-TEST_P(TimeChangeFade, FadesOutJumpsAndFadesBackOverATenthOfASecondEach) {
+TEST_P(DelayLinesFade, FadesOutJumpsAndFadesBackOverATenthOfASecondEach) {
   const float fs = GetParam();
   const int tenth = static_cast<int>(fs / 10.0f);
   Harness h;
@@ -448,7 +447,7 @@ TEST_P(TimeChangeFade, FadesOutJumpsAndFadesBackOverATenthOfASecondEach) {
   for (float g : t.rightGain) ASSERT_EQ(g, 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, TimeChangeFade, ::testing::Values(44100.0f, 48000.0f, 96000.0f));
+INSTANTIATE_TEST_SUITE_P(Rates, DelayLinesFade, ::testing::Values(44100.0f, 48000.0f, 96000.0f));
 
 TEST(DelayLines, TwoChangesFiftyMillisecondsApartGiveOneFade) {
   Harness h;
@@ -479,9 +478,9 @@ struct FadeStartCase {
   bool fades;
 };
 
-class FadeStart : public ::testing::TestWithParam<FadeStartCase> {};
+class DelayLinesFadeStart : public ::testing::TestWithParam<FadeStartCase> {};
 
-TEST_P(FadeStart, OnlyNewTimesFade) {
+TEST_P(DelayLinesFadeStart, OnlyNewTimesFade) {
   const FadeStartCase& c = GetParam();
   Harness h;
   h.lines.setMode(kLeft, c.mode, kBpm);
@@ -494,7 +493,7 @@ TEST_P(FadeStart, OnlyNewTimesFade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Settings, FadeStart,
+    Settings, DelayLinesFadeStart,
     ::testing::Values(
         FadeStartCase{"same time value", DelayLines::kTimeMode,
                       [](DelayLines& d) { d.setTimeValue(kLeft, 0.4f); }, true},
@@ -548,9 +547,9 @@ struct RateCase {
   int bufferLength;
 };
 
-class SampleRate : public ::testing::TestWithParam<RateCase> {};
+class DelayLinesRate : public ::testing::TestWithParam<RateCase> {};
 
-TEST_P(SampleRate, BuffersHoldFiveSecondsAndTimesStay) {
+TEST_P(DelayLinesRate, BuffersHoldFiveSecondsAndTimesStay) {
   const RateCase& c = GetParam();
   Harness h;
   h.lines.setSampleRate(c.fs);
@@ -562,14 +561,14 @@ TEST_P(SampleRate, BuffersHoldFiveSecondsAndTimesStay) {
   EXPECT_NEAR(out[distance - 1].right, 0.0f, kSilence);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, SampleRate,
+INSTANTIATE_TEST_SUITE_P(Rates, DelayLinesRate,
                          ::testing::Values(RateCase{44100.0f, 220501}, RateCase{48000.0f, 240001},
                                            RateCase{96000.0f, 480001},
                                            RateCase{192000.0f, 960001}));
 
-class NonIntegerRate : public ::testing::TestWithParam<float> {};
+class DelayLinesOddRate : public ::testing::TestWithParam<float> {};
 
-TEST_P(NonIntegerRate, FiveSecondsFitInTheBuffer) {
+TEST_P(DelayLinesOddRate, FiveSecondsFitInTheBuffer) {
   const float fs = GetParam();
   const int longest = static_cast<int>(5.0 * static_cast<double>(fs));
   ASSERT_GT(longest, 5 * static_cast<int>(fs)) << "the case must need the extra entries";
@@ -584,7 +583,7 @@ TEST_P(NonIntegerRate, FiveSecondsFitInTheBuffer) {
   EXPECT_NEAR(out[longest + 1].left, 0.0f, kSilence);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, NonIntegerRate, ::testing::Values(44100.7f, 48000.9f, 88200.3f));
+INSTANTIATE_TEST_SUITE_P(Rates, DelayLinesOddRate, ::testing::Values(44100.7f, 48000.9f, 88200.3f));
 
 // Anti-alias filter -------------------------------------------------------------
 
@@ -609,9 +608,9 @@ struct CutoffCase {
   double cutoffHz;
 };
 
-class AntiAlias : public ::testing::TestWithParam<CutoffCase> {};
+class DelayLinesAntiAlias : public ::testing::TestWithParam<CutoffCase> {};
 
-TEST_P(AntiAlias, TwoButterworthSectionsHalveTheCutoffAndPassDc) {
+TEST_P(DelayLinesAntiAlias, TwoButterworthSectionsHalveTheCutoffAndPassDc) {
   const CutoffCase& c = GetParam();
   Relaxed<float> kept[kNumEngineParams];
   DelayLines lines(kept);
@@ -630,7 +629,7 @@ TEST_P(AntiAlias, TwoButterworthSectionsHalveTheCutoffAndPassDc) {
   EXPECT_NEAR(r, 1.0f, 1e-4f);
 }
 
-TEST_P(AntiAlias, ImpulseResponseDiesAway) {
+TEST_P(DelayLinesAntiAlias, ImpulseResponseDiesAway) {
   const CutoffCase& c = GetParam();
   Relaxed<float> kept[kNumEngineParams];
   DelayLines lines(kept);
@@ -647,7 +646,7 @@ TEST_P(AntiAlias, ImpulseResponseDiesAway) {
   EXPECT_LT(tail, 1e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, AntiAlias,
+INSTANTIATE_TEST_SUITE_P(Rates, DelayLinesAntiAlias,
                          ::testing::Values(CutoffCase{44100.0f, 14000.0},
                                            CutoffCase{48000.0f, 14000.0},
                                            CutoffCase{96000.0f, 14000.0},
@@ -675,9 +674,9 @@ struct ClockCase {
   float rate;
 };
 
-class VcoClock : public ::testing::TestWithParam<ClockCase> {};
+class DelayLinesVco : public ::testing::TestWithParam<ClockCase> {};
 
-TEST_P(VcoClock, DelayIsTheDistanceDividedByTheRate) {
+TEST_P(DelayLinesVco, DelayIsTheDistanceDividedByTheRate) {
   const ClockCase& c = GetParam();
   Harness h;
   h.setTime(kLeft, kRange100, 1.0f);  // 4410 ticks
@@ -695,7 +694,7 @@ TEST_P(VcoClock, DelayIsTheDistanceDividedByTheRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rates, VcoClock,
+    Rates, DelayLinesVco,
     ::testing::Values(ClockCase{0.5f, 0.0f, 1.0f, 1.0f}, ClockCase{1.0f, 0.0f, 1.0f, 2.0f},
                       ClockCase{0.0f, 0.0f, 1.0f, 0.5f}, ClockCase{1.0f, -1.0f, 1.0f, 4.0f},
                       ClockCase{0.0f, -1.0f, 1.0f, 0.25f},
@@ -728,21 +727,22 @@ TEST(DelayLines, VcoSurvivesAnUnusableFactor) {
 }
 
 TEST(DelayLines, SuddenRateRiseDoesNotExtrapolateTheReads) {
-  Harness h;
-  h.setTime(kLeft, kRange100, 1.0f);
-  h.settle();
-  h.vco = true;
-  h.depth = -1.0f;
-  h.lines.setManual(0.0f);
-  h.factorL = 0.5f;  // rate 1/8
-  for (int i = 0; i < 40000; ++i) h.step(std::sin(0.05f * static_cast<float>(i)), 0.0f);
-  h.lines.setManual(1.0f);
-  h.factorL = 2.0f;  // rate 8 from one sample to the next
-  float peak = 0.0f;
-  for (int i = 0; i < 2000; ++i) {
-    peak = std::max(peak, std::fabs(h.step(0.0f, 0.0f).left));
+  // At 1/8 a tick falls every eighth sample; try the jump at each point between ticks.
+  for (int offset = 0; offset < 8; ++offset) {
+    Harness h;
+    h.setTime(kLeft, kRange100, 1.0f);
+    h.settle();
+    h.vco = true;
+    h.depth = -1.0f;
+    h.lines.setManual(0.0f);
+    h.factorL = 0.5f;  // rate 1/8
+    for (int i = 0; i < 40000 + offset; ++i) h.step(std::sin(0.05f * static_cast<float>(i)), 0.0f);
+    h.lines.setManual(1.0f);
+    h.factorL = 2.0f;  // rate 8 from one sample to the next
+    float peak = 0.0f;
+    for (int i = 0; i < 2000; ++i) peak = std::max(peak, std::fabs(h.step(0.0f, 0.0f).left));
+    EXPECT_LT(peak, 1.5f) << "offset " << offset;
   }
-  EXPECT_LT(peak, 1.5f);
 }
 
 TEST(DelayLines, SwitchingBetweenPathsKeepsTheEchoes) {

@@ -1,0 +1,165 @@
+// The engine as one piece: parameter application, tempo sync and life cycle.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace tyx {
+namespace {
+
+struct TempoRecorder : EngineListener {
+  void tempoChanged(float bpm) override {
+    ++calls;
+    last = bpm;
+  }
+  int calls = 0;
+  float last = 0.0f;
+};
+
+float centre(int step, int steps) {
+  return stepCentre(step, steps);
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { engine.setListener(&recorder); }
+
+  // Renders a click at sample 0 followed by silence; returns the left output.
+  std::vector<float> click(int frames, BlockHostInfo host = {}) {
+    std::vector<float> inL(frames, 0.0f), inR(frames, 0.0f), outL(frames), outR(frames);
+    inL[0] = inR[0] = 1.0f;
+    engine.process(inL.data(), inR.data(), outL.data(), outR.data(), frames, host);
+    return outL;
+  }
+  static int firstAbove(const std::vector<float>& x, float threshold, int from = 0) {
+    for (int i = from; i < static_cast<int>(x.size()); ++i)
+      if (std::fabs(x[i]) > threshold) return i;
+    return -1;
+  }
+  void plainDelay() {
+    engine.setParameter(kVcoOn, 0.0f);
+    engine.setParameter(kMainMix, 1.0f);
+    engine.setParameter(kMainIn, 0.5f);
+    engine.setParameter(kMainOut, 0.5f);
+  }
+
+  Engine engine;
+  TempoRecorder recorder;
+};
+
+TEST_F(EngineTest, ConstructionValues) {
+  EXPECT_EQ(engine.sampleRate(), 44100.0f);
+  EXPECT_EQ(engine.bpm(), 120.0f);
+  EXPECT_FLOAT_EQ(engine.tempoValue(), 0.24324325f);
+  EXPECT_EQ(engine.delayBufferLength(), 220501);
+  EXPECT_EQ(engine.meterLength(), 1024);
+  EXPECT_EQ(engine.driveWindowLength(), 4);
+  EXPECT_FLOAT_EQ(engine.delayTimeMs(0), 2000.0f);
+  EXPECT_FLOAT_EQ(engine.delayTimeMs(1), 2000.0f);
+  EXPECT_EQ(engine.keptValue(kVcoOn), 1.0f);
+  EXPECT_EQ(engine.keptValue(kModSource), 1.0f);
+  EXPECT_EQ(engine.keptValue(kRvbDamp), 0.1f);
+  EXPECT_EQ(engine.keptValue(kDlyLFb), 0.0f);
+}
+
+TEST_F(EngineTest, PlainEchoArrivesAfterTheDelayTime) {
+  plainDelay();
+  engine.setParameter(kDlyLRange, centre(0, 3));  // 100 ms
+  engine.setParameter(kDlyLTime, 0.5f);           // 50 ms
+  engine.setParameter(kDlyRRange, centre(0, 3));
+  engine.setParameter(kDlyRTime, 0.5f);
+  engine.suspend();
+  const std::vector<float> out = click(4410);
+  EXPECT_EQ(firstAbove(out, 0.1f), static_cast<int>(50.0f * 44100.0f / 1000.0f));
+}
+
+TEST_F(EngineTest, TimeValueInNoteModeChangesNothingAndTimeModeKeepsTheNoteTime) {
+  engine.setParameter(kDlyLNum, centre(1, 5));   // 3
+  engine.setParameter(kDlyLDen, centre(7, 13));  // 16
+  engine.setParameter(kDlyLMode, centre(1, 2));
+  EXPECT_FLOAT_EQ(engine.delayTimeMs(0), 375.0f);
+  engine.setParameter(kDlyLTime, 0.9f);
+  EXPECT_FLOAT_EQ(engine.delayTimeMs(0), 375.0f);
+  engine.setParameter(kDlyLMode, centre(0, 2));
+  EXPECT_FLOAT_EQ(engine.delayTimeMs(0), 375.0f);
+  EXPECT_FLOAT_EQ(engine.keptValue(kDlyLRange), centre(1, 3)) << "375 ms needs the 1000 ms range";
+  EXPECT_NEAR(engine.keptValue(kDlyLTime), 0.375f, 1e-6f);
+}
+
+TEST_F(EngineTest, TempoFollowsTheHostInNoteModeOnly) {
+  engine.setParameter(kDlyLNum, centre(0, 5));   // 1
+  engine.setParameter(kDlyLDen, centre(3, 13));  // 4
+  engine.setParameter(kDlyLMode, centre(1, 2));
+  engine.setParameter(kDlyRRange, centre(1, 3));
+  engine.setParameter(kDlyRTime, 0.3f);
+  BlockHostInfo host;
+  host.hasTempo = true;
+  host.tempo = 100.0;
+  recorder.calls = 0;
+  click(64, host);
+  EXPECT_FLOAT_EQ(engine.delayTimeMs(0), 600.0f);
+  EXPECT_FLOAT_EQ(engine.delayTimeMs(1), 300.0f);
+  EXPECT_EQ(recorder.calls, 1);
+  EXPECT_FLOAT_EQ(recorder.last, 100.0f);
+  click(64, host);
+  EXPECT_EQ(recorder.calls, 1) << "an unchanged tempo recalculates nothing";
+}
+
+TEST_F(EngineTest, LfoNoteRateFollowsTheTempo) {
+  engine.setParameter(kModLfoNum, centre(0, 5));   // 1
+  engine.setParameter(kModLfoDen, centre(3, 13));  // 4
+  engine.setParameter(kModLfoMode, centre(1, 2));
+  EXPECT_FLOAT_EQ(engine.lfoRateHz(), 2.0f);
+  engine.setTempoValue((60.0f - kMinBpm) / kBpmSpan);
+  EXPECT_NEAR(engine.lfoRateHz(), 1.0f, 1e-5f);
+}
+
+TEST_F(EngineTest, ResumeAtANewRateResizesEverything) {
+  engine.setParameter(kDlyLRange, centre(1, 3));
+  engine.setParameter(kDlyLTime, 0.25f);
+  engine.changeSampleRate(96000.0f);
+  engine.reset();
+  EXPECT_EQ(engine.delayBufferLength(), 480001);
+  EXPECT_EQ(engine.driveWindowLength(), 8);
+  EXPECT_FLOAT_EQ(engine.delayTimeMs(0), 250.0f);
+  plainDelay();
+  engine.setParameter(kDlyLRange, centre(1, 3));
+  engine.setParameter(kDlyLTime, 0.25f);
+  engine.suspend();
+  const std::vector<float> out = click(48000);
+  EXPECT_EQ(firstAbove(out, 0.1f), 24000);
+}
+
+TEST_F(EngineTest, SampleRateAndLatencyLimits) {
+  EXPECT_EQ(Engine::acceptedSampleRate(4095.0f), 44100.0f);
+  EXPECT_EQ(Engine::acceptedSampleRate(4096.0f), 4096.0f);
+  EXPECT_EQ(Engine::acceptedSampleRate(200000.0f), 200000.0f);
+  EXPECT_EQ(Engine::acceptedSampleRate(200001.0f), 44100.0f);
+  EXPECT_EQ(Engine::acceptedSampleRate(NAN), 44100.0f);
+  EXPECT_EQ(Engine::acceptedMeterLength(0), 1024);
+  EXPECT_EQ(Engine::acceptedMeterLength(1), 1);
+  EXPECT_EQ(Engine::acceptedMeterLength(44100), 44100);
+  EXPECT_EQ(Engine::acceptedMeterLength(44101), 1024);
+}
+
+TEST_F(EngineTest, SuspendSilencesTheLinesAndKeepsTheSettings) {
+  plainDelay();
+  engine.setParameter(kDlyLRange, centre(0, 3));
+  engine.setParameter(kDlyLTime, 0.5f);
+  engine.setParameter(kDlyRRange, centre(0, 3));
+  engine.setParameter(kDlyRTime, 0.5f);
+  engine.suspend();
+  std::vector<float> in(1000, 0.5f), outL(1000), outR(1000);
+  engine.process(in.data(), in.data(), outL.data(), outR.data(), 1000, {});
+  engine.suspend();
+  std::vector<float> silence(4000, 0.0f);
+  engine.process(silence.data(), silence.data(), outL.data(), outR.data(), 1000, {});
+  for (float x : outL) EXPECT_EQ(x, 0.0f);
+  EXPECT_FLOAT_EQ(engine.delayTimeMs(0), 50.0f);
+}
+
+}  // namespace
+}  // namespace tyx
