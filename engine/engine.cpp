@@ -320,8 +320,11 @@ void Engine::readMeters(float& left, float& right) {
 }
 
 void Engine::updateSmoothers() {
-  for (int i = 0; i < kNumSmoothed; ++i)
-    current_[i] = smoothL_ * current_[i] + smoothH_ * target_[i] + smoothingGuard_;
+  // Targets first into plain floats, so the update itself can run as vectors.
+  alignas(16) float target[kSmootherLanes] = {};
+  for (int i = 0; i < kNumSmoothed; ++i) target[i] = target_[i];
+  const float l = smoothL_, h = smoothH_, g = smoothingGuard_;
+  for (int i = 0; i < kSmootherLanes; ++i) current_[i] = l * current_[i] + h * target[i] + g;
 }
 
 void Engine::updateMeters(float left, float right) {

@@ -137,8 +137,10 @@ class Engine {
   // Smoothers: targets from the setter, currents moved by the loop.
   float smoothL_ = 0.0f;
   float smoothH_ = 0.0f;
+  // Padded to a whole number of four-float vectors; the spare lanes stay 0.
+  static constexpr int kSmootherLanes = (kNumSmoothed + 3) / 4 * 4;
   Relaxed<float> target_[kNumSmoothed];
-  float current_[kNumSmoothed] = {};
+  alignas(16) float current_[kSmootherLanes] = {};
   float smoothingGuard_ = 1.0e-10f;
   float reverbGuard_ = 1.0e-8f;
 
