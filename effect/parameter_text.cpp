@@ -31,10 +31,14 @@ void cut(char* out) {
   out[kMaxDisplayChars] = 0;
 }
 
-// floorf(101·v), with 101 shown as 100.
+// floorf(101·v), with 101 shown as 100. Kept within a range where 100 − m
+// cannot overflow, whatever a host or a file sent.
 int twoSidedShare(float v) {
-  const int m = toInt(std::floor(101.0f * v));
-  return m == 101 ? 100 : m;
+  constexpr double kLimit = 1.0e9;
+  double m = std::floor(101.0f * v);
+  if (!(m == m)) m = 0.0;
+  m = m < -kLimit ? -kLimit : (m > kLimit ? kLimit : m);
+  return m == 101.0 ? 100 : static_cast<int>(m);
 }
 
 void signedPercentText(float x, char* out) {

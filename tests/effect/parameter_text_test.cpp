@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ParameterTextTest, OddHostValuesStayShortAndSafe) {
   for (int index = 0; index < kNumEngineParams; ++index) {
-    for (float v : {7.0f, -3.0f, NAN, INFINITY}) {
+    for (float v : {7.0f, -3.0f, NAN, INFINITY, -INFINITY, 3.0e38f, -3.0e38f}) {
       const std::string text = display(index, v);
       EXPECT_LE(text.size(), 12u) << index << " at " << v;
     }
