@@ -27,9 +27,13 @@ void copyHostString(void* ptr, const char* text) {
 
 }  // namespace
 
-void HostContext::setCreatingHost(HostContext* host) { creatingHost.store(host); }
+void HostContext::setCreatingHost(HostContext* host) {
+  creatingHost.store(host);
+}
 
-void HostContext::attachTo(AEffect* effect) { effect->resvd1 = reinterpret_cast<VstIntPtr>(this); }
+void HostContext::attachTo(AEffect* effect) {
+  effect->resvd1 = reinterpret_cast<VstIntPtr>(this);
+}
 
 VstIntPtr VST_CALL HostContext::callback(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                          VstIntPtr value, void* ptr, float) {
@@ -95,8 +99,7 @@ VstIntPtr HostContext::pinConnected(VstInt32 pin, bool isOutput) const {
 
 VstIntPtr HostContext::canDo(const char* feature) const {
   if (!feature) return 0;
-  if (!std::strcmp(feature, "sendVstMidiEvent") || !std::strcmp(feature, "sendVstEvents"))
-    return 1;
+  if (!std::strcmp(feature, "sendVstMidiEvent") || !std::strcmp(feature, "sendVstEvents")) return 1;
   if (!std::strcmp(feature, "sendVstTimeInfo")) return settings_.tempo ? 1 : 0;
   return 0;
 }

@@ -32,7 +32,8 @@ std::unique_ptr<PluginInstance> PluginInstance::load(const std::string& path, Ho
     effect = entry(&HostContext::callback);
   }
   if (!effect) throw ToolError("the entry point of " + path + " returned no effect");
-  if (effect->magic != kEffectMagic) throw ToolError(path + " returned a record that is no VST effect");
+  if (effect->magic != kEffectMagic)
+    throw ToolError(path + " returned a record that is no VST effect");
   host.attachTo(effect);
   std::unique_ptr<PluginInstance> instance(new PluginInstance(std::move(library), effect, host));
   instance->dispatch(effOpen);
@@ -73,10 +74,18 @@ std::string PluginInstance::text(VstInt32 opcode, VstInt32 index) {
   return buffer;
 }
 
-std::string PluginInstance::parameterName(int index) { return text(effGetParamName, index); }
-std::string PluginInstance::parameterLabel(int index) { return text(effGetParamLabel, index); }
-std::string PluginInstance::parameterDisplay(int index) { return text(effGetParamDisplay, index); }
-std::string PluginInstance::effectName() { return text(effGetEffectName, 0); }
+std::string PluginInstance::parameterName(int index) {
+  return text(effGetParamName, index);
+}
+std::string PluginInstance::parameterLabel(int index) {
+  return text(effGetParamLabel, index);
+}
+std::string PluginInstance::parameterDisplay(int index) {
+  return text(effGetParamDisplay, index);
+}
+std::string PluginInstance::effectName() {
+  return text(effGetEffectName, 0);
+}
 
 std::vector<std::string> PluginInstance::presetNames() {
   std::vector<std::string> names;
@@ -89,7 +98,9 @@ std::vector<std::string> PluginInstance::presetNames() {
   return names;
 }
 
-void PluginInstance::selectProgram(int index) { dispatch(effSetProgram, 0, index); }
+void PluginInstance::selectProgram(int index) {
+  dispatch(effSetProgram, 0, index);
+}
 
 std::vector<unsigned char> PluginInstance::chunk() {
   void* data = nullptr;
@@ -103,6 +114,8 @@ VstIntPtr PluginInstance::setChunk(std::vector<unsigned char> bytes) {
   return dispatch(effSetChunk, kBankChunk, static_cast<VstIntPtr>(bytes.size()), bytes.data());
 }
 
-void PluginInstance::processEvents(VstEvents* events) { dispatch(effProcessEvents, 0, 0, events); }
+void PluginInstance::processEvents(VstEvents* events) {
+  dispatch(effProcessEvents, 0, 0, events);
+}
 
 }  // namespace tyx::host

@@ -56,8 +56,8 @@ class PluginInstance {
  private:
   PluginInstance(std::unique_ptr<PluginLibrary> library, AEffect* effect, HostContext& host)
       : library_(std::move(library)), effect_(effect), host_(host) {}
-  VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
-                     void* ptr = nullptr, float opt = 0.0f);
+  VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                     float opt = 0.0f);
   std::string text(VstInt32 opcode, VstInt32 index);
   void configure();
 

@@ -14,7 +14,7 @@ class PluginLibrary {
  public:
   // Loads the library file; throws ToolError when the file is missing or not loadable.
   static std::unique_ptr<PluginLibrary> open(const std::string& path);
-  ~PluginLibrary();
+  ~PluginLibrary();  // leaves the library loaded (see the implementation)
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 

@@ -22,9 +22,16 @@ std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path) {
   return std::unique_ptr<PluginLibrary>(new PluginLibrary(path, handle));
 }
 
-PluginLibrary::~PluginLibrary() { dlclose(handle_); }
+// The library stays loaded until the process ends, as in hosts that cache their
+// plug-in libraries. A plug-in with a statically linked C++ runtime keeps an
+// emergency exception pool that nothing frees; unloading the library would turn
+// that into a leak report under LeakSanitizer. Opening the same path again
+// finds the loaded library.
+PluginLibrary::~PluginLibrary() = default;
 
-void* PluginLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
+void* PluginLibrary::symbol(const char* name) const {
+  return dlsym(handle_, name);
+}
 
 VstPluginMainProc PluginLibrary::entryPoint() const {
   for (const char* name : {"VSTPluginMain", "main"}) {
@@ -33,7 +40,9 @@ VstPluginMainProc PluginLibrary::entryPoint() const {
   return nullptr;
 }
 
-const char* defaultPluginFileName() { return "Tyx27.so"; }
+const char* defaultPluginFileName() {
+  return "Tyx27.so";
+}
 
 std::string executableDirectory() {
   char buffer[PATH_MAX];

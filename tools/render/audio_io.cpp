@@ -22,8 +22,8 @@ constexpr int kStereo = 2;
 struct Container {
   const char* extension;
   int majorFormat;
-  int floatSamples;   // what --format float writes; 0 when the container has no float samples
-  int bestFallback;   // when the input's samples do not fit the container
+  int floatSamples;  // what --format float writes; 0 when the container has no float samples
+  int bestFallback;  // when the input's samples do not fit the container
 };
 
 constexpr Container kContainers[] = {
@@ -48,8 +48,7 @@ const Container& containerFor(const std::string& path) {
   const std::string extension = lowerExtension(path);
   for (const Container& container : kContainers)
     if (extension == container.extension) return container;
-  throw ToolError("cannot tell the output format of " + path +
-                  ": use .wav, .flac, .aiff or .ogg");
+  throw ToolError("cannot tell the output format of " + path + ": use .wav, .flac, .aiff or .ogg");
 }
 
 bool isValidFormat(int format) {
@@ -87,8 +86,8 @@ void readFrames(SNDFILE* file, int channels, StereoAudio& audio) {
     for (sf_count_t frame = 0; frame < got; ++frame) {
       const float left = interleaved[static_cast<size_t>(frame * channels)];
       audio.left.push_back(left);
-      audio.right.push_back(channels == kStereo ? interleaved[static_cast<size_t>(frame * channels + 1)]
-                                                : left);
+      audio.right.push_back(
+          channels == kStereo ? interleaved[static_cast<size_t>(frame * channels + 1)] : left);
     }
   }
 }

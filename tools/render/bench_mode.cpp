@@ -38,7 +38,8 @@ StereoAudio whiteNoise(double sampleRate, double seconds) {
 void preRoll(host::PluginInstance& plugin, host::HostContext& host, BlockBuffers& buffers) {
   const host::HostSettings& settings = host.settings();
   const StereoAudio silence;
-  const auto blockDuration = std::chrono::duration<double>(settings.blockSize / settings.sampleRate);
+  const auto blockDuration =
+      std::chrono::duration<double>(settings.blockSize / settings.sampleRate);
   const size_t blocks =
       static_cast<size_t>(kPreRollSeconds * settings.sampleRate / settings.blockSize) + 1;
   const auto begin = std::chrono::steady_clock::now();

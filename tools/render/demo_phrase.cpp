@@ -15,13 +15,13 @@ constexpr double kPeakLevel = 0.5011872;  // -6 dBFS
 struct Pluck {
   double start;  // seconds
   int midiNote;
-  double pan;    // -1 left .. 1 right
+  double pan;  // -1 left .. 1 right
 };
 
 // A small riff in A minor, alternating sides so the echoes have room.
 constexpr Pluck kPlucks[] = {
-    {0.00, 57, -0.4}, {0.25, 60, 0.4}, {0.50, 64, -0.4}, {0.75, 67, 0.4}, {1.00, 69, 0.0},
-    {1.50, 67, 0.4},  {1.75, 64, -0.4}, {2.00, 62, 0.4}, {2.50, 60, -0.4}, {3.00, 57, 0.0},
+    {0.00, 57, -0.4}, {0.25, 60, 0.4},  {0.50, 64, -0.4}, {0.75, 67, 0.4},  {1.00, 69, 0.0},
+    {1.50, 67, 0.4},  {1.75, 64, -0.4}, {2.00, 62, 0.4},  {2.50, 60, -0.4}, {3.00, 57, 0.0},
 };
 
 enum class Drum { Kick, Snare };
@@ -29,8 +29,8 @@ struct DrumHit {
   double start;
   Drum drum;
 };
-constexpr DrumHit kDrumHits[] = {{0.0, Drum::Kick}, {1.0, Drum::Snare}, {2.0, Drum::Kick},
-                                 {3.0, Drum::Snare}};
+constexpr DrumHit kDrumHits[] = {
+    {0.0, Drum::Kick}, {1.0, Drum::Snare}, {2.0, Drum::Kick}, {3.0, Drum::Snare}};
 
 constexpr double kPluckSeconds = 1.5;
 constexpr double kPluckLoss = 0.996;  // per pass through the string
@@ -59,7 +59,9 @@ class Noise {
   uint32_t state_ = 0x2545F491u;
 };
 
-double noteFrequency(int midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0); }
+double noteFrequency(int midiNote) {
+  return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0);
+}
 
 size_t frameAt(double seconds, double sampleRate) {
   return static_cast<size_t>(std::lround(seconds * sampleRate));
@@ -76,8 +78,8 @@ void addPanned(StereoAudio& audio, size_t frame, double sample, double pan) {
 // two-point average, which loses the highs first like a real string.
 void addPluck(StereoAudio& audio, const Pluck& pluck, Noise& noise) {
   const double sampleRate = audio.sampleRate;
-  const size_t period =
-      std::max<size_t>(2, static_cast<size_t>(std::lround(sampleRate / noteFrequency(pluck.midiNote))));
+  const size_t period = std::max<size_t>(
+      2, static_cast<size_t>(std::lround(sampleRate / noteFrequency(pluck.midiNote))));
   std::vector<double> string(period);
   for (double& value : string) value = noise.next();
   const size_t start = frameAt(pluck.start, sampleRate);

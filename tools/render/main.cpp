@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "tools/host/host_context.h"
 #include "tools/host/plugin_instance.h"
@@ -59,7 +60,8 @@ std::string secondsText(double seconds) {
 void checkControlChangesFit(const Options& options, double sampleRate, size_t frames) {
   for (const ControlChange& change : options.controlChanges) {
     if (controlChangeFrame(change, sampleRate) >= frames)
-      throw ToolError("--cc at " + secondsText(change.seconds) + " s lies after the end of the render (" +
+      throw ToolError("--cc at " + secondsText(change.seconds) +
+                      " s lies after the end of the render (" +
                       secondsText(static_cast<double>(frames) / sampleRate) + " s)");
   }
 }
@@ -72,9 +74,11 @@ void applyStartState(host::PluginInstance& plugin, const Options& options) {
 
 void printBench(host::PluginInstance& plugin, const host::HostSettings& settings, double seconds,
                 const BenchResult& result) {
-  std::printf("%s: %g s of white noise at %g Hz in blocks of %d\n", plugin.path().c_str(),
-              seconds, settings.sampleRate, settings.blockSize);
-  std::printf("ns per stereo frame: %.2f (wall %.2f)\n", result.nanosecondsPerFrame,
+  const std::string name = plugin.effectName();
+  std::printf("%s (%s): %g s of white noise at %g Hz in blocks of %d\n",
+              name.empty() ? "plug-in" : name.c_str(), plugin.path().c_str(), seconds,
+              settings.sampleRate, settings.blockSize);
+  std::printf("ns per stereo frame: %.2f (wall clock %.2f)\n", result.nanosecondsPerFrame,
               result.wallNanosecondsPerFrame);
   std::printf("real-time factor: %.1f\n", result.realTimeFactor);
 }
@@ -94,8 +98,9 @@ int run(const Options& options) {
   const size_t frames = renderLength(options, input);
   std::optional<int> outputFormat;
   if (rendersAudio(options)) {
-    outputFormat = chooseOutputFormat(*options.output, options.format,
-                                      source ? std::optional<int>(source->fileFormat) : std::nullopt);
+    outputFormat =
+        chooseOutputFormat(*options.output, options.format,
+                           source ? std::optional<int>(source->fileFormat) : std::nullopt);
     checkControlChangesFit(options, sampleRate, frames);
   }
 
@@ -105,7 +110,8 @@ int run(const Options& options) {
   settings.tempo = options.tempo;
   settings.connectedInputs = source ? source->channels : 2;
   host::HostContext host(settings);
-  const std::string pluginPath = options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
+  const std::string pluginPath =
+      options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
   std::unique_ptr<host::PluginInstance> plugin = host::PluginInstance::load(pluginPath, host);
   if (!(plugin->effect().flags & effFlagsCanReplacing))
     throw ToolError(pluginPath + " cannot process replacing");

@@ -21,6 +21,8 @@ constexpr int kMaxBlockSize = 65536;
 constexpr double kMinTempo = 1.0;
 constexpr double kMaxTempo = 999.0;
 constexpr int kMaxMidiData = 127;
+constexpr double kMaxSeconds = 3600.0;  // an hour of tail or benchmark is plenty
+constexpr double kMinBenchSeconds = 0.001;
 
 std::string formatNumber(double value) {
   char text[32];
@@ -77,8 +79,8 @@ ControlChange parseControlChange(const std::string& text) {
     throw ToolError("--cc: expected CONTROLLER=VALUE@SECONDS, got '" + text + "'");
   ControlChange change;
   change.controller = parseInteger(text.substr(0, equals), "--cc controller", 0, kMaxMidiData);
-  change.value = parseInteger(text.substr(equals + 1, at - equals - 1), "--cc value", 0,
-                              kMaxMidiData);
+  change.value =
+      parseInteger(text.substr(equals + 1, at - equals - 1), "--cc value", 0, kMaxMidiData);
   change.seconds = parseNumber(text.substr(at + 1), "--cc time");
   if (change.seconds < 0.0) throw ToolError("--cc time: " + text.substr(at + 1) + " is negative");
   return change;
@@ -95,19 +97,34 @@ using FlagHandler = std::function<void(Options&)>;
 
 const std::map<std::string, ValueHandler>& valueOptions() {
   static const std::map<std::string, ValueHandler> table = {
-      {"--param", [](Options& o, const std::string& v) { o.parameters.push_back(parseParameter(v)); }},
-      {"--cc", [](Options& o, const std::string& v) { o.controlChanges.push_back(parseControlChange(v)); }},
-      {"--rate", [](Options& o, const std::string& v) { o.sampleRate = parseInRange(v, "--rate", kMinSampleRate, kMaxSampleRate); }},
-      {"--block", [](Options& o, const std::string& v) { o.blockSize = parseInteger(v, "--block", 1, kMaxBlockSize); }},
-      {"--tempo", [](Options& o, const std::string& v) { o.tempo = parseInRange(v, "--tempo", kMinTempo, kMaxTempo); }},
-      {"--tail", [](Options& o, const std::string& v) { o.tailSeconds = parseInRange(v, "--tail", 0.0, 3600.0); }},
+      {"--param",
+       [](Options& o, const std::string& v) { o.parameters.push_back(parseParameter(v)); }},
+      {"--cc",
+       [](Options& o, const std::string& v) { o.controlChanges.push_back(parseControlChange(v)); }},
+      {"--rate",
+       [](Options& o, const std::string& v) {
+         o.sampleRate = parseInRange(v, "--rate", kMinSampleRate, kMaxSampleRate);
+       }},
+      {"--block",
+       [](Options& o, const std::string& v) {
+         o.blockSize = parseInteger(v, "--block", 1, kMaxBlockSize);
+       }},
+      {"--tempo",
+       [](Options& o, const std::string& v) {
+         o.tempo = parseInRange(v, "--tempo", kMinTempo, kMaxTempo);
+       }},
+      {"--tail",
+       [](Options& o, const std::string& v) {
+         o.tailSeconds = parseInRange(v, "--tail", 0.0, kMaxSeconds);
+       }},
       {"--format", [](Options& o, const std::string& v) { o.format = parseFormat(v); }},
       {"--plugin", [](Options& o, const std::string& v) { o.pluginPath = v; }},
       {"--preset", [](Options& o, const std::string& v) { o.preset = v; }},
       {"--load-state", [](Options& o, const std::string& v) { o.loadState = v; }},
       {"--save-state", [](Options& o, const std::string& v) { o.saveState = v; }},
-      {"--bench", [](Options& o, const std::string& v) {
-         o.benchSeconds = parseInRange(v, "--bench", 0.001, 3600.0);
+      {"--bench",
+       [](Options& o, const std::string& v) {
+         o.benchSeconds = parseInRange(v, "--bench", kMinBenchSeconds, kMaxSeconds);
        }},
   };
   return table;
@@ -140,6 +157,37 @@ void assignPositionals(Options& options, const std::vector<std::string>& positio
   }
 }
 
+struct SplitOption {
+  std::string name;
+  std::optional<std::string> value;  // given as --name=value
+};
+
+SplitOption splitOption(const std::string& argument) {
+  const size_t equals = argument.find('=');
+  if (argument.rfind("--", 0) != 0 || equals == std::string::npos) return {argument, std::nullopt};
+  return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+// Applies argv[i] (and its value); returns the index of the last argument used.
+int applyOption(Options& options, int argc, char** argv, int i) {
+  const SplitOption option = splitOption(argv[i]);
+  if (auto flag = flagOptions().find(option.name); flag != flagOptions().end()) {
+    if (option.value) throw ToolError(option.name + " takes no value");
+    flag->second(options);
+    return i;
+  }
+  auto handler = valueOptions().find(option.name);
+  if (handler == valueOptions().end())
+    throw ToolError("unknown option " + option.name + " (try --help)");
+  if (option.value) {
+    handler->second(options, *option.value);
+    return i;
+  }
+  if (i + 1 >= argc) throw ToolError(option.name + " needs a value");
+  handler->second(options, argv[i + 1]);
+  return i + 1;
+}
+
 }  // namespace
 
 Options parseOptions(int argc, char** argv) {
@@ -147,35 +195,14 @@ Options parseOptions(int argc, char** argv) {
   std::vector<std::string> positionals;
   bool onlyFiles = false;
   for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
+    const std::string argument = argv[i];
     if (onlyFiles || argument.size() < 2 || argument[0] != '-') {
       positionals.push_back(argument);
-      continue;
-    }
-    if (argument == "--") {
+    } else if (argument == "--") {
       onlyFiles = true;
-      continue;
+    } else {
+      i = applyOption(options, argc, argv, i);
     }
-    std::string value;
-    bool inlineValue = false;
-    const size_t equals = argument.find('=');
-    if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = argument.substr(equals + 1);
-      argument = argument.substr(0, equals);
-      inlineValue = true;
-    }
-    if (auto flag = flagOptions().find(argument); flag != flagOptions().end()) {
-      if (inlineValue) throw ToolError(argument + " takes no value");
-      flag->second(options);
-      continue;
-    }
-    auto handler = valueOptions().find(argument);
-    if (handler == valueOptions().end()) throw ToolError("unknown option " + argument + " (try --help)");
-    if (!inlineValue) {
-      if (i + 1 >= argc) throw ToolError(argument + " needs a value");
-      value = argv[++i];
-    }
-    handler->second(options, value);
   }
   assignPositionals(options, positionals);
   return options;

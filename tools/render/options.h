@@ -24,7 +24,7 @@ enum class SampleFormat { Input, Float };
 struct Options {
   std::optional<std::string> input;  // none: the built-in demo phrase
   std::optional<std::string> output;
-  std::string pluginPath;            // empty: our module beside the executable
+  std::string pluginPath;  // empty: our module beside the executable
   std::vector<ParameterSetting> parameters;
   std::vector<ControlChange> controlChanges;
   std::optional<double> sampleRate;

@@ -54,7 +54,9 @@ std::vector<std::string> parameterNames(PluginInstance& plugin) {
   return names;
 }
 
-std::string answerText(intptr_t answer) { return std::to_string(static_cast<long long>(answer)); }
+std::string answerText(intptr_t answer) {
+  return std::to_string(static_cast<long long>(answer));
+}
 
 }  // namespace
 
@@ -67,8 +69,7 @@ int findParameter(PluginInstance& plugin, const std::string& nameOrIndex) {
     return index;
   }
   const int index = findName(parameterNames(plugin), nameOrIndex);
-  if (index < 0)
-    throw ToolError("unknown parameter '" + nameOrIndex + "' (see --list-params)");
+  if (index < 0) throw ToolError("unknown parameter '" + nameOrIndex + "' (see --list-params)");
   return index;
 }
 

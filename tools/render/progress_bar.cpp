@@ -13,8 +13,7 @@ constexpr int kFullPercent = 100;
 
 void ProgressBar::update(size_t done) {
   if (!visible_) return;
-  const int percent =
-      static_cast<int>(std::min<size_t>(done, total_) * kFullPercent / total_);
+  const int percent = static_cast<int>(std::min<size_t>(done, total_) * kFullPercent / total_);
   if (percent == shownPercent_) return;
   shownPercent_ = percent;
   const int filled = percent * kBarWidth / kFullPercent;

@@ -13,8 +13,9 @@ constexpr int kStereo = 2;
 constexpr int kMidiChannelOne = 0;
 
 std::vector<ControlChange> sortedByTime(std::vector<ControlChange> changes) {
-  std::stable_sort(changes.begin(), changes.end(),
-                   [](const ControlChange& a, const ControlChange& b) { return a.seconds < b.seconds; });
+  std::stable_sort(
+      changes.begin(), changes.end(),
+      [](const ControlChange& a, const ControlChange& b) { return a.seconds < b.seconds; });
   return changes;
 }
 

@@ -43,7 +43,8 @@ ReplacingFile::ReplacingFile(const std::string& targetPath) : targetPath_(target
   buffer.push_back(0);
   descriptor_ = mkstemp(buffer.data());
   if (descriptor_ < 0)
-    throw ToolError("cannot create a file in " + folderOf(targetPath) + ": " + std::strerror(errno));
+    throw ToolError("cannot create a file in " + folderOf(targetPath) + ": " +
+                    std::strerror(errno));
   temporaryPath_ = buffer.data();
   fchmod(descriptor_, kNewFileMode & ~currentUmask());
 }

@@ -1,0 +1,100 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "tools/host/plugin_library.h"
+#include "tools/host/tool_error.h"
+
+namespace tyx::host {
+
+namespace {
+
+// Paths on the command line are in the system's code page.
+std::wstring toWide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int count =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(count), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), count);
+  return wide;
+}
+
+std::string toNarrow(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int count = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                        nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(count), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), count,
+                      nullptr, nullptr);
+  return text;
+}
+
+std::string systemMessage(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring message = length && buffer ? std::wstring(buffer, length) : std::wstring();
+  if (buffer) LocalFree(buffer);
+  while (!message.empty() &&
+         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+    message.pop_back();
+  return message.empty() ? "error " + std::to_string(error) : toNarrow(message);
+}
+
+bool hasFolder(const std::string& path) {
+  return path.find_first_of("\\/:") != std::string::npos;
+}
+
+}  // namespace
+
+std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path) {
+  if (!fileExists(path)) throw ToolError("plug-in file not found: " + path);
+  // A bare name would make LoadLibrary search the system folders instead.
+  const std::string loadPath = hasFolder(path) ? path : ".\\" + path;
+  HMODULE module = LoadLibraryW(toWide(loadPath).c_str());
+  if (!module)
+    throw ToolError("cannot load plug-in " + path + ": " + systemMessage(GetLastError()));
+  return std::unique_ptr<PluginLibrary>(new PluginLibrary(path, module));
+}
+
+PluginLibrary::~PluginLibrary() {
+  FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+void* PluginLibrary::symbol(const char* name) const {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+VstPluginMainProc PluginLibrary::entryPoint() const {
+  for (const char* name : {"VSTPluginMain", "main"}) {
+    if (void* address = symbol(name)) return reinterpret_cast<VstPluginMainProc>(address);
+  }
+  return nullptr;
+}
+
+const char* defaultPluginFileName() {
+  return "Tyx27.dll";
+}
+
+std::string executableDirectory() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      const std::string path = toNarrow(std::wstring(buffer.data(), length));
+      const size_t separator = path.find_last_of("\\/");
+      return separator == std::string::npos ? std::string() : path.substr(0, separator);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool fileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(toWide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace tyx::host
