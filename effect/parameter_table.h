@@ -30,21 +30,21 @@ enum class Display {
 };
 
 enum class Properties {
-  kNone,         // false
-  kSwitch,       // two-step switch
-  kFiveSteps,    // integer 1..5
-  kThreeSteps,   // integer 1..3
+  kNone,           // false
+  kSwitch,         // two-step switch
+  kFiveSteps,      // integer 1..5
+  kThreeSteps,     // integer 1..3
   kThirteenSteps,  // integer 1..14
-  kEnvSpeed,     // float steps of 1/900
-  kDelayTime,    // float steps of 0.0001
+  kEnvSpeed,       // float steps of 1/900
+  kDelayTime,      // float steps of 0.0001
 };
 
 struct ParameterInfo {
   const char* name;
   const char* label;
   Display display;
-  const char* format;              // two-sided display format
-  const char* const* stepNames;    // step display names
+  const char* format;            // two-sided display format
+  const char* const* stepNames;  // step display names
   Properties properties;
 };
 

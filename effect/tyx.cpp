@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "editor/Editor.h"
 #include "effect/parameter_table.h"
 
 using tyx::Engine;
@@ -21,7 +22,9 @@ constexpr float kLinkTolerance = 0.001f;
 constexpr float kMaxLfoSyncHz = 15.0f;
 constexpr float kMinLfoSyncHz = 0.01f;
 
-bool near(float a, float b) { return std::fabs(a - b) <= kLinkTolerance; }
+bool near(float a, float b) {
+  return std::fabs(a - b) <= kLinkTolerance;
+}
 
 }  // namespace
 
@@ -43,6 +46,7 @@ Tyx::Tyx(audioMasterCallback audioMaster) : CPresetSystemEffect(audioMaster, 1, 
   canProcessReplacing(true);
   setParameter(tyx::kRvbType, 0.0f);
   curProgram = 0;
+  new (std::nothrow) Editor(this);  // attaches itself; the base deletes it last
   loadEditorDefaults();
   selectPreset(0);
   engine_->placeReadPositions();
@@ -182,12 +186,23 @@ bool Tyx::getParameterProperties(VstInt32 index, VstParameterProperties* p) {
       integerRange(0, 1);
       p->largeStepInteger = 1;
       break;
-    case tyx::Properties::kFiveSteps: integerRange(1, 5); break;
-    case tyx::Properties::kThreeSteps: integerRange(1, 3); break;
-    case tyx::Properties::kThirteenSteps: integerRange(1, 14); break;
-    case tyx::Properties::kEnvSpeed: floatSteps(1.0f / 900.0f, 1.0f / 90.0f); break;
-    case tyx::Properties::kDelayTime: floatSteps(0.0001f, 0.1f); break;
-    case tyx::Properties::kNone: return false;
+    case tyx::Properties::kFiveSteps:
+      integerRange(1, 5);
+      break;
+    case tyx::Properties::kThreeSteps:
+      integerRange(1, 3);
+      break;
+    case tyx::Properties::kThirteenSteps:
+      integerRange(1, 14);
+      break;
+    case tyx::Properties::kEnvSpeed:
+      floatSteps(1.0f / 900.0f, 1.0f / 90.0f);
+      break;
+    case tyx::Properties::kDelayTime:
+      floatSteps(0.0001f, 0.1f);
+      break;
+    case tyx::Properties::kNone:
+      return false;
   }
   return true;
 }
@@ -227,11 +242,17 @@ bool Tyx::getProductString(char* text) {
 
 // Tempo ---------------------------------------------------------------------
 
-void Tyx::setTempoValue(float t) { engine_->setTempoValue(t); }
+void Tyx::setTempoValue(float t) {
+  engine_->setTempoValue(t);
+}
 
-float Tyx::getTempoValue() { return engine_->tempoValue(); }
+float Tyx::getTempoValue() {
+  return engine_->tempoValue();
+}
 
-void Tyx::tempoChanged(float bpm) { notifyEditorTempo(bpm); }
+void Tyx::tempoChanged(float bpm) {
+  notifyEditorTempo(bpm);
+}
 
 // Editor queries ------------------------------------------------------------
 
@@ -249,8 +270,8 @@ void Tyx::getDisplayValue(int tag, int& value, int& decimalPosition, int& signed
                           int& colonPosition, int& numerator, int& denominator) {
   float values[kNumEngineParams];
   for (int i = 0; i < kNumEngineParams; ++i) values[i] = engine_->keptValue(i);
-  tyx::DisplayCells cells{value, decimalPosition, signedFlag, colonPosition, numerator,
-                          denominator};
+  tyx::DisplayCells cells{value,         decimalPosition, signedFlag,
+                          colonPosition, numerator,       denominator};
   tyx::displayValue(tag, values, displayContext(), cells);
   value = cells.value;
   decimalPosition = cells.decimalPosition;
@@ -260,7 +281,9 @@ void Tyx::getDisplayValue(int tag, int& value, int& decimalPosition, int& signed
   denominator = cells.denominator;
 }
 
-void Tyx::readMeters(float& left, float& right) { engine_->readMeters(left, right); }
+void Tyx::readMeters(float& left, float& right) {
+  engine_->readMeters(left, right);
+}
 
 bool Tyx::leftRightEqual() {
   using namespace tyx;
@@ -268,10 +291,9 @@ bool Tyx::leftRightEqual() {
   return near(value(kDlyLFb), value(kDlyRFb)) &&
          near(value(kDlyLFbPan) + value(kDlyRFbPan), 1.0f) &&
          near(value(kDlyLFbInv), value(kDlyRFbInv)) &&
-         near(value(kDlyLDlyInv), value(kDlyRDlyInv)) &&
-         near(value(kDlyLMode), value(kDlyRMode)) && near(value(kDlyLNum), value(kDlyRNum)) &&
-         near(value(kDlyLDen), value(kDlyRDen)) && near(value(kDlyLRange), value(kDlyRRange)) &&
-         near(value(kDlyLTime), value(kDlyRTime));
+         near(value(kDlyLDlyInv), value(kDlyRDlyInv)) && near(value(kDlyLMode), value(kDlyRMode)) &&
+         near(value(kDlyLNum), value(kDlyRNum)) && near(value(kDlyLDen), value(kDlyRDen)) &&
+         near(value(kDlyLRange), value(kDlyRRange)) && near(value(kDlyLTime), value(kDlyRTime));
 }
 
 bool Tyx::syncOutOfRange(int part) {
@@ -291,13 +313,23 @@ bool Tyx::syncOutOfRange(int part) {
       const float rate = denominator * bpm / (numerator * 240.0f);
       return rate > kMaxLfoSyncHz || rate < kMinLfoSyncHz;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
 // Editor notifications ------------------------------------------------------
 
-void Tyx::notifyEditorParameter(VstInt32, float) {}
-void Tyx::notifyEditorLinkOff() {}
-void Tyx::notifyEditorLinkOn() {}
-void Tyx::notifyEditorTempo(float) {}
+// The one editor is always ours: the constructor made it.
+void Tyx::notifyEditorParameter(VstInt32 index, float value) {
+  if (auto* ours = static_cast<Editor*>(editor)) ours->setParameter(index, value);
+}
+void Tyx::notifyEditorLinkOff() {
+  if (auto* ours = static_cast<Editor*>(editor)) ours->linkOff();
+}
+void Tyx::notifyEditorLinkOn() {
+  if (auto* ours = static_cast<Editor*>(editor)) ours->linkOn();
+}
+void Tyx::notifyEditorTempo(float bpm) {
+  if (auto* ours = static_cast<Editor*>(editor)) ours->updateTempoControl(bpm);
+}

@@ -1,50 +1,447 @@
 #include "presets/CPresetSystemEffect.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
-// Placeholder until the preset system is built: an empty store, no chunk, no MIDI.
+#include "engine/parameter_ids.h"
+#include "presets/CPresetSystemEditor.h"
+#include "presets/factory_presets.h"
+
+namespace {
+
+// State chunk layout: a header of eight words, the records, the assignment values.
+constexpr uint32_t kChunkFormat = 0x01000000u;
+constexpr int kFormatOffset = 0;
+constexpr int kIdOffset = 4;
+constexpr int kCountOffset = 8;
+constexpr int kCurrentPresetOffset = 12;
+constexpr int kFirstReversedWordOffset = 8;  // count, current preset and four reserved words
+constexpr int kRecordsOffset = 32;
+constexpr int kRecordSize = sizeof(CPresetSystemEffect::PresetRecord);
+constexpr int kValuesInRecord = offsetof(CPresetSystemEffect::PresetRecord, values);
+constexpr int kAssignmentsOffset = kRecordsOffset + CPresetSystemEffect::kNumPresets * kRecordSize;
+constexpr int kWordSize = 4;
+static_assert(kAssignmentsOffset == 13208, "records end where the assignment values start");
+static_assert(kAssignmentsOffset + CPresetSystemEffect::kNumPresetValues * kWordSize ==
+                  CPresetSystemEffect::kChunkSize,
+              "the assignment values end the chunk");
+
+constexpr int kMidiStatusMask = 0xF0;
+constexpr int kControlChange = 0xB0;
+constexpr int kMaxDataByte = 127;
+
+constexpr char kReceiveMidi[] = "receiveVstMidiEvent";
+constexpr char kSendMidi[] = "sendVstMidiEvent";
+
+// Controller of each parameter 0..47 after construction.
+constexpr VstInt32 kDefaultControllers[CPresetSystemEffect::kNumPresetValues] = {
+    20, 22, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31,  41,  44,  45,  46,
+    47, 48, 49, 50, 51, 52, 53, 54, 56, 57, 58, 59,  60,  61,  62,  63,
+    75, 76, 77, 78, 79, 85, 86, 87, 88, 89, 90, 102, 103, 104, 105, 106,
+};
+
+// What the controller display shows: the 128 controllers, "not assigned", nothing.
+constexpr const char* kControllerNames[CPresetSystemEffect::kNumControllerNames] = {
+    "bank sel MSB", "modulation",   "breath",       "control 3",    "foot",          // 0
+    "portamento",   "data ent MSB", "main volume",  "balance",      "control 9",     // 5
+    "pan",          "expression",   "control 12",   "control 13",   "control 14",    // 10
+    "control 15",   "gen purp 1",   "gen purp 2",   "gen purp 3",   "gen purp 4",    // 15
+    "control 20",   "control 21",   "control 22",   "control 23",   "control 24",    // 20
+    "control 25",   "control 26",   "control 27",   "control 28",   "control 29",    // 25
+    "control 30",   "control 31",   "bank sel LSB", "modul. LSB",   "breath LSB",    // 30
+    "control 35",   "foot LSB",     "porta LSB",    "data ent LSB", "main vol LSB",  // 35
+    "balance LSB",  "control 41",   "pan LSB",      "express. LSB", "control 44",    // 40
+    "control 45",   "control 46",   "control 47",   "control 48",   "control 49",    // 45
+    "control 50",   "control 51",   "control 52",   "control 53",   "control 54",    // 50
+    "control 55",   "control 56",   "control 57",   "control 58",   "control 59",    // 55
+    "control 60",   "control 61",   "control 62",   "control 63",   "sustain",       // 60
+    "porta on/off", "sostenuto",    "soft pedal",   "legato FS",    "hold 2",        // 65
+    "sound var",    "harmonic",     "release time", "attack time",  "brightness",    // 70
+    "control 75",   "control 76",   "control 77",   "control 78",   "control 79",    // 75
+    "gen purp 5",   "gen purp 6",   "gen purp 7",   "gen purp 8",   "porta ctrl",    // 80
+    "control 85",   "control 86",   "control 87",   "control 88",   "control 89",    // 85
+    "control 90",   "ext FX",       "tremolo",      "chorus",       "detune",        // 90
+    "phaser",       "data incr",    "data decr",    "NRPN LSB",     "NRPN MSB",      // 95
+    "RPN LSB",      "RPN MSB",      "control 102",  "control 103",  "control 104",   // 100
+    "control 105",  "control 106",  "control 107",  "control 108",  "control 109",   // 105
+    "control 110",  "control 111",  "control 112",  "control 113",  "control 114",   // 110
+    "control 115",  "control 116",  "control 117",  "control 118",  "control 119",   // 115
+    "all snd off",  "reset ctrl",   "local ctrl",   "all note off", "omni off",      // 120
+    "omni on",      "mono mode on", "poly mode on", "not assigned", "",              // 125
+};
+
+uint32_t readWord(const unsigned char* at) {
+  uint32_t word;
+  std::memcpy(&word, at, kWordSize);
+  return word;
+}
+
+void writeWord(unsigned char* at, uint32_t word) {
+  std::memcpy(at, &word, kWordSize);
+}
+
+uint32_t reverseBytes(uint32_t word) {
+  return (word >> 24) | ((word >> 8) & 0x0000FF00u) | ((word << 8) & 0x00FF0000u) | (word << 24);
+}
+
+void reverseWords(unsigned char* at, int count) {
+  for (int i = 0; i < count; ++i, at += kWordSize) writeWord(at, reverseBytes(readWord(at)));
+}
+
+float readFloat(const unsigned char* at) {
+  float value;
+  std::memcpy(&value, at, kWordSize);
+  return value;
+}
+
+void writeFloat(unsigned char* at, float value) {
+  std::memcpy(at, &value, kWordSize);
+}
+
+bool isParameter(VstInt32 p) {
+  return p >= 0 && p < CPresetSystemEffect::kNumPresetValues;
+}
+bool isController(VstInt32 c) {
+  return c >= 0 && c < CPresetSystemEffect::kNumControllers;
+}
+
+}  // namespace
 
 CPresetSystemEffect::CPresetSystemEffect(audioMasterCallback audioMaster, VstInt32 numPrograms,
                                          VstInt32 numParams)
     : AudioEffectX(audioMaster, numPrograms, numParams) {
   programsAreChunks(true);
+  chunk_ = new (std::nothrow) unsigned char[kChunkSize];
+  curProgram = 0;
+  store_ = new (std::nothrow) PresetRecord[kNumPresets];
+  if (store_) buildFactoryPresets();
+  controllerOfParameter_ = new (std::nothrow) tyx::Relaxed<int32_t>[kNumPresetValues];
+  parameterOfController_ = new (std::nothrow) tyx::Relaxed<int32_t>[kNumControllers];
+  if (hasControllerTables()) setDefaultControllerMap();
 }
 
-CPresetSystemEffect::~CPresetSystemEffect() = default;
-
-VstInt32 CPresetSystemEffect::getCurrentPreset() { return currentPreset_; }
-void CPresetSystemEffect::selectPreset(VstInt32) {}
-void CPresetSystemEffect::renameCurrentPreset(const char*) {}
-void CPresetSystemEffect::assignController(VstInt32, VstInt32) {}
-void CPresetSystemEffect::unassignParameter(VstInt32) {}
-void CPresetSystemEffect::unassignController(VstInt32) {}
-VstInt32 CPresetSystemEffect::getControllerOfParameter(VstInt32) { return kNone; }
-VstInt32 CPresetSystemEffect::getParameterOfController(VstInt32) { return kNone; }
-void CPresetSystemEffect::startLearn() {}
-void CPresetSystemEffect::endLearn() {}
-void CPresetSystemEffect::setLearnTarget(VstInt32) {}
-void CPresetSystemEffect::startUnlearn() {}
-void CPresetSystemEffect::endUnlearn() {}
-VstInt32 CPresetSystemEffect::getUniqueId() { return cEffect.uniqueID; }
-void CPresetSystemEffect::loadEditorDefaults() {}
-void CPresetSystemEffect::buildFactoryPresets() {}
-void CPresetSystemEffect::setDefaultControllerMap() {}
-void CPresetSystemEffect::setProgramName(char*) {}
-void CPresetSystemEffect::getProgramName(char* name) { name[0] = 0; }
-bool CPresetSystemEffect::getProgramNameIndexed(VstInt32, VstInt32, char*) { return false; }
-VstInt32 CPresetSystemEffect::getChunk(void**, bool) { return 0; }
-VstInt32 CPresetSystemEffect::setChunk(void*, VstInt32, bool) { return -1; }
-VstInt32 CPresetSystemEffect::processEvents(VstEvents*) { return 0; }
-VstInt32 CPresetSystemEffect::canDo(char*) { return 0; }
-void CPresetSystemEffect::resume() {}
-void CPresetSystemEffect::setParameter(VstInt32, float) {}
-float CPresetSystemEffect::assignmentValue(VstInt32 parameter) const {
-  return parameter >= 0 && parameter < kNumPresetValues ? assignment_[parameter].load() : 0.0f;
+CPresetSystemEffect::~CPresetSystemEffect() {
+  delete[] store_;
+  delete[] controllerOfParameter_;
+  delete[] parameterOfController_;
+  delete[] chunk_;
 }
-CPresetSystemEditor* CPresetSystemEffect::presetEditor() const { return nullptr; }
-void CPresetSystemEffect::controllerName(float, char* text) { text[0] = 0; }
+
+// Preset store ----------------------------------------------------------------
+
+float CPresetSystemEffect::presetValue(const PresetRecord& record, int index) {
+  float value;
+  __atomic_load(&record.values[index], &value, __ATOMIC_RELAXED);
+  return value;
+}
+
+void CPresetSystemEffect::setPresetValue(PresetRecord& record, int index, float value) {
+  __atomic_store(&record.values[index], &value, __ATOMIC_RELAXED);
+}
+
+void CPresetSystemEffect::storePresetName(PresetRecord& record, const char* name) {
+  const size_t length = strnlen(name, kNameLength);
+  std::memset(record.name, 0, kNameLength);
+  std::memcpy(record.name, name, length);
+}
+
+VstInt32 CPresetSystemEffect::getCurrentPreset() {
+  return currentPreset_;
+}
+
+void CPresetSystemEffect::selectPreset(VstInt32 index) {
+  if (!store_ || index < 0 || index >= kNumPresets) return;
+  loading_ = true;
+  curProgram = 0;
+  currentPreset_ = index;
+  // Through the effect's own setter: engine and editor follow, the store step
+  // stays out because of the loading flag.
+  for (int i = 0; i < kNumPresetValues; ++i) setParameter(i, presetValue(store_[index], i));
+  updateDisplay();
+  loading_ = false;
+}
+
+void CPresetSystemEffect::renameCurrentPreset(const char* name) {
+  curProgram = 0;
+  if (name && store_) storePresetName(store_[currentPreset_], name);
+  updateDisplay();
+}
+
+void CPresetSystemEffect::buildFactoryPresets() {
+  if (!store_) return;
+  for (int i = 0; i < kNumPresets; ++i) {
+    const tyx::FactoryPreset& row = tyx::kFactoryPresets[i];
+    storePresetName(store_[i], row.name);
+    for (int v = 0; v < kNumPresetValues; ++v)
+      setPresetValue(store_[i], v, static_cast<float>(row.values[v]));
+  }
+}
+
+void CPresetSystemEffect::setProgramName(char* name) {
+  if (!store_ || !name) return;
+  PresetRecord& record = store_[currentPreset_];
+  storePresetName(record, name);
+  if (CPresetSystemEditor* panel = presetEditor()) {
+    char stored[kNameLength + 1];
+    std::memcpy(stored, record.name, kNameLength);
+    stored[kNameLength] = 0;
+    panel->presetNameChanged(stored);
+  }
+}
+
+void CPresetSystemEffect::getProgramName(char* name) {
+  if (!store_) {
+    name[0] = 0;
+    return;
+  }
+  std::memcpy(name, store_[currentPreset_].name, kNameLength);
+  name[kNameLength] = 0;
+}
+
+bool CPresetSystemEffect::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
+  if (!store_ || index < 0 || index >= kNumPresets) return false;
+  std::memcpy(text, store_[index].name, kNameLength);
+  text[kNameLength] = 0;
+  return true;
+}
+
+// The store step of the setter: runs last, and only while no preset is being applied.
+void CPresetSystemEffect::setParameter(VstInt32 index, float value) {
+  if (!hasPresetState()) return;
+  if (isParameter(index)) {
+    setPresetValue(store_[currentPreset_], index, value);
+    if (learn_) learnTarget_ = index;
+    if (unlearn_) {
+      unassignParameter(index);
+      assignment_[index] = encodeController(kNoController);
+      endUnlearn();
+    }
+  } else if (index >= tyx::kControllerParamBase && index < tyx::kNumParams) {
+    applyAssignmentValue(index - tyx::kControllerParamBase, value);
+  }
+}
+
+// State chunk -----------------------------------------------------------------
+
+void CPresetSystemEffect::writeChunk() {
+  std::memset(chunk_, 0, kChunkSize);
+  writeWord(chunk_ + kFormatOffset, kChunkFormat);
+  writeWord(chunk_ + kIdOffset, static_cast<uint32_t>(getUniqueId()));
+  writeWord(chunk_ + kCountOffset, kNumPresets);
+  writeWord(chunk_ + kCurrentPresetOffset, static_cast<uint32_t>(currentPreset_.load()));
+  for (int p = 0; p < kNumPresets; ++p) {
+    unsigned char* record = chunk_ + kRecordsOffset + p * kRecordSize;
+    std::memcpy(record, store_[p].name, kNameLength);
+    for (int v = 0; v < kNumPresetValues; ++v)
+      writeFloat(record + kValuesInRecord + v * kWordSize, presetValue(store_[p], v));
+  }
+  for (int p = 0; p < kNumPresetValues; ++p)
+    writeFloat(chunk_ + kAssignmentsOffset + p * kWordSize, assignment_[p]);
+}
+
+VstInt32 CPresetSystemEffect::getChunk(void** data, bool) {
+  if (!chunk_ || !store_ || !data) return 0;
+  writeChunk();
+  *data = chunk_;
+  return kChunkSize;
+}
+
+// Turns a chunk written in either byte order into ours; false for a foreign ID.
+bool CPresetSystemEffect::convertChunkByteOrder() {
+  const uint32_t id = static_cast<uint32_t>(getUniqueId());
+  const uint32_t written = readWord(chunk_ + kIdOffset);
+  if (written == id) return true;
+  if (written != reverseBytes(id)) return false;
+  // Names and the ID stay as they are; every other word changes order.
+  reverseWords(chunk_ + kFormatOffset, 1);
+  reverseWords(chunk_ + kFirstReversedWordOffset,
+               (kRecordsOffset - kFirstReversedWordOffset) / kWordSize);
+  for (int p = 0; p < kNumPresets; ++p)
+    reverseWords(chunk_ + kRecordsOffset + p * kRecordSize + kValuesInRecord, kNumPresetValues);
+  reverseWords(chunk_ + kAssignmentsOffset, kNumPresetValues);
+  return true;
+}
+
+void CPresetSystemEffect::restoreFromChunk() {
+  for (int p = 0; p < kNumPresets; ++p) {
+    const unsigned char* record = chunk_ + kRecordsOffset + p * kRecordSize;
+    std::memcpy(store_[p].name, record, kNameLength);
+    for (int v = 0; v < kNumPresetValues; ++v)
+      setPresetValue(store_[p], v, readFloat(record + kValuesInRecord + v * kWordSize));
+  }
+  // The assignment takes the store step only: neither engine nor editor hear of it.
+  for (int p = 0; p < kNumPresetValues; ++p)
+    applyAssignmentValue(p, readFloat(chunk_ + kAssignmentsOffset + p * kWordSize));
+}
+
+VstInt32 CPresetSystemEffect::setChunk(void* data, VstInt32 byteSize, bool) {
+  if (!chunk_ || !store_ || !data || byteSize != kChunkSize) return -1;
+  // The host may hand back the very buffer getChunk gave it.
+  std::memmove(chunk_, data, kChunkSize);
+  if (!convertChunkByteOrder()) return -1;
+  if (readWord(chunk_ + kFormatOffset) != kChunkFormat) return 0;
+  if (readWord(chunk_ + kCountOffset) != static_cast<uint32_t>(kNumPresets)) return -1;
+  const int32_t current = static_cast<int32_t>(readWord(chunk_ + kCurrentPresetOffset));
+  restoreFromChunk();
+  if (current >= 0 && current < kNumPresets) selectPreset(current);
+  return 0;
+}
+
+// MIDI controller assignment ----------------------------------------------------
+
 float CPresetSystemEffect::encodeController(VstInt32 controller) {
-  return (static_cast<float>(controller) + 0.5f) / 129.0f;
+  return (static_cast<float>(controller) + 0.5f) / static_cast<float>(kNumAssignmentSteps);
 }
-VstInt32 CPresetSystemEffect::decodeController(float) { return kNone; }
+
+VstInt32 CPresetSystemEffect::decodeController(float value) {
+  const int step = tyx::stepIndex(value, kNumAssignmentSteps);
+  return step == kNoController ? kNone : step;
+}
+
+float CPresetSystemEffect::assignmentValue(VstInt32 parameter) const {
+  return isParameter(parameter) ? assignment_[parameter].load() : 0.0f;
+}
+
+void CPresetSystemEffect::applyAssignmentValue(VstInt32 parameter, float value) {
+  if (!hasControllerTables() || !isParameter(parameter)) return;
+  assignment_[parameter] = value;
+  const VstInt32 controller = decodeController(value);
+  controllerOfParameter_[parameter] = controller;
+  if (controller != kNone) parameterOfController_[controller] = parameter;
+}
+
+void CPresetSystemEffect::setDefaultControllerMap() {
+  if (!hasControllerTables()) return;
+  for (int c = 0; c < kNumControllers; ++c) parameterOfController_[c] = kNone;
+  for (int p = 0; p < kNumPresetValues; ++p) assignController(p, kDefaultControllers[p]);
+  for (int p = 0; p < kNumPresetValues; ++p)
+    assignment_[p] = encodeController(controllerOfParameter_[p]);
+}
+
+void CPresetSystemEffect::assignController(VstInt32 parameter, VstInt32 controller) {
+  if (!hasControllerTables() || !isParameter(parameter) || !isController(controller)) return;
+  controllerOfParameter_[parameter] = controller;
+  parameterOfController_[controller] = parameter;
+}
+
+void CPresetSystemEffect::unassignParameter(VstInt32 parameter) {
+  if (!hasControllerTables() || !isParameter(parameter)) return;
+  const VstInt32 controller = controllerOfParameter_[parameter];
+  if (!isController(controller)) return;
+  parameterOfController_[controller] = kNone;
+  controllerOfParameter_[parameter] = kNone;
+}
+
+void CPresetSystemEffect::unassignController(VstInt32 controller) {
+  if (!hasControllerTables() || !isController(controller)) return;
+  const VstInt32 parameter = parameterOfController_[controller];
+  if (!isParameter(parameter)) return;
+  controllerOfParameter_[parameter] = kNone;
+  parameterOfController_[controller] = kNone;
+}
+
+VstInt32 CPresetSystemEffect::getControllerOfParameter(VstInt32 parameter) {
+  if (!hasControllerTables() || !isParameter(parameter)) return kNone;
+  return controllerOfParameter_[parameter];
+}
+
+VstInt32 CPresetSystemEffect::getParameterOfController(VstInt32 controller) {
+  if (!hasControllerTables() || !isController(controller)) return kNone;
+  const VstInt32 parameter = parameterOfController_[controller];
+  if (!isParameter(parameter) || controllerOfParameter_[parameter] == kNone) return kNone;
+  return parameter;
+}
+
+void CPresetSystemEffect::startLearn() {
+  learnTarget_ = -1;
+  learn_ = true;
+}
+
+void CPresetSystemEffect::endLearn() {
+  learn_ = false;
+  learnTarget_ = -1;
+  if (CPresetSystemEditor* panel = presetEditor()) panel->learnEnded();
+}
+
+void CPresetSystemEffect::setLearnTarget(VstInt32 parameter) {
+  learnTarget_ = parameter;
+}
+
+void CPresetSystemEffect::startUnlearn() {
+  unlearn_ = true;
+}
+
+void CPresetSystemEffect::endUnlearn() {
+  unlearn_ = false;
+  if (CPresetSystemEditor* panel = presetEditor()) panel->unlearnEnded();
+}
+
+// The controller now belongs to the learn target alone.
+void CPresetSystemEffect::learnFromMessage(VstInt32 controller) {
+  const VstInt32 target = learnTarget_;
+  for (int p = 0; p < kNumPresetValues; ++p) {
+    if (controllerOfParameter_[p] != controller) continue;
+    controllerOfParameter_[p] = kNone;
+    assignment_[p] = encodeController(kNoController);
+  }
+  controllerOfParameter_[target] = controller;
+  assignment_[target] = encodeController(controller);
+  parameterOfController_[controller] = target;
+  endLearn();
+}
+
+VstInt32 CPresetSystemEffect::processEvents(VstEvents* events) {
+  if (!hasControllerTables()) return 0;
+  if (!events) return 1;
+  for (VstInt32 i = 0; i < events->numEvents; ++i) {
+    const VstEvent* event = events->events[i];
+    if (!event || event->type != kVstMidiType) continue;
+    const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+    const int status = static_cast<unsigned char>(midi->midiData[0]);
+    if ((status & kMidiStatusMask) != kControlChange) continue;
+    const VstInt32 controller = static_cast<unsigned char>(midi->midiData[1]);
+    if (!isController(controller)) continue;
+    const int data = static_cast<signed char>(midi->midiData[2]);
+    if (learn_ && isParameter(learnTarget_) && controller < kFirstUnlearnableController)
+      learnFromMessage(controller);
+    const VstInt32 parameter = parameterOfController_[controller];
+    if (isParameter(parameter)) {
+      const int level = std::min(std::max(data, 0), kMaxDataByte);
+      setParameter(parameter, static_cast<float>(level) / static_cast<float>(kMaxDataByte));
+    }
+  }
+  return 1;
+}
+
+void CPresetSystemEffect::controllerName(float value, char* text) {
+  const char* name = kControllerNames[tyx::stepIndex(value, kNumControllerNames)];
+  std::memcpy(text, name, std::strlen(name) + 1);
+}
+
+// Host answers ------------------------------------------------------------------
+
+VstInt32 CPresetSystemEffect::canDo(char* text) {
+  if (!text || std::strcmp(text, kReceiveMidi) != 0) return 0;
+  char query[sizeof kSendMidi];  // the host call takes a writable text
+  std::memcpy(query, kSendMidi, sizeof kSendMidi);
+  return canHostDo(query) ? 1 : 0;
+}
+
+void CPresetSystemEffect::resume() {
+  wantEvents(1);
+}
+
+VstInt32 CPresetSystemEffect::getUniqueId() {
+  return cEffect.uniqueID;
+}
+
+void CPresetSystemEffect::loadEditorDefaults() {
+  if (CPresetSystemEditor* panel = presetEditor()) panel->loadStoredDefaults();
+}
+
+CPresetSystemEditor* CPresetSystemEffect::presetEditor() const {
+  return static_cast<CPresetSystemEditor*>(editor);
+}

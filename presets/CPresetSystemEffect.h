@@ -18,6 +18,10 @@ class CPresetSystemEffect : public AudioEffectX {
   static constexpr int kChunkSize = 13400;
   static constexpr int kNumControllers = 128;
   static constexpr VstInt32 kNone = 999;
+  static constexpr VstInt32 kNoController = 128;  // assignment step meaning "none"
+  static constexpr int kNumAssignmentSteps = 129;
+  static constexpr int kNumControllerNames = 130;
+  static constexpr int kFirstUnlearnableController = 120;  // channel-mode messages
 
   struct PresetRecord {
     char name[kNameLength];
@@ -61,6 +65,12 @@ class CPresetSystemEffect : public AudioEffectX {
 
   // For the editor half and the effect.
   PresetRecord* presetStore() { return store_; }
+  // Record values are written by the setter on any thread while the host may be
+  // reading the chunk: single relaxed 32-bit accesses, as for every shared value.
+  static float presetValue(const PresetRecord& record, int index);
+  static void setPresetValue(PresetRecord& record, int index, float value);
+  // The name rule: at most 24 characters, zero-padded when shorter.
+  static void storePresetName(PresetRecord& record, const char* name);
   bool hasControllerTables() const { return controllerOfParameter_ && parameterOfController_; }
   float assignmentValue(VstInt32 parameter) const;
   bool isLoading() const { return loading_; }
@@ -68,12 +78,16 @@ class CPresetSystemEffect : public AudioEffectX {
   bool isUnlearning() const { return unlearn_; }
   CPresetSystemEditor* presetEditor() const;
 
-  // Controller display text for v = (k + 0.5)/130.
+  // Controller display text for v = (k + 0.5)/130; text holds at least 13 bytes.
   static void controllerName(float value, char* text);
+  // Assignment values: controller c is (c + 0.5)/129; step 128 and above is none.
   static float encodeController(VstInt32 controller);
-  static VstInt32 decodeController(float value);
+  static VstInt32 decodeController(float value);  // 0..127, or kNone
 
  protected:
+  // The store step for 48 + parameter: keep the value and let the tables follow it.
+  void applyAssignmentValue(VstInt32 parameter, float value);
+
   PresetRecord* store_ = nullptr;
   unsigned char* chunk_ = nullptr;
   tyx::Relaxed<int32_t>* controllerOfParameter_ = nullptr;
@@ -84,4 +98,11 @@ class CPresetSystemEffect : public AudioEffectX {
   tyx::Relaxed<bool> learn_{false};
   tyx::Relaxed<int32_t> learnTarget_{kNone};
   tyx::Relaxed<bool> unlearn_{false};
+
+ private:
+  bool hasPresetState() const { return store_ && hasControllerTables(); }
+  void learnFromMessage(VstInt32 controller);
+  void writeChunk();
+  bool convertChunkByteOrder();
+  void restoreFromChunk();
 };

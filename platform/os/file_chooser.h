@@ -30,4 +30,8 @@ void setFileChooserForTesting(FileChooser chooser);
 // The separator of paths shown in and returned by dialogs.
 char pathSeparator();
 
+// The process's working directory as the platform writes it (no trailing
+// separator added); empty when it cannot be had.
+std::string workingDirectory();
+
 }  // namespace tyx

@@ -1,0 +1,312 @@
+// The six file operations: dialogs, the shared folder and file names, loading
+// and saving, and a save that fails without harming the old file.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "presets/image_file_support.h"
+
+namespace tyx::test {
+namespace {
+
+using Style = FileChooserRequest::Style;
+using Operation = void (*)(CPresetSystemEditor&);
+
+class PresetFilesTest : public ::testing::Test {
+ protected:
+  PresetFilesTest() {
+    resetHost();
+    fx = makeTyx();
+    editor().setDialogOwnerForTesting(true);
+  }
+
+  CPresetSystemEditor& editor() { return editorOf(*fx); }
+  Record& record(int index) { return fx->presetStore()[index]; }
+  std::string folder() const { return files.path() + "/"; }
+
+  ScopedConfigHome config;
+  TemporaryFolder files;
+  ScriptedChooser chooser;
+  std::unique_ptr<Tyx> fx;
+};
+
+struct DialogCase {
+  const char* label;
+  Operation run;
+  Style style;
+  const char* title;
+  const char* description;
+  const char* extension;
+};
+
+const DialogCase kDialogs[] = {
+    {"load preset", [](CPresetSystemEditor& e) { e.loadPresetFile(false); }, Style::kOpen,
+     "Load preset", "Tyx Preset", "tyx"},
+    {"load preset reversed", [](CPresetSystemEditor& e) { e.loadPresetFile(true); }, Style::kOpen,
+     "Load preset (endian-reversed)", "Tyx Preset", "tyx"},
+    {"save preset", [](CPresetSystemEditor& e) { e.savePresetFile(); }, Style::kSave, "Save preset",
+     "Tyx Preset", "tyx"},
+    {"load bank", [](CPresetSystemEditor& e) { e.loadBankFile(false); }, Style::kOpen, "Load bank",
+     "Tyx Bank", "tyb"},
+    {"load bank reversed", [](CPresetSystemEditor& e) { e.loadBankFile(true); }, Style::kOpen,
+     "Load bank (endian-reversed)", "Tyx Bank", "tyb"},
+    {"save bank", [](CPresetSystemEditor& e) { e.saveBankFile(); }, Style::kSave, "Save bank",
+     "Tyx Bank", "tyb"},
+    {"load midi", [](CPresetSystemEditor& e) { e.loadMidiSettingsFile(false); }, Style::kOpen,
+     "Load MIDI settings", "Tyx MIDI Settings", "tym"},
+    {"load midi reversed", [](CPresetSystemEditor& e) { e.loadMidiSettingsFile(true); },
+     Style::kOpen, "Load MIDI settings (endian-reversed)", "Tyx MIDI Settings", "tym"},
+    {"save midi", [](CPresetSystemEditor& e) { e.saveMidiSettingsFile(); }, Style::kSave,
+     "Save midi settings as", "Tyx MIDI Settings", "tym"},
+};
+
+TEST_F(PresetFilesTest, EachOperationAsksForItsOwnFileType) {
+  for (const DialogCase& c : kDialogs) {
+    SCOPED_TRACE(c.label);
+    chooser.requests.clear();
+    c.run(editor());
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    const FileChooserRequest& request = chooser.requests.front();
+    EXPECT_EQ(request.style, c.style);
+    EXPECT_EQ(request.title, c.title);
+    EXPECT_EQ(request.fileTypeDescription, c.description);
+    EXPECT_EQ(request.extension, c.extension);
+  }
+}
+
+TEST_F(PresetFilesTest, WithoutAWindowNoDialogOpens) {
+  editor().setDialogOwnerForTesting(false);
+  for (const DialogCase& c : kDialogs) c.run(editor());
+  EXPECT_TRUE(chooser.requests.empty());
+}
+
+TEST_F(PresetFilesTest, WorkingDirectoryIsTheStartUntilTheStoreReplacesIt) {
+  char working[4096];
+  ASSERT_NE(getcwd(working, sizeof working), nullptr);
+  // The store is empty, so the stored folder replaced the working one with nothing.
+  EXPECT_STREQ(editor().currentDirectory(), "");
+  CPresetSystemEditor own(fx.get());
+  EXPECT_EQ(std::string(own.currentDirectory()), std::string(working) + "/");
+}
+
+TEST_F(PresetFilesTest, ChosenFileSetsTheFolderOfEveryNextDialog) {
+  chooser.choose(files.file("mine.tyx"));
+  editor().savePresetFile();
+  EXPECT_EQ(std::string(editor().currentDirectory()), folder());
+  EXPECT_STREQ(editor().presetFileName(), "mine.tyx");
+
+  for (const DialogCase& c : kDialogs) {
+    SCOPED_TRACE(c.label);
+    chooser.requests.clear();
+    c.run(editor());
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    EXPECT_EQ(chooser.requests.front().initialDirectory, folder());
+  }
+}
+
+TEST_F(PresetFilesTest, SaveDialogOffersTheLastNameOfItsOwnKind) {
+  chooser.choose(files.file("drums.tyb"));
+  editor().saveBankFile();
+  chooser.choose(files.file("lead.tyx"));
+  editor().loadPresetFile(false);
+
+  chooser.requests.clear();
+  editor().saveBankFile();
+  editor().savePresetFile();
+  editor().saveMidiSettingsFile();
+  ASSERT_EQ(chooser.requests.size(), 3u);
+  EXPECT_EQ(chooser.requests[0].defaultFileName, "drums.tyb");
+  EXPECT_EQ(chooser.requests[1].defaultFileName, "lead.tyx");
+  EXPECT_EQ(chooser.requests[2].defaultFileName, "");
+  EXPECT_STREQ(editor().bankFileName(), "drums.tyb");
+  EXPECT_STREQ(editor().midiFileName(), "");
+}
+
+TEST_F(PresetFilesTest, PathWithoutFolderChangesNothing) {
+  chooser.choose(files.file("first.tyx"));
+  editor().savePresetFile();
+  const Image first = readWholeFile(files.file("first.tyx"));
+  setRecord(*fx, 0, "Changed", distinctValues(4));
+
+  chooser.choose("second.tyx");
+  editor().savePresetFile();
+  chooser.choose("second.tyx");
+  editor().loadPresetFile(false);
+
+  EXPECT_EQ(std::string(editor().currentDirectory()), folder());
+  EXPECT_STREQ(editor().presetFileName(), "first.tyx");
+  EXPECT_EQ(readWholeFile(files.file("first.tyx")), first);
+  EXPECT_EQ(recordName(record(0)), "Changed");
+  EXPECT_EQ(access("second.tyx", F_OK), -1);
+}
+
+TEST_F(PresetFilesTest, CancelledOrManifoldChoiceChangesNothing) {
+  chooser.cancel();
+  editor().savePresetFile();
+  chooser.answers.push_back({files.file("a.tyx"), files.file("b.tyx")});
+  editor().savePresetFile();
+  EXPECT_STREQ(editor().currentDirectory(), "");
+  EXPECT_STREQ(editor().presetFileName(), "");
+  EXPECT_TRUE(namesInFolder(files.path()).empty());
+}
+
+TEST_F(PresetFilesTest, SavedFilesHaveTheirImageSizes) {
+  chooser.choose(files.file("p.tyx"));
+  editor().savePresetFile();
+  chooser.choose(files.file("b.tyb"));
+  editor().saveBankFile();
+  chooser.choose(files.file("m.tym"));
+  editor().saveMidiSettingsFile();
+  EXPECT_EQ(readWholeFile(files.file("p.tyx")).size(),
+            size_t{CPresetSystemEditor::kPresetImageSize});
+  EXPECT_EQ(readWholeFile(files.file("b.tyb")).size(), size_t{CPresetSystemEditor::kBankImageSize});
+  EXPECT_EQ(readWholeFile(files.file("m.tym")).size(), size_t{CPresetSystemEditor::kMidiImageSize});
+  EXPECT_EQ(namesInFolder(files.path()), (std::vector<std::string>{"b.tyb", "m.tym", "p.tyx"}));
+}
+
+TEST_F(PresetFilesTest, SaveAddsTheExtensionToABareName) {
+  chooser.choose(files.file("bare"));
+  editor().saveBankFile();
+  EXPECT_STREQ(editor().bankFileName(), "bare.tyb");
+  EXPECT_EQ(readWholeFile(files.file("bare.tyb")).size(),
+            size_t{CPresetSystemEditor::kBankImageSize});
+}
+
+TEST_F(PresetFilesTest, SavedPresetLoadsBackIntoAnotherPreset) {
+  setRecord(*fx, 6, "Saved sound", distinctValues(6));
+  fx->selectPreset(6);
+  chooser.choose(files.file("sound.tyx"));
+  editor().savePresetFile();
+
+  fx->selectPreset(20);
+  chooser.choose(files.file("sound.tyx"));
+  editor().loadPresetFile(false);
+
+  EXPECT_EQ(fx->getCurrentPreset(), 20);
+  EXPECT_EQ(recordName(record(20)), "Saved sound");
+  EXPECT_EQ(recordValues(record(20)), distinctValues(6));
+}
+
+TEST_F(PresetFilesTest, SavedBankAndMidiSettingsLoadBack) {
+  for (int p = 0; p < kPresets; ++p) setRecord(*fx, p, "B" + std::to_string(p), distinctValues(p));
+  fx->setParameter(kFirstAssignment + 3, CPresetSystemEffect::encodeController(42));
+  chooser.choose(files.file("all.tyb"));
+  editor().saveBankFile();
+  chooser.choose(files.file("all.tym"));
+  editor().saveMidiSettingsFile();
+
+  for (int p = 0; p < kPresets; ++p) setRecord(*fx, p, "X", distinctValues(0));
+  fx->setParameter(kFirstAssignment + 3, CPresetSystemEffect::encodeController(7));
+  chooser.choose(files.file("all.tyb"));
+  editor().loadBankFile(false);
+  chooser.choose(files.file("all.tym"));
+  editor().loadMidiSettingsFile(false);
+
+  for (int p = 0; p < kPresets; ++p) EXPECT_EQ(recordName(record(p)), "B" + std::to_string(p));
+  EXPECT_EQ(fx->getControllerOfParameter(3), 42);
+  EXPECT_STREQ(editor().bankFileName(), "all.tyb");
+  EXPECT_STREQ(editor().midiFileName(), "all.tym");
+}
+
+TEST_F(PresetFilesTest, ShortPresetFileLoadsMissingValuesAsZero) {
+  constexpr int kKeptValues = 3;
+  Image image = presetImage("Short", distinctValues(8));
+  image.resize(kHeader + kNameBytes + 4 * kKeptValues);
+  ASSERT_TRUE(writeWholeFile(files.file("short.tyx"), image));
+  fx->selectPreset(1);
+  chooser.choose(files.file("short.tyx"));
+  editor().loadPresetFile(false);
+
+  EXPECT_EQ(recordName(record(1)), "Short");
+  const std::vector<float> values = recordValues(record(1));
+  for (int i = 0; i < kValues; ++i)
+    EXPECT_EQ(values[i], i < kKeptValues ? distinctValues(8)[i] : 0.0f) << i;
+}
+
+TEST_F(PresetFilesTest, LongerFileIsReadUpToItsImage) {
+  Image image = presetImage("Long", distinctValues(9));
+  image.resize(image.size() + 1000, 0xFF);
+  ASSERT_TRUE(writeWholeFile(files.file("long.tyx"), image));
+  chooser.choose(files.file("long.tyx"));
+  editor().loadPresetFile(false);
+  EXPECT_EQ(recordName(record(0)), "Long");
+  EXPECT_EQ(recordValues(record(0)), distinctValues(9));
+}
+
+TEST_F(PresetFilesTest, MissingFileLoadsNothing) {
+  const std::string name = recordName(record(0));
+  chooser.choose(files.file("absent.tyx"));
+  editor().loadPresetFile(false);
+  EXPECT_EQ(recordName(record(0)), name);
+  EXPECT_STREQ(editor().presetFileName(), "absent.tyx");
+}
+
+TEST_F(PresetFilesTest, ReadOnlyPresetFileStillLoads) {
+  ASSERT_TRUE(
+      writeWholeFile(files.file("factory.tyx"), presetImage("Read only", distinctValues(2))));
+  ASSERT_EQ(chmod(files.file("factory.tyx").c_str(), 0444), 0);
+  chooser.choose(files.file("factory.tyx"));
+  editor().loadPresetFile(false);
+  EXPECT_EQ(recordName(record(0)), "Read only");
+}
+
+TEST_F(PresetFilesTest, BankFileLoadedAsPresetIsRejected) {
+  chooser.choose(files.file("bank.tyb"));
+  editor().saveBankFile();
+  setRecord(*fx, 0, "Untouched", distinctValues(3));
+  chooser.choose(files.file("bank.tyb"));
+  editor().loadPresetFile(false);
+  EXPECT_EQ(recordName(record(0)), "Untouched");
+  EXPECT_EQ(recordValues(record(0)), distinctValues(3));
+}
+
+// The old file must survive any failure of the new one.
+class FailedSaveTest : public PresetFilesTest {
+ protected:
+  void saveOldBank() {
+    for (int p = 0; p < kPresets; ++p) setRecord(*fx, p, "Old", distinctValues(p));
+    chooser.choose(files.file("keep.tyb"));
+    editor().saveBankFile();
+    old = readWholeFile(files.file("keep.tyb"));
+    ASSERT_EQ(old.size(), size_t{CPresetSystemEditor::kBankImageSize});
+    for (int p = 0; p < kPresets; ++p) setRecord(*fx, p, "New", distinctValues(p + 1));
+  }
+  void expectOldFileIntact() {
+    EXPECT_EQ(readWholeFile(files.file("keep.tyb")), old);
+    EXPECT_EQ(namesInFolder(files.path()), std::vector<std::string>{"keep.tyb"});
+  }
+  Image old;
+};
+
+TEST_F(FailedSaveTest, FullDiskLeavesTheOldFile) {
+  saveOldBank();
+  // A file size limit below the image makes every write run out of room, for
+  // root as well; the signal it raises is ignored so the write just fails.
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit small = previous;
+  small.rlim_cur = 1024;
+  const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  chooser.choose(files.file("keep.tyb"));
+  editor().saveBankFile();
+  setrlimit(RLIMIT_FSIZE, &previous);
+  signal(SIGXFSZ, previousHandler);
+  expectOldFileIntact();
+}
+
+TEST_F(FailedSaveTest, ReadOnlyFolderLeavesTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  saveOldBank();
+  ASSERT_EQ(chmod(files.path().c_str(), 0555), 0);
+  chooser.choose(files.file("keep.tyb"));
+  editor().saveBankFile();
+  chmod(files.path().c_str(), 0755);
+  expectOldFileIntact();
+}
+
+}  // namespace
+}  // namespace tyx::test
