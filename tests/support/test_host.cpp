@@ -1,9 +1,14 @@
 #include "support/test_host.h"
 
 #include <cstring>
-#include <dlfcn.h>
 
 #include "effect/tyx.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace tyx::test {
 
@@ -11,20 +16,29 @@ namespace {
 TestHost g_host;
 }
 
-TestHost& host() { return g_host; }
-void resetHost() { g_host = TestHost{}; }
+TestHost& host() {
+  return g_host;
+}
+void resetHost() {
+  g_host = TestHost{};
+}
 
 VstIntPtr TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   switch (opcode) {
-    case audioMasterVersion: return version;
-    case audioMasterAutomate: automated.emplace_back(index, opt); return 0;
+    case audioMasterVersion:
+      return version;
+    case audioMasterAutomate:
+      automated.emplace_back(index, opt);
+      return 0;
     case audioMasterPinConnected: {
       // 0 means connected; pin 1 is the second channel.
       const bool output = value != 0;
       if (index == 0) return 0;
       return (output ? rightOutputConnected : rightInputConnected) ? 0 : 1;
     }
-    case audioMasterWantMidi: ++wantMidiCalls; return 1;
+    case audioMasterWantMidi:
+      ++wantMidiCalls;
+      return 1;
     case audioMasterGetTime: {
       ++timeInfoCalls;
       const bool wantsTempo = (value & kVstTempoValid) != 0;
@@ -38,12 +52,17 @@ VstIntPtr TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, voi
                        (songPositionAvailable ? kVstPpqPosValid : 0) | kVstTransportPlaying;
       return reinterpret_cast<VstIntPtr>(&timeInfo);
     }
-    case audioMasterGetOutputLatency: return outputLatency;
-    case audioMasterGetSampleRate: return sampleRate;
+    case audioMasterGetOutputLatency:
+      return outputLatency;
+    case audioMasterGetSampleRate:
+      return sampleRate;
     case audioMasterCanDo:
       return ptr && canSendMidi && std::strcmp(static_cast<char*>(ptr), "sendVstMidiEvent") == 0;
-    case audioMasterUpdateDisplay: ++updateDisplayCalls; return 1;
-    default: return 0;
+    case audioMasterUpdateDisplay:
+      ++updateDisplayCalls;
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -52,13 +71,35 @@ VstIntPtr VST_CALL hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIn
   return g_host.answer(opcode, index, value, ptr, opt);
 }
 
-std::unique_ptr<Tyx> makeTyx() { return std::make_unique<Tyx>(hostCallback); }
+std::unique_ptr<Tyx> makeTyx() {
+  return std::make_unique<Tyx>(hostCallback);
+}
 
 void resumeAt(Tyx& effect, float sampleRate) {
   effect.setSampleRate(sampleRate);
   effect.resume();
 }
 
+#ifdef _WIN32
+LoadedModule::LoadedModule() {
+  handle_ = LoadLibraryW(L"" TYX27_MODULE_PATH);
+  if (!handle_) {
+    error_ = "LoadLibraryW failed with error " + std::to_string(GetLastError());
+    return;
+  }
+  main_ = reinterpret_cast<VstPluginMainProc>(symbol("VSTPluginMain"));
+  if (!main_) error_ = "no VSTPluginMain";
+}
+
+LoadedModule::~LoadedModule() {
+  if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+void* LoadedModule::symbol(const char* name) const {
+  return handle_ ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name))
+                 : nullptr;
+}
+#else
 LoadedModule::LoadedModule() {
   handle_ = dlopen(TYX27_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
@@ -76,6 +117,7 @@ LoadedModule::~LoadedModule() {
 void* LoadedModule::symbol(const char* name) const {
   return handle_ ? dlsym(handle_, name) : nullptr;
 }
+#endif
 
 VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                    float opt) {

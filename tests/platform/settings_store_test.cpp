@@ -1,0 +1,156 @@
+// The per-user store on Linux: one file per value under the XDG config folder.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "platform/os/settings_store.h"
+#include "support/temporary_folder.h"
+
+namespace tyx::test {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+mode_t permissionsOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  ScopedConfigHome config;
+  SettingsStore store{"Vantrel", "Tyx27"};
+};
+
+TEST_F(SettingsStoreTest, BinaryValueIsAFileOfExactlyItsBytes) {
+  const Bytes image = {0x37, 0x32, 0x58, 0x54, 0x21, 0x00, 0xFF};
+  ASSERT_TRUE(store.writeBinary("DefaultPreset", image.data(), image.size()));
+  EXPECT_EQ(readWholeFile(config.valueFile("DefaultPreset")), image);
+  EXPECT_EQ(namesInFolder(config.storeFolder()), std::vector<std::string>{"DefaultPreset"});
+
+  Bytes back(image.size(), 0);
+  EXPECT_EQ(store.readBinary("DefaultPreset", back.data(), back.size()), image.size());
+  EXPECT_EQ(back, image);
+}
+
+TEST_F(SettingsStoreTest, FoldersAreCreatedForTheOwnerOnly) {
+  EXPECT_EQ(access(config.storeFolder().c_str(), F_OK), -1);
+  const Bytes byte = {1};
+  ASSERT_TRUE(store.writeBinary("MemoA", byte.data(), byte.size()));
+  EXPECT_EQ(permissionsOf(config.path() + "/Vantrel"), 0700u);
+  EXPECT_EQ(permissionsOf(config.storeFolder()), 0700u);
+  EXPECT_EQ(permissionsOf(config.valueFile("MemoA")), 0600u);
+}
+
+TEST_F(SettingsStoreTest, ReadingStopsAtTheLimitAndReportsShortValues) {
+  const Bytes stored = {1, 2, 3, 4, 5, 6};
+  ASSERT_TRUE(store.writeBinary("DefaultMidi", stored.data(), stored.size()));
+  Bytes smaller(4, 0);
+  EXPECT_EQ(store.readBinary("DefaultMidi", smaller.data(), smaller.size()), 4u);
+  EXPECT_EQ(smaller, Bytes(stored.begin(), stored.begin() + 4));
+  Bytes larger(10, 0);
+  EXPECT_EQ(store.readBinary("DefaultMidi", larger.data(), larger.size()), 6u);
+  EXPECT_EQ(larger, (Bytes{1, 2, 3, 4, 5, 6, 0, 0, 0, 0}));
+}
+
+TEST_F(SettingsStoreTest, MissingValueReadsNothing) {
+  Bytes buffer(8, 0);
+  EXPECT_EQ(store.readBinary("DefaultBank", buffer.data(), buffer.size()), 0u);
+  EXPECT_EQ(buffer, Bytes(8, 0));
+  EXPECT_EQ(store.readText("CurrDir"), "");
+}
+
+TEST_F(SettingsStoreTest, TextIsStoredWithoutTerminatorAndReadUpToTheLimit) {
+  ASSERT_TRUE(store.writeText("CurrDir", "/home/me/sounds/"));
+  EXPECT_EQ(readWholeFile(config.valueFile("CurrDir")).size(), 16u);
+  EXPECT_EQ(store.readText("CurrDir"), "/home/me/sounds/");
+
+  const std::string tooLong(300, 'x');
+  ASSERT_TRUE(writeWholeFile(config.valueFile("CurrBank"), Bytes(tooLong.begin(), tooLong.end())));
+  EXPECT_EQ(store.readText("CurrBank"), std::string(SettingsStore::kMaxTextChars, 'x'));
+
+  ASSERT_TRUE(writeWholeFile(config.valueFile("CurrMidi"), Bytes{'a', 'b', 0, 'c'}));
+  EXPECT_EQ(store.readText("CurrMidi"), "ab");
+}
+
+TEST_F(SettingsStoreTest, EmptyTextIsAnEmptyValue) {
+  ASSERT_TRUE(store.writeText("CurrPreset", ""));
+  EXPECT_EQ(access(config.valueFile("CurrPreset").c_str(), F_OK), 0);
+  EXPECT_EQ(store.readText("CurrPreset"), "");
+}
+
+TEST_F(SettingsStoreTest, RemovingDeletesOnlyThatValueAndMissingOnesAreHarmless) {
+  const Bytes byte = {9};
+  ASSERT_TRUE(store.writeBinary("DefaultBank", byte.data(), 1));
+  ASSERT_TRUE(store.writeBinary("DefaultPreset", byte.data(), 1));
+  store.remove("DefaultBank");
+  store.remove("DefaultBank");
+  store.remove("MemoB");
+  EXPECT_EQ(namesInFolder(config.storeFolder()), std::vector<std::string>{"DefaultPreset"});
+}
+
+TEST_F(SettingsStoreTest, RewritingLeavesNoTemporaryFiles) {
+  for (int i = 0; i < 5; ++i) {
+    const Bytes bytes(static_cast<size_t>(i + 1), static_cast<unsigned char>(i));
+    ASSERT_TRUE(store.writeBinary("MemoB", bytes.data(), bytes.size()));
+  }
+  EXPECT_EQ(namesInFolder(config.storeFolder()), std::vector<std::string>{"MemoB"});
+  EXPECT_EQ(readWholeFile(config.valueFile("MemoB")), Bytes(5, 4));
+}
+
+TEST_F(SettingsStoreTest, NamesThatLeaveTheFolderAreRefused) {
+  const Bytes byte = {1};
+  EXPECT_FALSE(store.writeBinary("../Escape", byte.data(), 1));
+  EXPECT_FALSE(store.writeBinary("", byte.data(), 1));
+  EXPECT_EQ(access((config.path() + "/Vantrel/Escape").c_str(), F_OK), -1);
+}
+
+TEST_F(SettingsStoreTest, UnwritableConfigFolderFailsQuietly) {
+  const std::string blocker = config.path() + "/Vantrel";
+  ASSERT_TRUE(writeWholeFile(blocker, Bytes{1}));  // a file where the folder should be
+  const Bytes byte = {1};
+  EXPECT_FALSE(store.writeBinary("MemoA", byte.data(), 1));
+  Bytes buffer(1, 0);
+  EXPECT_EQ(store.readBinary("MemoA", buffer.data(), 1), 0u);
+}
+
+// Restores HOME and XDG_CONFIG_HOME around tests that change them.
+class HomeFallbackTest : public ::testing::Test {
+ protected:
+  HomeFallbackTest() {
+    const char* home = std::getenv("HOME");
+    hadHome_ = home != nullptr;
+    if (home) home_ = home;
+    setenv("HOME", fakeHome.path().c_str(), 1);
+  }
+  ~HomeFallbackTest() override {
+    if (hadHome_)
+      setenv("HOME", home_.c_str(), 1);
+    else
+      unsetenv("HOME");
+  }
+  ScopedConfigHome config;  // restores XDG_CONFIG_HOME afterwards
+  TemporaryFolder fakeHome;
+
+ private:
+  bool hadHome_ = false;
+  std::string home_;
+};
+
+TEST_F(HomeFallbackTest, WithoutUsableConfigVariableTheStoreLivesInHome) {
+  for (const char* setting : {"", "relative/config"}) {
+    SCOPED_TRACE(setting);
+    setenv("XDG_CONFIG_HOME", setting, 1);
+    SettingsStore store("Vantrel", "Tyx27");
+    ASSERT_TRUE(store.writeText("CurrDir", setting[0] ? "relative/" : "empty/"));
+    EXPECT_EQ(store.readText("CurrDir"), setting[0] ? "relative/" : "empty/");
+    EXPECT_EQ(access((fakeHome.path() + "/.config/Vantrel/Tyx27/CurrDir").c_str(), F_OK), 0);
+  }
+  unsetenv("XDG_CONFIG_HOME");
+  SettingsStore store("Vantrel", "Tyx27");
+  EXPECT_EQ(store.readText("CurrDir"), "relative/");
+}
+
+}  // namespace
+}  // namespace tyx::test

@@ -1,0 +1,56 @@
+# Checks Tyx27.dll as a Windows host finds it: it exports VSTPluginMain and main
+# at one address, and imports nothing but libraries every Windows has.
+#   cmake -DMODULE=Tyx27.dll -DOBJDUMP=x86_64-w64-mingw32-objdump -P module_tables.cmake
+
+cmake_minimum_required(VERSION 3.20)
+
+set(system_libraries kernel32.dll user32.dll gdi32.dll advapi32.dll comdlg32.dll msvcrt.dll
+  shell32.dll ole32.dll oleaut32.dll comctl32.dll winmm.dll)
+
+execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${MODULE} failed")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+if(NOT imports)
+  message(FATAL_ERROR "no import table found in ${MODULE}")
+endif()
+set(foreign "")
+foreach(line ${imports})
+  string(REGEX REPLACE "DLL Name: *" "" library "${line}")
+  string(STRIP "${library}" library)
+  string(TOLOWER "${library}" lower)
+  message(STATUS "imports ${library}")
+  if(NOT lower IN_LIST system_libraries)
+    list(APPEND foreign ${library})
+  endif()
+endforeach()
+if(foreign)
+  message(FATAL_ERROR "${MODULE} needs libraries Windows does not ship: ${foreign}")
+endif()
+
+# The export address table lists "[ i] +base[ n] RVA", the name table "[ i] name".
+string(REGEX MATCHALL "\\[ *[0-9]+\\] \\+base\\[ *[0-9]+\\] [0-9a-fA-F]+" addresses "${dump}")
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t\\[ *[0-9]+\\] [^\n]+\n)+" names "${dump}")
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_][A-Za-z0-9_]*" named "${names}")
+set(exported "")
+foreach(entry ${named})
+  string(REGEX REPLACE "\\[ *([0-9]+)\\] (.*)" "\\1;\\2" parts "${entry}")
+  list(GET parts 0 index)
+  list(GET parts 1 name)
+  list(APPEND exported ${name})
+  set(index_of_${name} ${index})
+endforeach()
+message(STATUS "exports ${exported}")
+if(NOT exported STREQUAL "VSTPluginMain;main" AND NOT exported STREQUAL "main;VSTPluginMain")
+  message(FATAL_ERROR "${MODULE} exports ${exported}; expected VSTPluginMain and main only")
+endif()
+foreach(name VSTPluginMain main)
+  list(GET addresses ${index_of_${name}} line)
+  string(REGEX REPLACE ".* ([0-9a-fA-F]+)$" "\\1" rva_of_${name} "${line}")
+endforeach()
+if(NOT rva_of_VSTPluginMain STREQUAL rva_of_main)
+  message(FATAL_ERROR "main (${rva_of_main}) is not VSTPluginMain (${rva_of_VSTPluginMain})")
+endif()
+message(STATUS "VSTPluginMain and main share the address ${rva_of_main}")
