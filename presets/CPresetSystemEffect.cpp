@@ -396,8 +396,10 @@ void CPresetSystemEffect::learnFromMessage(VstInt32 controller) {
 VstInt32 CPresetSystemEffect::processEvents(VstEvents* events) {
   if (!hasControllerTables()) return 0;
   if (!events) return 1;
+  // The host's list is longer than the declared two entries: walk it by pointer.
+  VstEvent* const* list = events->events;
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
-    const VstEvent* event = events->events[i];
+    const VstEvent* event = list[i];
     if (!event || event->type != kVstMidiType) continue;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
     const int status = static_cast<unsigned char>(midi->midiData[0]);

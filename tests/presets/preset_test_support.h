@@ -77,8 +77,8 @@ class MidiList {
     storage_.assign(sizeof(VstEvents) + midi_.size() * sizeof(VstEvent*), 0);
     auto* list = reinterpret_cast<VstEvents*>(storage_.data());
     list->numEvents = static_cast<VstInt32>(midi_.size());
-    for (size_t i = 0; i < midi_.size(); ++i)
-      list->events[i] = reinterpret_cast<VstEvent*>(&midi_[i]);
+    VstEvent** entries = list->events;  // as long as midi_, past the declared two
+    for (size_t i = 0; i < midi_.size(); ++i) entries[i] = reinterpret_cast<VstEvent*>(&midi_[i]);
     return list;
   }
 
