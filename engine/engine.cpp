@@ -1,6 +1,8 @@
 #include "engine/engine.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/mappings.h"
 
@@ -10,6 +12,7 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kSmootherHz = 30.0f;
+constexpr int kUpdatesToSettle = 3;
 constexpr float kConstructionFiveSecondRange = 2.5f / 3.0f;
 
 // Parameter values until the first program is applied.
@@ -41,6 +44,24 @@ float limitToUnit(float v) {
   return v > 1.0f ? 1.0f : v;
 }
 
+std::uint32_t bitsOf(float v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+// Bitwise equality, so that -0 and +0 count as different and no NaN slips through.
+bool sameBits(const float* a, const float* b, int n) {
+  std::uint32_t difference = 0;
+  for (int i = 0; i < n; ++i) {
+    std::uint32_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    difference |= x ^ y;
+  }
+  return difference == 0;
+}
+
 float limitMagnitudeToOne(float tap) {
   const float magnitude = std::fabs(tap);
   return magnitude > 1.0f ? tap / magnitude : tap;
@@ -57,7 +78,8 @@ Engine::Engine() : delay_(kept_) {
   meterR_.assign(kDefaultMeterLength, 0.0f);
   for (int i = 0; i < kNumEngineParams; ++i) applyParameter(i, 0.0f);
   for (const ConstructionValue& c : kConstructionValues) setParameter(c.index, c.value);
-  for (int i = 0; i < kNumSmoothed; ++i) current_[i] = target_[i];
+  for (int i = 0; i < kNumSmoothed; ++i) current_[i] = smootherTarget(i);
+  currentsChangedFromOutside();
   suspend();
 }
 
@@ -305,7 +327,8 @@ void Engine::reset() {
 }
 
 void Engine::suspend() {
-  for (int i = 0; i < kNumSmoothed; ++i) current_[i] = target_[i];
+  for (int i = 0; i < kNumSmoothed; ++i) current_[i] = smootherTarget(i);
+  currentsChangedFromOutside();
   delay_.prepareSuspend();
   reset();
 }
@@ -319,12 +342,50 @@ void Engine::readMeters(float& left, float& right) {
   meterMaxL_ = meterMinL_ = meterMaxR_ = meterMinR_ = 0.0f;
 }
 
+void Engine::currentsChangedFromOutside() {
+  smoothersSettled_ = false;
+  computedInARow_ = 0;
+}
+
+void Engine::setSmootherTarget(int which, float target) {
+  targetBits_[which] = bitsOf(target);
+}
+
+float Engine::smootherTarget(int which) const {
+  const std::uint32_t bits = targetBits_[which];
+  float target;
+  std::memcpy(&target, &bits, sizeof target);
+  return target;
+}
+
+bool Engine::targetsAsInCycle() const {
+  std::uint32_t difference = 0;
+#pragma GCC unroll 16
+  for (int i = 0; i < kNumSmoothed; ++i) difference |= targetBits_[i] ^ bitsOf(cycleTarget_[i]);
+  return difference == 0;
+}
+
 void Engine::updateSmoothers() {
+  const int sign = smoothingGuard_ > 0.0f ? 1 : 0;
+  float* const cycle = cycle_[sign];
+  if (smoothersSettled_ && targetsAsInCycle()) {
+    std::memcpy(current_, cycle, sizeof current_);
+    return;
+  }
   // Targets first into plain floats, so the update itself can run as vectors.
   alignas(16) float target[kSmootherLanes] = {};
-  for (int i = 0; i < kNumSmoothed; ++i) target[i] = target_[i];
+  for (int i = 0; i < kNumSmoothed; ++i) target[i] = smootherTarget(i);
   const float l = smoothL_, h = smoothH_, g = smoothingGuard_;
   for (int i = 0; i < kSmootherLanes; ++i) current_[i] = l * current_[i] + h * target[i] + g;
+  // Settled when this update gave what the one two samples ago gave, with the
+  // same targets in both updates since and no outside change in the three
+  // updates: from here on the two values alternate.
+  if (computedInARow_ < kUpdatesToSettle) ++computedInARow_;
+  smoothersSettled_ = computedInARow_ == kUpdatesToSettle &&
+                      sameBits(target, cycleTarget_, kSmootherLanes) &&
+                      sameBits(current_, cycle, kSmootherLanes);
+  std::memcpy(cycle, current_, sizeof current_);
+  std::memcpy(cycleTarget_, target, sizeof target);
 }
 
 void Engine::updateMeters(float left, float right) {
@@ -356,7 +417,10 @@ void Engine::process(const float* inL, const float* inR, float* outL, float* out
   drive_.recomputeSums();
   applyHostTempo(host);
   modulation_.startBlock(host.hasSongPosition, host.songPositionPpq, bpm_);
-  if (current_[kSmCutoff] > fs_ * 0.5f) current_[kSmCutoff] = fs_ * 0.5f;
+  if (current_[kSmCutoff] > fs_ * 0.5f) {
+    current_[kSmCutoff] = fs_ * 0.5f;
+    currentsChangedFromOutside();
+  }
 
   float lastLineL = 0.0f, lastLineR = 0.0f;
   for (int i = 0; i < frames; ++i) {

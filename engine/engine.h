@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/delay_lines.h"
@@ -118,9 +119,12 @@ class Engine {
   };
 
   void applyParameter(int index, float v);
-  void setSmootherTarget(int which, float target) { target_[which] = target; }
+  void setSmootherTarget(int which, float target);
+  float smootherTarget(int which) const;
   void computeSmootherCoefficients();
   void updateSmoothers();
+  void currentsChangedFromOutside();
+  bool targetsAsInCycle() const;
   void updateMeters(float left, float right);
   Switches readSwitches() const;
   void processSample(float inL, float inR, float& outL, float& outR, const Switches& sw);
@@ -139,8 +143,17 @@ class Engine {
   float smoothH_ = 0.0f;
   // Padded to a whole number of four-float vectors; the spare lanes stay 0.
   static constexpr int kSmootherLanes = (kNumSmoothed + 3) / 4 * 4;
-  Relaxed<float> target_[kNumSmoothed];
+  // Kept as bit patterns: the loop compares them with the settled cycle's
+  // targets every sample, and integers compare in one instruction.
+  Relaxed<std::uint32_t> targetBits_[kNumSmoothed];
   alignas(16) float current_[kSmootherLanes] = {};
+  // Once the targets stand still, the currents settle into a cycle of two values
+  // (the guard alternates in sign). While the targets keep their bits the cycle
+  // is replayed instead of computed: the same values, without the arithmetic.
+  alignas(16) float cycle_[2][kSmootherLanes] = {};  // by the guard's sign after the update
+  alignas(16) float cycleTarget_[kSmootherLanes] = {};
+  int computedInARow_ = 0;  // updates since the currents were last set from outside
+  bool smoothersSettled_ = false;
   float smoothingGuard_ = 1.0e-10f;
   float reverbGuard_ = 1.0e-8f;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tyx {
 
@@ -15,6 +17,10 @@ constexpr float kQuarter = 0.25f;  // pi*fc/(2*fs) from (2*pi/fs)*fc
 constexpr float kMaxDamping = 2.0f;
 constexpr float kDampingLimitFreeF = 0.8f;
 constexpr float kBandSaturation = 0.075f;
+// Past |b| = sqrt(2/0.075) ≈ 5.16 the cubic term throws the band state back
+// further than it came, and a hot input makes the filter diverge to infinity.
+// The state is held at 4, where the cubic still pulls it back inside.
+constexpr float kBandLimit = 4.0f;
 constexpr float kFlushOffset = 1.0e-18f;
 
 template <int kType>
@@ -32,7 +38,15 @@ float runPass(float& low, float& band, float x, float f, float q) {
   const float high = x - q * band - low;
   const float old = band;
   band = old + f * high - kBandSaturation * (old * old * old);
+  band = band > kBandLimit ? kBandLimit : (band < -kBandLimit ? -kBandLimit : band);
   return selectOutput<kType>(low, band, high);
+}
+
+bool sameBits(float a, float b) {
+  std::uint32_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
 }
 
 float flush(float x) {
@@ -44,12 +58,14 @@ float flush(float x) {
 void Filter::setSampleRate(float fs) {
   fs_ = fs;
   ceiling_ = fs / kCeilingDivisor;
+  coefficientsValid_ = false;
 }
 
 void Filter::reset() {
   for (State& s : state_) s = State{};
   f_ = 0.0f;
   q_ = 0.0f;
+  coefficientsValid_ = false;
 }
 
 void Filter::setType(int step) {
@@ -57,6 +73,13 @@ void Filter::setType(int step) {
 }
 
 void Filter::computeCoefficients(float cutoffHz, float resonance, float cutoffFactor) {
+  if (coefficientsValid_ && sameBits(cutoffHz, lastCutoff_) &&
+      sameBits(resonance, lastResonance_) && sameBits(cutoffFactor, lastFactor_))
+    return;
+  coefficientsValid_ = true;
+  lastCutoff_ = cutoffHz;
+  lastResonance_ = resonance;
+  lastFactor_ = cutoffFactor;
   const float fc = std::min(cutoffFactor * cutoffHz, ceiling_);
   const float omega = static_cast<float>(kTwoPiDouble / static_cast<double>(fs_) * fc);
   const float f = 2.0f * std::sin(omega * kQuarter);

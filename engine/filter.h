@@ -40,6 +40,12 @@ class Filter {
   float ceiling_ = 44100.0f / 2.75f;
   float f_ = 0.0f;  // frequency coefficient F
   float q_ = 0.0f;  // damping, already limited to q_max
+  // The inputs F and q were last computed from: while they keep their bits the
+  // sine and the roots are not evaluated again.
+  float lastCutoff_ = 0.0f;
+  float lastResonance_ = 0.0f;
+  float lastFactor_ = 0.0f;
+  bool coefficientsValid_ = false;
   State state_[2];
 };
 

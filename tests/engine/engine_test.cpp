@@ -161,5 +161,39 @@ TEST_F(EngineTest, SuspendSilencesTheLinesAndKeepsTheSettings) {
   EXPECT_FLOAT_EQ(engine.delayTimeMs(0), 50.0f);
 }
 
+// A hot input (Main In well above unity) into a resonant, modulated filter must
+// not send the saturating band state off to infinity, in any position.
+class HotFilter : public ::testing::TestWithParam<int> {};
+
+TEST_P(HotFilter, StaysFinite) {
+  const int mode = GetParam() / 3, type = GetParam() % 3;
+  Engine engine;
+  engine.setParameter(kFltOn, 1.0f);
+  engine.setParameter(kFltMode, centre(mode, 3));
+  engine.setParameter(kFltType, centre(type, 3));
+  engine.setParameter(kFltRes, 0.7f);
+  engine.setParameter(kModOn, 1.0f);
+  engine.setParameter(kModSource, 0.5f);
+  engine.setParameter(kFltMod, 1.0f);
+  engine.setParameter(kMainIn, 0.6f);
+  engine.setParameter(kDlyLFb, 0.6f);
+  engine.setParameter(kDlyRFb, 0.6f);
+  engine.setParameter(kDlyLRange, centre(0, 3));
+  engine.setParameter(kDlyLTime, 0.3f);
+  std::vector<float> in(512), outL(512), outR(512);
+  unsigned seed = 1;
+  for (int block = 0; block < 100; ++block) {
+    for (float& x : in) {
+      seed = seed * 1664525u + 1013904223u;
+      x = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 5.2f;
+    }
+    engine.process(in.data(), in.data(), outL.data(), outR.data(), 512, {});
+    for (int i = 0; i < 512; ++i)
+      ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << "block " << block;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesAndTypes, HotFilter, ::testing::Range(0, 9));
+
 }  // namespace
 }  // namespace tyx
