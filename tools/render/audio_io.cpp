@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 
 #include "tools/host/tool_error.h"
 #include "tools/render/replacing_file.h"
@@ -158,19 +156,6 @@ void writeAudioFile(const std::string& path, const StereoAudio& audio, int fileF
     if (isIntegerFormat(fileFormat)) sf_command(sound.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     writeFrames(sound.file, audio, path);
   }
-  target.commit();
-}
-
-std::vector<unsigned char> readBinaryFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw ToolError("cannot read " + path);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(stream),
-                                    std::istreambuf_iterator<char>());
-}
-
-void writeBinaryFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-  ReplacingFile target(path);
-  target.write(bytes.data(), bytes.size());
   target.commit();
 }
 

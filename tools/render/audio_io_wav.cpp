@@ -273,17 +273,4 @@ void writeAudioFile(const std::string& path, const StereoAudio& audio, int fileF
   target.commit();
 }
 
-std::vector<unsigned char> readBinaryFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw ToolError("cannot read " + path);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(stream),
-                                    std::istreambuf_iterator<char>());
-}
-
-void writeBinaryFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-  ReplacingFile target(path);
-  target.write(bytes.data(), bytes.size());
-  target.commit();
-}
-
 }  // namespace tyx::render
