@@ -191,6 +191,18 @@ void DelayLines::pushHistories(float left, float right) {
   shiftIn(chan_[1].writeHistory, right);
 }
 
+void DelayLines::historiesFromLastWrites(int samples) {
+  const int count = std::min(samples, kHistory);
+  for (Channel& c : chan_) {
+    int pos = c.writePos - count;
+    if (pos < 0) pos += bufferLength_;
+    for (int k = 0; k < count; ++k) {
+      shiftIn(c.writeHistory, c.buffer[pos]);
+      pos = next(pos);
+    }
+  }
+}
+
 void DelayLines::runDirect(float inL, float inR, float& outL, float& outR) {
   Channel& l = chan_[0];
   Channel& r = chan_[1];

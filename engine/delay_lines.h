@@ -38,6 +38,9 @@ class DelayLines {
   void addFeedback(float& left, float& right, float tapL, float tapR, float levelL, float levelR,
                    float panL, float panR) const;
   void pushHistories(float left, float right);
+  // Without the clock: the write histories take the last line inputs of the
+  // direct path's `samples` writes, as if each had been pushed.
+  void historiesFromLastWrites(int samples);
   void runDirect(float inL, float inR, float& outL, float& outR);
   // The line inputs are taken from the write histories that pushHistories filled.
   void runVco(float inL, float inR, float factorL, float factorR, float depth, float& outL,

@@ -1,6 +1,8 @@
 #include "engine/engine.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 #include <cstdint>
 #include <cstring>
 
@@ -91,6 +93,7 @@ void Engine::setParameter(int index, float value) {
   if (index < 0 || index >= kNumEngineParams) return;
   kept_[index] = value;
   applyParameter(index, limitToUnit(value));
+  settingsChanged();
 }
 
 void Engine::applyParameter(int index, float v) {
@@ -260,6 +263,7 @@ void Engine::setTempoValue(float t) {
   tempoValue_ = t;
   bpm_ = kMinBpm + kBpmSpan * t;
   tempoSync(kSyncAll);
+  settingsChanged();
 }
 
 void Engine::setHostTempoAtResume(double tempo) {
@@ -365,12 +369,23 @@ bool Engine::targetsAsInCycle() const {
   return difference == 0;
 }
 
-void Engine::updateSmoothers() {
+inline const float* Engine::updateSmoothers(std::uint32_t generation) {
   const int sign = smoothingGuard_ > 0.0f ? 1 : 0;
   float* const cycle = cycle_[sign];
-  if (smoothersSettled_ && targetsAsInCycle()) {
-    std::memcpy(current_, cycle, sizeof current_);
-    return;
+  if (smoothersSettled_) {
+    // The targets cannot have moved while the generation stands still.
+    const bool targetsKnown = targetsGenerationValid_ && targetsGeneration_ == generation;
+    if (targetsKnown || targetsAsInCycle()) {
+      targetsGeneration_ = generation;
+      targetsGenerationValid_ = true;
+      currentsInCycle_ = true;  // read in place; current_ catches up at the chunk's end
+      return cycle;
+    }
+  }
+  // The previous sample's values, if they were replayed.
+  if (currentsInCycle_) {
+    std::memcpy(current_, cycle_[1 - sign], sizeof current_);
+    currentsInCycle_ = false;
   }
   // Targets first into plain floats, so the update itself can run as vectors.
   alignas(16) float target[kSmootherLanes] = {};
@@ -384,17 +399,25 @@ void Engine::updateSmoothers() {
   smoothersSettled_ = computedInARow_ == kUpdatesToSettle &&
                       sameBits(target, cycleTarget_, kSmootherLanes) &&
                       sameBits(current_, cycle, kSmootherLanes);
+  targetsGeneration_ = generation;  // the targets just read were read after this generation
+  targetsGenerationValid_ = smoothersSettled_;
   std::memcpy(cycle, current_, sizeof current_);
   std::memcpy(cycleTarget_, target, sizeof target);
+  return current_;
 }
 
-void Engine::updateMeters(float left, float right) {
-  const int length = static_cast<int>(meterL_.size());
-  meterL_[meterIndex_] = left;
-  meterR_[meterIndex_] = right;
-  if (++meterIndex_ >= length) meterIndex_ = 0;
-  const float oldL = meterL_[meterIndex_];
-  const float oldR = meterR_[meterIndex_];
+void Engine::catchUpCurrents() {
+  if (!currentsInCycle_) return;
+  std::memcpy(current_, cycle_[smoothingGuard_ > 0.0f ? 1 : 0], sizeof current_);
+  currentsInCycle_ = false;
+}
+
+inline void Engine::updateMeters(MeterCursor& m, float left, float right) {
+  m.left[m.index] = left;
+  m.right[m.index] = right;
+  if (++m.index >= m.length) m.index = 0;
+  const float oldL = m.left[m.index];
+  const float oldR = m.right[m.index];
   if (oldL > meterMaxL_)
     meterMaxL_ = oldL;
   else if (oldL < meterMinL_)
@@ -406,8 +429,54 @@ void Engine::updateMeters(float left, float right) {
 }
 
 Engine::Switches Engine::readSwitches() const {
-  return Switches{filterOn_, driveOn_, modOn_,      vcoOn_,
-                  reverbOn_, bypass_,  filterMode_, reverbOut_ == 1};
+  return Switches{filterOn_,
+                  driveOn_,
+                  modOn_,
+                  vcoOn_,
+                  reverbOn_,
+                  bypass_,
+                  filterMode_,
+                  reverbOut_ == 1,
+                  {feedbackSign_[0], feedbackSign_[1]},
+                  {outputSign_[0], outputSign_[1]},
+                  modulation_.envelopeSettings()};
+}
+
+unsigned Engine::Switches::sections() const {
+  return (filterOn ? kSectionFilter : 0u) | (driveOn ? kSectionDrive : 0u) |
+         (modOn ? kSectionMod : 0u) | (vcoOn ? kSectionVco : 0u) | (reverbOn ? kSectionReverb : 0u);
+}
+
+// Samples from begin until end or until the settings generation moves; returns
+// where it stopped.
+template <unsigned kSections>
+__attribute__((flatten)) int Engine::runChunk(const float* inL, const float* inR, float* outL,
+                                              float* outR, int begin, int end, const Switches& sw,
+                                              std::uint32_t generation) {
+  MeterCursor meters{meterL_.data(), meterR_.data(), static_cast<int>(meterL_.size()), meterIndex_};
+  int i = begin;
+  for (; i < end; ++i) {
+    if (settingsGeneration() != generation) break;
+    const float dryInL = inL[i], dryInR = inR[i];
+    float left, right;
+    processSample<kSections>(dryInL, dryInR, left, right, sw, generation, meters);
+    if (sw.bypass) {
+      left = dryInL;
+      right = dryInR;
+    }
+    if (outR) {
+      outL[i] = left;
+      outR[i] = right;
+    } else {
+      outL[i] = 0.5f * right + 0.5f * left;
+    }
+  }
+  meterIndex_ = meters.index;
+  catchUpCurrents();
+  // Without the clock the line inputs are what the lines wrote: the write
+  // histories are filled from there once, instead of being shifted every sample.
+  if ((kSections & kSectionVco) == 0) delay_.historiesFromLastWrites(i - begin);
+  return i;
 }
 
 void Engine::process(const float* inL, const float* inR, float* outL, float* outR, int frames,
@@ -422,91 +491,88 @@ void Engine::process(const float* inL, const float* inR, float* outL, float* out
     currentsChangedFromOutside();
   }
 
-  float lastLineL = 0.0f, lastLineR = 0.0f;
-  for (int i = 0; i < frames; ++i) {
+  static constexpr auto kRunners = chunkRunners(std::make_index_sequence<kSectionCombinations>{});
+  int done = 0;
+  while (done < frames) {
+    // The generation first, so that any setting written after it moves it again.
+    const std::uint32_t generation = settingsGeneration();
     const Switches sw = readSwitches();
-    const float dryInL = inL[i], dryInR = inR[i];
-    float left, right;
-    processSample(dryInL, dryInR, left, right, sw);
-    lastLineL = lineInL_;
-    lastLineR = lineInR_;
-    if (sw.bypass) {
-      left = dryInL;
-      right = dryInR;
-    }
-    if (outR) {
-      outL[i] = left;
-      outR[i] = right;
-    } else {
-      outL[i] = 0.5f * right + 0.5f * left;
-    }
+    done = (this->*kRunners[sw.sections()])(inL, inR, outL, outR, done, frames, sw, generation);
   }
-  if (!vcoOn_) delay_.fillAntiAliasStates(lastLineL, lastLineR);
+  if (!vcoOn_) delay_.fillAntiAliasStates(lineInL_, lineInR_);
 }
 
-void Engine::processSample(float inL, float inR, float& outL, float& outR, const Switches& sw) {
+template <unsigned kSections>
+inline void Engine::processSample(float inL, float inR, float& outL, float& outR,
+                                  const Switches& sw, std::uint32_t generation,
+                                  MeterCursor& meters) {
+  constexpr bool kFilterOn = (kSections & kSectionFilter) != 0;
+  constexpr bool kDriveOn = (kSections & kSectionDrive) != 0;
+  constexpr bool kModOn = (kSections & kSectionMod) != 0;
+  constexpr bool kVcoOn = (kSections & kSectionVco) != 0;
+  constexpr bool kReverbOn = (kSections & kSectionReverb) != 0;
   smoothingGuard_ = -smoothingGuard_;
   reverbGuard_ = -reverbGuard_;
-  updateSmoothers();
+  const float* const current = updateSmoothers(generation);
 
   // Input gain and meters.
-  float dryL = current_[kSmInputGain] * inL;
-  float dryR = current_[kSmInputGain] * inR;
-  updateMeters(dryL, dryR);
+  float dryL = current[kSmInputGain] * inL;
+  float dryR = current[kSmInputGain] * inR;
+  updateMeters(meters, dryL, dryR);
 
   // Input filter.
-  if (sw.filterOn) {
-    filter_.computeCoefficients(current_[kSmCutoff], current_[kSmResonance], cutoffFactor_);
+  if (kFilterOn) {
+    filter_.computeCoefficients(current[kSmCutoff], current[kSmResonance], cutoffFactor_);
     if (sw.filterMode == 0) filter_.process(dryL, dryR, true);
   }
 
   // Line inputs: anti-alias, feedback, drive.
   float lineL = dryL, lineR = dryR;
-  if (sw.vcoOn) delay_.antiAlias(lineL, lineR);
-  delay_.addFeedback(lineL, lineR, tapL_, tapR_, current_[kSmFeedbackL], current_[kSmFeedbackR],
-                     current_[kSmPanL], current_[kSmPanR]);
+  if (kVcoOn) delay_.antiAlias(lineL, lineR);
+  delay_.addFeedback(lineL, lineR, tapL_, tapR_, current[kSmFeedbackL], current[kSmFeedbackR],
+                     current[kSmPanL], current[kSmPanR]);
   const float magnitudeL = std::fabs(lineL), magnitudeR = std::fabs(lineR);
-  drive_.updateWindows(magnitudeL, magnitudeR, current_[kSmDriveGain]);
-  if (sw.driveOn) drive_.apply(lineL, lineR);
+  drive_.updateWindows(magnitudeL, magnitudeR, current[kSmDriveGain]);
+  if (kDriveOn) drive_.apply(lineL, lineR);
   lineInL_ = lineL;
   lineInR_ = lineR;
 
   // Modulation.
-  modulation_.updateEnvelope(magnitudeL, magnitudeR, current_[kSmModSource]);
-  if (sw.modOn) {
-    modulation_.step(current_[kSmModSource], current_[kSmVcoDepth], current_[kSmFilterDepth],
-                     factorL_, factorR_, cutoffFactor_);
+  modulation_.updateEnvelope(magnitudeL, magnitudeR, current[kSmModSource], sw.envelope);
+  if (kModOn) {
+    modulation_.step(current[kSmModSource], current[kSmVcoDepth], current[kSmFilterDepth], factorL_,
+                     factorR_, cutoffFactor_);
   } else {
     factorL_ = factorR_ = cutoffFactor_ = 1.0f;
   }
 
   // Delay lines.
-  delay_.pushHistories(lineL, lineR);
+  if (kVcoOn) delay_.pushHistories(lineL, lineR);
   float delayedL, delayedR;
-  if (sw.vcoOn)
-    delay_.runVco(lineL, lineR, factorL_, factorR_, current_[kSmVcoDepth], delayedL, delayedR);
+  if (kVcoOn)
+    delay_.runVco(lineL, lineR, factorL_, factorR_, current[kSmVcoDepth], delayedL, delayedR);
   else
     delay_.runDirect(lineL, lineR, delayedL, delayedR);
   delay_.applyFades(delayedL, delayedR);
 
   // Post filter, feedback taps, wet pair.
   float filteredL = delayedL, filteredR = delayedR;
-  const bool postFilter = sw.filterOn && sw.filterMode != 0;
+  const bool postFilter = kFilterOn && sw.filterMode != 0;
   // The band state is flushed in every position: in the feedback loop the
   // states would otherwise decay into subnormal numbers during silence.
   if (postFilter) filter_.process(filteredL, filteredR, true);
   const bool tapFromFiltered = postFilter && sw.filterMode == 1;
-  tapL_ = (tapFromFiltered ? filteredL : delayedL) * feedbackSign_[0];
-  tapR_ = (tapFromFiltered ? filteredR : delayedR) * feedbackSign_[1];
-  float wetL = (postFilter ? filteredL : delayedL) * outputSign_[0];
-  float wetR = (postFilter ? filteredR : delayedR) * outputSign_[1];
-  if (!sw.driveOn) {
+  tapL_ = (tapFromFiltered ? filteredL : delayedL) * sw.feedbackSign[0];
+  tapR_ = (tapFromFiltered ? filteredR : delayedR) * sw.feedbackSign[1];
+  float wetL = (postFilter ? filteredL : delayedL) * sw.outputSign[0];
+  float wetR = (postFilter ? filteredR : delayedR) * sw.outputSign[1];
+  if (!kDriveOn) {
     tapL_ = limitMagnitudeToOne(tapL_);
     tapR_ = limitMagnitudeToOne(tapR_);
   }
 
   // Mix, reverb, output gain.
-  const float mix = current_[kSmMix];
+  const float mix = current[kSmMix];
   const float dryShare = 1.0f - mix;
   wetL *= mix;
   wetR *= mix;
@@ -514,13 +580,13 @@ void Engine::processSample(float inL, float inR, float& outL, float& outR, const
     wetL += dryShare * dryL;
     wetR += dryShare * dryR;
   }
-  if (sw.reverbOn) reverb_.process(wetL + reverbGuard_, wetR + reverbGuard_, wetL, wetR);
+  if (kReverbOn) reverb_.process(wetL + reverbGuard_, wetR + reverbGuard_, wetL, wetR);
   if (!sw.reverbOut) {
     wetL += dryShare * dryL;
     wetR += dryShare * dryR;
   }
-  outL = wetL * current_[kSmOutputGain];
-  outR = wetR * current_[kSmOutputGain];
+  outL = wetL * current[kSmOutputGain];
+  outR = wetR * current[kSmOutputGain];
 }
 
 }  // namespace tyx

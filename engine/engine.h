@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -112,26 +116,67 @@ class Engine {
   float smootherCoefficient() const { return smoothL_; }
 
  private:
+  // The sections that can be switched off, as bits: the loop is compiled once per combination.
+  enum Section : unsigned {
+    kSectionFilter = 1,
+    kSectionDrive = 2,
+    kSectionMod = 4,
+    kSectionVco = 8,
+    kSectionReverb = 16,
+    kSectionCombinations = 32,
+  };
+  // The settings the loop reads, taken whenever the settings generation moves.
   struct Switches {
     bool filterOn, driveOn, modOn, vcoOn, reverbOn, bypass;
     int filterMode;
     bool reverbOut;
+    float feedbackSign[2];
+    float outputSign[2];
+    Modulation::EnvelopeSettings envelope;
+    unsigned sections() const;
   };
+  template <unsigned kSections>
+  int runChunk(const float* inL, const float* inR, float* outL, float* outR, int begin, int end,
+               const Switches& sw, std::uint32_t generation);
+  using ChunkRunner = int (Engine::*)(const float*, const float*, float*, float*, int, int,
+                                      const Switches&, std::uint32_t);
+  template <std::size_t... kIndex>
+  static constexpr std::array<ChunkRunner, sizeof...(kIndex)> chunkRunners(
+      std::index_sequence<kIndex...>) {
+    return {&Engine::runChunk<static_cast<unsigned>(kIndex)>...};
+  }
 
   void applyParameter(int index, float v);
   void setSmootherTarget(int which, float target);
   float smootherTarget(int which) const;
   void computeSmootherCoefficients();
-  void updateSmoothers();
+  // The smoothed values of this sample (current_, or the settled cycle read in place).
+  const float* updateSmoothers(std::uint32_t generation);
+  void catchUpCurrents();
   void currentsChangedFromOutside();
   bool targetsAsInCycle() const;
-  void updateMeters(float left, float right);
+  struct MeterCursor {
+    float* left;
+    float* right;
+    int length;
+    int index;
+  };
+  void updateMeters(MeterCursor& meters, float left, float right);
   Switches readSwitches() const;
-  void processSample(float inL, float inR, float& outL, float& outR, const Switches& sw);
+  template <unsigned kSections>
+  void processSample(float inL, float inR, float& outL, float& outR, const Switches& sw,
+                     std::uint32_t generation, MeterCursor& meters);
   void applyHostTempo(const BlockHostInfo& host);
 
   EngineListener* listener_ = nullptr;
   Relaxed<float> kept_[kNumEngineParams];
+  // Moved on by every setting written from outside the audio thread, after the
+  // write (release). The loop loads it once per sample: while it stands still,
+  // the settings it took at the last move still hold, so one load stands for
+  // all of them and a change still takes effect within a sample.
+  std::atomic<std::uint32_t> generation_{0};
+  void settingsChanged() { generation_.fetch_add(1, std::memory_order_release); }
+  std::uint32_t settingsGeneration() const { return generation_.load(std::memory_order_acquire); }
 
   float fs_ = kDefaultSampleRate;
   int fsInt_ = static_cast<int>(kDefaultSampleRate);
@@ -154,6 +199,10 @@ class Engine {
   alignas(16) float cycleTarget_[kSmootherLanes] = {};
   int computedInARow_ = 0;  // updates since the currents were last set from outside
   bool smoothersSettled_ = false;
+  bool currentsInCycle_ = false;  // current_ lags: the values are in the cycle of the last update
+  // The generation at which the targets were last found equal to the cycle's.
+  std::uint32_t targetsGeneration_ = 0;
+  bool targetsGenerationValid_ = false;
   float smoothingGuard_ = 1.0e-10f;
   float reverbGuard_ = 1.0e-8f;
 

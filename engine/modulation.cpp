@@ -193,12 +193,20 @@ void Modulation::followEnvelope(Channel& ch, float coeff, float gain, float magn
   ch.envelopeMod = 2.0f * source * (ch.envelope - 0.5f);
 }
 
-void Modulation::updateEnvelope(float magnitudeL, float magnitudeR, float source) {
-  const float coeff = envCoeff_;
+Modulation::EnvelopeSettings Modulation::envelopeSettings() const {
   // (1 - c)/N * sensitivity * N: the factor N cancels.
   const float gain = envGainPerWindow_ * sensitivity_ * static_cast<float>(windowLength_.load());
-  followEnvelope(left_, coeff, gain, magnitudeL, source);
-  followEnvelope(right_, coeff, gain, magnitudeR, source);
+  return {envCoeff_, gain};
+}
+
+void Modulation::updateEnvelope(float magnitudeL, float magnitudeR, float source) {
+  updateEnvelope(magnitudeL, magnitudeR, source, envelopeSettings());
+}
+
+void Modulation::updateEnvelope(float magnitudeL, float magnitudeR, float source,
+                                const EnvelopeSettings& settings) {
+  followEnvelope(left_, settings.coeff, settings.gain, magnitudeL, source);
+  followEnvelope(right_, settings.coeff, settings.gain, magnitudeR, source);
 }
 
 float Modulation::waveValue(int wave, float phase, float output) const {

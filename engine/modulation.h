@@ -37,8 +37,16 @@ class Modulation {
 
   // Block entry: the random waveform's re-sync countdown from the song position.
   void startBlock(bool hasSongPosition, double ppq, float bpm);
+  // The envelope follower's settings, for the loop to take once per settings change.
+  struct EnvelopeSettings {
+    float coeff;
+    float gain;
+  };
+  EnvelopeSettings envelopeSettings() const;
   // Every sample: envelope follower on the line-input magnitudes before drive.
   void updateEnvelope(float magnitudeL, float magnitudeR, float source);
+  void updateEnvelope(float magnitudeL, float magnitudeR, float source,
+                      const EnvelopeSettings& settings);
   // Every sample with Mod On: LFO step and combination.
   void step(float source, float vcoDepth, float filterDepth, float& factorL, float& factorR,
             float& cutoffFactor);
