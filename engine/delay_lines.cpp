@@ -149,15 +149,19 @@ int DelayLines::distanceFor(float ms) const {
 }
 
 void DelayLines::placeReadPosition(Channel& c) {
-  int pos = c.writePos - distanceFor(c.timeMs);
+  c.readPos = placedReadPosition(c, c.writePos);
+}
+
+int DelayLines::placedReadPosition(const Channel& c, int writePos) const {
+  int pos = writePos - distanceFor(c.timeMs);
   if (pos < 0) pos += bufferLength_;
-  c.readPos = pos;
+  return pos;
 }
 
 // Per sample ----------------------------------------------------------------
 
-inline float DelayLines::runSection(SectionState& s, float x) const {
-  const float y = b0_ * x + b1_ * s.x1 + b2_ * s.x2 - a1_ * s.y1 - a2_ * s.y2;
+inline float DelayLines::runSection(const SectionCoefficients& k, SectionState& s, float x) {
+  const float y = k.b0 * x + k.b1 * s.x1 + k.b2 * s.x2 - k.a1 * s.y1 - k.a2 * s.y2;
   s.x2 = s.x1;
   s.x1 = x;
   s.y2 = s.y1;
@@ -165,15 +169,17 @@ inline float DelayLines::runSection(SectionState& s, float x) const {
   return y;
 }
 
-inline float DelayLines::antiAliasChannel(Channel& c, float x) const {
-  const float y = runSection(c.antiAlias[0], x);
+inline float DelayLines::antiAliasChannel(const SectionCoefficients& k, Channel& c, float x) {
+  const float y = runSection(k, c.antiAlias[0], x);
   c.antiAlias[0].y1 = (c.antiAlias[0].y1 + kFlush) - kFlush;
-  return runSection(c.antiAlias[1], y);
+  return runSection(k, c.antiAlias[1], y);
 }
 
 void DelayLines::antiAlias(float& left, float& right) {
-  left = antiAliasChannel(chan_[0], left);
-  right = antiAliasChannel(chan_[1], right);
+  // Copied, so the state stores cannot force the coefficients to be reloaded.
+  const SectionCoefficients k{b0_, b1_, b2_, a1_, a2_};
+  left = antiAliasChannel(k, chan_[0], left);
+  right = antiAliasChannel(k, chan_[1], right);
 }
 
 void DelayLines::addFeedback(float& left, float& right, float tapL, float tapR, float levelL,
@@ -191,6 +197,11 @@ void DelayLines::pushHistories(float left, float right) {
   shiftIn(chan_[1].writeHistory, right);
 }
 
+void DelayLines::pushHistories(Cursor& c, float left, float right) const {
+  shiftIn(c.clock[0].writeHistory, left);
+  shiftIn(c.clock[1].writeHistory, right);
+}
+
 void DelayLines::historiesFromLastWrites(int samples) {
   const int count = std::min(samples, kHistory);
   for (Channel& c : chan_) {
@@ -204,35 +215,68 @@ void DelayLines::historiesFromLastWrites(int samples) {
 }
 
 void DelayLines::runDirect(float inL, float inR, float& outL, float& outR) {
-  Channel& l = chan_[0];
-  Channel& r = chan_[1];
-  l.buffer[l.writePos] = inL;
-  r.buffer[r.writePos] = inR;
-  outR = r.buffer[r.readPos];
-  outL = l.buffer[l.readPos];
-  l.readPos = next(l.readPos);
-  l.writePos = next(l.writePos);
-  r.readPos = next(r.readPos);
-  r.writePos = next(r.writePos);
+  Cursor c = cursor();
+  runDirect(c, inL, inR, outL, outR);
+  storeCursor(c);
+}
+
+DelayLines::Cursor DelayLines::cursor() {
+  Cursor c;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    c.buffer[ch] = chan_[ch].buffer.data();
+    c.writePos[ch] = chan_[ch].writePos;
+    c.readPos[ch] = chan_[ch].readPos;
+    c.fadeGain[ch] = chan_[ch].fadeGain;
+    Clock& clock = c.clock[ch];
+    clock.rate = chan_[ch].clockRate;
+    clock.phase = chan_[ch].clockPhase;
+    std::copy(std::begin(chan_[ch].writeHistory), std::end(chan_[ch].writeHistory),
+              std::begin(clock.writeHistory));
+    std::copy(std::begin(chan_[ch].readHistory), std::end(chan_[ch].readHistory),
+              std::begin(clock.readHistory));
+  }
+  return c;
+}
+
+void DelayLines::storeCursor(const Cursor& c) {
+  for (int ch = 0; ch < kChannels; ++ch) {
+    chan_[ch].writePos = c.writePos[ch];
+    chan_[ch].readPos = c.readPos[ch];
+    chan_[ch].fadeGain = c.fadeGain[ch];
+    const Clock& clock = c.clock[ch];
+    chan_[ch].clockRate = clock.rate;
+    chan_[ch].clockPhase = clock.phase;
+    std::copy(std::begin(clock.writeHistory), std::end(clock.writeHistory),
+              std::begin(chan_[ch].writeHistory));
+    std::copy(std::begin(clock.readHistory), std::end(clock.readHistory),
+              std::begin(chan_[ch].readHistory));
+  }
+}
+
+void DelayLines::runDirect(Cursor& c, float inL, float inR, float& outL, float& outR) const {
+  c.buffer[0][c.writePos[0]] = inL;
+  c.buffer[1][c.writePos[1]] = inR;
+  outR = c.buffer[1][c.readPos[1]];
+  outL = c.buffer[0][c.readPos[0]];
+  c.readPos[0] = next(c.readPos[0]);
+  c.writePos[0] = next(c.writePos[0]);
+  c.readPos[1] = next(c.readPos[1]);
+  c.writePos[1] = next(c.writePos[1]);
 }
 
 // One sample of a clocked line: the ticks that fall within it write values
 // interpolated from the line inputs and read the buffer; the output is
 // interpolated from the reads.
-inline float DelayLines::clockLine(Channel& c, float rate) {
+inline float DelayLines::clockLine(Clock& c, float* buffer, float rate, int& writePos,
+                                   int& readPos) const {
   // The time to the next tick, running at the old rate, is kept.
-  const float phaseAtLastSample = 1.0f - (1.0f - c.clockPhase) * rate / c.clockRate;
+  const float phaseAtLastSample = 1.0f - (1.0f - c.phase) * rate / c.rate;
   float phase = phaseAtLastSample + rate;
-  c.clockRate = rate;
+  c.rate = rate;
   float untilTick = 1.0f - phaseAtLastSample;
 
-  // Locals, so the buffer writes cannot force the histories to be reloaded.
-  const float inputs[kHistory] = {c.writeHistory[0], c.writeHistory[1], c.writeHistory[2],
-                                  c.writeHistory[3]};
-  float reads[kHistory] = {c.readHistory[0], c.readHistory[1], c.readHistory[2], c.readHistory[3]};
-  float* const buffer = c.buffer.data();
-  int writePos = c.writePos;
-  int readPos = c.readPos;
+  const float* const inputs = c.writeHistory;
+  float* const reads = c.readHistory;
   while (phase >= 1.0f) {
     phase -= 1.0f;
     buffer[writePos] = catmullRom(inputs, untilTick / rate);
@@ -241,10 +285,7 @@ inline float DelayLines::clockLine(Channel& c, float rate) {
     writePos = next(writePos);
     untilTick += 1.0f;
   }
-  c.writePos = writePos;
-  c.readPos = readPos;
-  c.clockPhase = phase;
-  for (int i = 0; i < kHistory; ++i) c.readHistory[i] = reads[i];
+  c.phase = phase;
   // After a sudden rise of the rate the next tick can be more than a sample
   // away (negative phase); hold the last point instead of extrapolating.
   return catmullRom(reads, phase > 0.0f ? phase : 0.0f);
@@ -252,33 +293,54 @@ inline float DelayLines::clockLine(Channel& c, float rate) {
 
 void DelayLines::runVco(float /*inL*/, float /*inR*/, float factorL, float factorR, float depth,
                         float& outL, float& outR) {
-  // Depth and manual setting rarely move, so the power of two is mostly reused.
+  Cursor c = cursor();
+  runVco(c, factorL, factorR, depth, outL, outR);
+  storeCursor(c);
+}
+
+// Depth and manual setting rarely move, so the power of two is mostly reused.
+inline void DelayLines::updateManualRate(float depth) {
   const float exponent = (1.0f - depth) * manual_;
   if (exponent != manualExponent_) {
     manualExponent_ = exponent;
     manualRate_ = std::exp2(exponent);
   }
-  outL = clockLine(chan_[0], limitClockRate(manualRate_ * factorL));
-  outR = clockLine(chan_[1], limitClockRate(manualRate_ * factorR));
 }
 
-inline float DelayLines::fadeGain(Channel& c) {
+void DelayLines::runVco(Cursor& c, float factorL, float factorR, float depth, float& outL,
+                        float& outR) {
+  updateManualRate(depth);
+  outL = clockLine(c.clock[0], c.buffer[0], limitClockRate(manualRate_ * factorL), c.writePos[0],
+                   c.readPos[0]);
+  outR = clockLine(c.clock[1], c.buffer[1], limitClockRate(manualRate_ * factorR), c.writePos[1],
+                   c.readPos[1]);
+}
+
+inline float DelayLines::fadeGain(Channel& c, float gain, int writePos, int& readPos) {
   if (c.fading) {
-    c.fadeGain = c.fadeGain * fadeFactor_;
-    if (c.fadeGain <= kFadeFloor) {
+    gain = gain * fadeFactor_;
+    if (gain <= kFadeFloor) {
       c.fading = false;
-      placeReadPosition(c);
+      readPos = placedReadPosition(c, writePos);
     }
-  } else if (c.fadeGain < 1.0f) {  // at 1 the rise would be limited to 1 anyway
-    c.fadeGain = c.fadeGain / fadeFactor_;
-    if (c.fadeGain > 1.0f) c.fadeGain = 1.0f;
+  } else if (gain < 1.0f) {  // at 1 the rise would be limited to 1 anyway
+    gain = gain / fadeFactor_;
+    if (gain > 1.0f) gain = 1.0f;
   }
-  return c.fadeGain;
+  return gain;
 }
 
 void DelayLines::applyFades(float& left, float& right) {
-  left = left * fadeGain(chan_[0]);
-  right = right * fadeGain(chan_[1]);
+  Cursor c = cursor();
+  applyFades(c, left, right);
+  storeCursor(c);
+}
+
+void DelayLines::applyFades(Cursor& c, float& left, float& right) {
+  c.fadeGain[0] = fadeGain(chan_[0], c.fadeGain[0], c.writePos[0], c.readPos[0]);
+  c.fadeGain[1] = fadeGain(chan_[1], c.fadeGain[1], c.writePos[1], c.readPos[1]);
+  left = left * c.fadeGain[0];
+  right = right * c.fadeGain[1];
 }
 
 void DelayLines::fillAntiAliasStates(float lastL, float lastR) {

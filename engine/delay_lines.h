@@ -11,6 +11,7 @@ namespace tyx {
 class DelayLines {
  public:
   static constexpr int kChannels = 2;
+  static constexpr int kHistory = 4;  // points of the cubic interpolation
   static constexpr int kTimeMode = 0;
   static constexpr int kNoteMode = 1;
   static constexpr int kNumRanges = 3;
@@ -46,6 +47,29 @@ class DelayLines {
   void runVco(float inL, float inR, float factorL, float factorR, float depth, float& outL,
               float& outR);
   void applyFades(float& left, float& right);
+
+  // The lines' audio-thread positions, fade gains and clock states, held in
+  // locals for a run of samples so that the buffer writes cannot force them to
+  // be reloaded. Taken and stored back by the audio thread only.
+  struct Clock {
+    float rate;
+    float phase;
+    float writeHistory[kHistory];  // oldest first
+    float readHistory[kHistory];   // oldest first
+  };
+  struct Cursor {
+    float* buffer[kChannels];
+    int writePos[kChannels];
+    int readPos[kChannels];
+    float fadeGain[kChannels];
+    Clock clock[kChannels];
+  };
+  Cursor cursor();
+  void storeCursor(const Cursor& cursor);
+  void runDirect(Cursor& cursor, float inL, float inR, float& outL, float& outR) const;
+  void pushHistories(Cursor& cursor, float left, float right) const;
+  void runVco(Cursor& cursor, float factorL, float factorR, float depth, float& outL, float& outR);
+  void applyFades(Cursor& cursor, float& left, float& right);
   // End of a block with the VCO off: anti-alias states follow the last line inputs.
   void fillAntiAliasStates(float lastL, float lastR);
 
@@ -68,8 +92,6 @@ class DelayLines {
   int bufferLength() const { return bufferLength_; }
 
  private:
-  static constexpr int kHistory = 4;  // points of the cubic interpolation
-
   // One second-order section's previous two inputs and outputs.
   struct SectionState {
     float x1 = 0.0f;
@@ -101,13 +123,18 @@ class DelayLines {
   };
 
   void designAntiAlias(float fs);
-  float runSection(SectionState& s, float x) const;
-  float antiAliasChannel(Channel& c, float x) const;
-  float clockLine(Channel& c, float rate);
-  float fadeGain(Channel& c);
+  struct SectionCoefficients {
+    float b0, b1, b2, a1, a2;
+  };
+  static float runSection(const SectionCoefficients& k, SectionState& s, float x);
+  static float antiAliasChannel(const SectionCoefficients& k, Channel& c, float x);
+  float clockLine(Clock& clock, float* buffer, float rate, int& writePos, int& readPos) const;
+  float fadeGain(Channel& c, float gain, int writePos, int& readPos);
+  void updateManualRate(float depth);
   int next(int pos) const { return pos + 1 >= bufferLength_ ? 0 : pos + 1; }
   int distanceFor(float ms) const;
   void placeReadPosition(Channel& c);
+  int placedReadPosition(const Channel& c, int writePos) const;
   void startTimeChange(Channel& c, float ms);
   void keepTimeChooseRange(int ch);
   void writeKept(int index, float v);

@@ -369,8 +369,8 @@ bool Engine::targetsAsInCycle() const {
   return difference == 0;
 }
 
-inline const float* Engine::updateSmoothers(std::uint32_t generation) {
-  const int sign = smoothingGuard_ > 0.0f ? 1 : 0;
+inline const float* Engine::updateSmoothers(std::uint32_t generation, float guard) {
+  const int sign = guard > 0.0f ? 1 : 0;
   float* const cycle = cycle_[sign];
   if (smoothersSettled_) {
     // The targets cannot have moved while the generation stands still.
@@ -390,7 +390,7 @@ inline const float* Engine::updateSmoothers(std::uint32_t generation) {
   // Targets first into plain floats, so the update itself can run as vectors.
   alignas(16) float target[kSmootherLanes] = {};
   for (int i = 0; i < kNumSmoothed; ++i) target[i] = smootherTarget(i);
-  const float l = smoothL_, h = smoothH_, g = smoothingGuard_;
+  const float l = smoothL_, h = smoothH_, g = guard;
   for (int i = 0; i < kSmootherLanes; ++i) current_[i] = l * current_[i] + h * target[i] + g;
   // Settled when this update gave what the one two samples ago gave, with the
   // same targets in both updates since and no outside change in the three
@@ -404,6 +404,15 @@ inline const float* Engine::updateSmoothers(std::uint32_t generation) {
   std::memcpy(cycle, current_, sizeof current_);
   std::memcpy(cycleTarget_, target, sizeof target);
   return current_;
+}
+
+inline const float* Engine::smoothedValues(std::uint32_t generation, RunState& st) {
+  // The guard alternates in sign, and so does the half of the cycle replayed.
+  if (st.replaying) return cycle_[st.replayHalf ^= 1];
+  const float* const current = updateSmoothers(generation, st.smoothingGuard);
+  st.replaying = currentsInCycle_;
+  st.replayHalf = st.smoothingGuard > 0.0f ? 1 : 0;
+  return current;
 }
 
 void Engine::catchUpCurrents() {
@@ -447,20 +456,56 @@ unsigned Engine::Switches::sections() const {
          (modOn ? kSectionMod : 0u) | (vcoOn ? kSectionVco : 0u) | (reverbOn ? kSectionReverb : 0u);
 }
 
+Engine::RunState Engine::takeRunState() {
+  return RunState{{meterL_.data(), meterR_.data(), static_cast<int>(meterL_.size()), meterIndex_},
+                  delay_.cursor(),
+                  drive_.windows(),
+                  modulation_.envelopes(),
+                  smoothingGuard_,
+                  reverbGuard_,
+                  tapL_,
+                  tapR_,
+                  lineInL_,
+                  lineInR_,
+                  factorL_,
+                  factorR_,
+                  cutoffFactor_,
+                  false,
+                  0};
+}
+
+void Engine::storeRunState(const RunState& st) {
+  meterIndex_ = st.meters.index;
+  delay_.storeCursor(st.lines);
+  drive_.storeWindows(st.drive);
+  modulation_.storeEnvelopes(st.envelopes);
+  smoothingGuard_ = st.smoothingGuard;
+  reverbGuard_ = st.reverbGuard;
+  tapL_ = st.tapL;
+  tapR_ = st.tapR;
+  lineInL_ = st.lineInL;
+  lineInR_ = st.lineInR;
+  factorL_ = st.factorL;
+  factorR_ = st.factorR;
+  cutoffFactor_ = st.cutoffFactor;
+}
+
 // Samples from begin until end or until the settings generation moves; returns
 // where it stopped.
 template <unsigned kSections>
 __attribute__((flatten)) int Engine::runChunk(const float* inL, const float* inR, float* outL,
                                               float* outR, int begin, int end, const Switches& sw,
                                               std::uint32_t generation) {
-  MeterCursor meters{meterL_.data(), meterR_.data(), static_cast<int>(meterL_.size()), meterIndex_};
+  // Copies, so that the stores into the output buffers cannot force them to be reloaded.
+  const Switches settings = sw;
+  RunState state = takeRunState();
   int i = begin;
   for (; i < end; ++i) {
     if (settingsGeneration() != generation) break;
     const float dryInL = inL[i], dryInR = inR[i];
     float left, right;
-    processSample<kSections>(dryInL, dryInR, left, right, sw, generation, meters);
-    if (sw.bypass) {
+    processSample<kSections>(dryInL, dryInR, left, right, settings, generation, state);
+    if (settings.bypass) {
       left = dryInL;
       right = dryInR;
     }
@@ -471,7 +516,7 @@ __attribute__((flatten)) int Engine::runChunk(const float* inL, const float* inR
       outL[i] = 0.5f * right + 0.5f * left;
     }
   }
-  meterIndex_ = meters.index;
+  storeRunState(state);
   catchUpCurrents();
   // Without the clock the line inputs are what the lines wrote: the write
   // histories are filled from there once, instead of being shifted every sample.
@@ -504,56 +549,56 @@ void Engine::process(const float* inL, const float* inR, float* outL, float* out
 
 template <unsigned kSections>
 inline void Engine::processSample(float inL, float inR, float& outL, float& outR,
-                                  const Switches& sw, std::uint32_t generation,
-                                  MeterCursor& meters) {
+                                  const Switches& sw, std::uint32_t generation, RunState& st) {
   constexpr bool kFilterOn = (kSections & kSectionFilter) != 0;
   constexpr bool kDriveOn = (kSections & kSectionDrive) != 0;
   constexpr bool kModOn = (kSections & kSectionMod) != 0;
   constexpr bool kVcoOn = (kSections & kSectionVco) != 0;
   constexpr bool kReverbOn = (kSections & kSectionReverb) != 0;
-  smoothingGuard_ = -smoothingGuard_;
-  reverbGuard_ = -reverbGuard_;
-  const float* const current = updateSmoothers(generation);
+  st.smoothingGuard = -st.smoothingGuard;
+  st.reverbGuard = -st.reverbGuard;
+  const float* const current = smoothedValues(generation, st);
 
   // Input gain and meters.
   float dryL = current[kSmInputGain] * inL;
   float dryR = current[kSmInputGain] * inR;
-  updateMeters(meters, dryL, dryR);
+  updateMeters(st.meters, dryL, dryR);
 
   // Input filter.
   if (kFilterOn) {
-    filter_.computeCoefficients(current[kSmCutoff], current[kSmResonance], cutoffFactor_);
+    filter_.computeCoefficients(current[kSmCutoff], current[kSmResonance], st.cutoffFactor);
     if (sw.filterMode == 0) filter_.process(dryL, dryR, true);
   }
 
   // Line inputs: anti-alias, feedback, drive.
   float lineL = dryL, lineR = dryR;
   if (kVcoOn) delay_.antiAlias(lineL, lineR);
-  delay_.addFeedback(lineL, lineR, tapL_, tapR_, current[kSmFeedbackL], current[kSmFeedbackR],
+  delay_.addFeedback(lineL, lineR, st.tapL, st.tapR, current[kSmFeedbackL], current[kSmFeedbackR],
                      current[kSmPanL], current[kSmPanR]);
   const float magnitudeL = std::fabs(lineL), magnitudeR = std::fabs(lineR);
-  drive_.updateWindows(magnitudeL, magnitudeR, current[kSmDriveGain]);
-  if (kDriveOn) drive_.apply(lineL, lineR);
-  lineInL_ = lineL;
-  lineInR_ = lineR;
+  drive_.updateWindows(st.drive, magnitudeL, magnitudeR, current[kSmDriveGain]);
+  if (kDriveOn) drive_.apply(st.drive, lineL, lineR);
+  st.lineInL = lineL;
+  st.lineInR = lineR;
 
   // Modulation.
-  modulation_.updateEnvelope(magnitudeL, magnitudeR, current[kSmModSource], sw.envelope);
+  Modulation::updateEnvelope<kModOn>(st.envelopes, magnitudeL, magnitudeR, current[kSmModSource],
+                                     sw.envelope);
   if (kModOn) {
-    modulation_.step(current[kSmModSource], current[kSmVcoDepth], current[kSmFilterDepth], factorL_,
-                     factorR_, cutoffFactor_);
+    modulation_.step(st.envelopes, current[kSmModSource], current[kSmVcoDepth],
+                     current[kSmFilterDepth], st.factorL, st.factorR, st.cutoffFactor);
   } else {
-    factorL_ = factorR_ = cutoffFactor_ = 1.0f;
+    st.factorL = st.factorR = st.cutoffFactor = 1.0f;
   }
 
   // Delay lines.
-  if (kVcoOn) delay_.pushHistories(lineL, lineR);
+  if (kVcoOn) delay_.pushHistories(st.lines, lineL, lineR);
   float delayedL, delayedR;
   if (kVcoOn)
-    delay_.runVco(lineL, lineR, factorL_, factorR_, current[kSmVcoDepth], delayedL, delayedR);
+    delay_.runVco(st.lines, st.factorL, st.factorR, current[kSmVcoDepth], delayedL, delayedR);
   else
-    delay_.runDirect(lineL, lineR, delayedL, delayedR);
-  delay_.applyFades(delayedL, delayedR);
+    delay_.runDirect(st.lines, lineL, lineR, delayedL, delayedR);
+  delay_.applyFades(st.lines, delayedL, delayedR);
 
   // Post filter, feedback taps, wet pair.
   float filteredL = delayedL, filteredR = delayedR;
@@ -562,13 +607,13 @@ inline void Engine::processSample(float inL, float inR, float& outL, float& outR
   // states would otherwise decay into subnormal numbers during silence.
   if (postFilter) filter_.process(filteredL, filteredR, true);
   const bool tapFromFiltered = postFilter && sw.filterMode == 1;
-  tapL_ = (tapFromFiltered ? filteredL : delayedL) * sw.feedbackSign[0];
-  tapR_ = (tapFromFiltered ? filteredR : delayedR) * sw.feedbackSign[1];
+  st.tapL = (tapFromFiltered ? filteredL : delayedL) * sw.feedbackSign[0];
+  st.tapR = (tapFromFiltered ? filteredR : delayedR) * sw.feedbackSign[1];
   float wetL = (postFilter ? filteredL : delayedL) * sw.outputSign[0];
   float wetR = (postFilter ? filteredR : delayedR) * sw.outputSign[1];
   if (!kDriveOn) {
-    tapL_ = limitMagnitudeToOne(tapL_);
-    tapR_ = limitMagnitudeToOne(tapR_);
+    st.tapL = limitMagnitudeToOne(st.tapL);
+    st.tapR = limitMagnitudeToOne(st.tapR);
   }
 
   // Mix, reverb, output gain.
@@ -580,7 +625,7 @@ inline void Engine::processSample(float inL, float inR, float& outL, float& outR
     wetL += dryShare * dryL;
     wetR += dryShare * dryR;
   }
-  if (kReverbOn) reverb_.process(wetL + reverbGuard_, wetR + reverbGuard_, wetL, wetR);
+  if (kReverbOn) reverb_.process(wetL + st.reverbGuard, wetR + st.reverbGuard, wetL, wetR);
   if (!sw.reverbOut) {
     wetL += dryShare * dryL;
     wetR += dryShare * dryR;

@@ -151,7 +151,7 @@ class Engine {
   float smootherTarget(int which) const;
   void computeSmootherCoefficients();
   // The smoothed values of this sample (current_, or the settled cycle read in place).
-  const float* updateSmoothers(std::uint32_t generation);
+  const float* updateSmoothers(std::uint32_t generation, float guard);
   void catchUpCurrents();
   void currentsChangedFromOutside();
   bool targetsAsInCycle() const;
@@ -161,11 +161,31 @@ class Engine {
     int length;
     int index;
   };
+  // The audio-thread state a run of samples carries from one sample to the
+  // next, held in locals for the run: stores into the audio buffers cannot
+  // force it to be reloaded. Taken at the start of a run, stored at its end.
+  struct RunState {
+    MeterCursor meters;
+    DelayLines::Cursor lines;
+    Drive::Windows drive;
+    Modulation::Envelopes envelopes;
+    float smoothingGuard, reverbGuard;
+    float tapL, tapR;
+    float lineInL, lineInR;
+    float factorL, factorR, cutoffFactor;
+    // The smoothers replay their settled cycle: with the generation fixed for
+    // the run, they keep doing so until its end.
+    bool replaying;
+    int replayHalf;  // the cycle half of the last sample: 1 after a positive guard
+  };
+  RunState takeRunState();
+  const float* smoothedValues(std::uint32_t generation, RunState& state);
+  void storeRunState(const RunState& state);
   void updateMeters(MeterCursor& meters, float left, float right);
   Switches readSwitches() const;
   template <unsigned kSections>
   void processSample(float inL, float inR, float& outL, float& outR, const Switches& sw,
-                     std::uint32_t generation, MeterCursor& meters);
+                     std::uint32_t generation, RunState& state);
   void applyHostTempo(const BlockHostInfo& host);
 
   EngineListener* listener_ = nullptr;

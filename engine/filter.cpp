@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace tyx {
 
@@ -121,8 +122,10 @@ void Filter::processPair(float& left, float& right) {
   right = 0.5f * (firstR + secondR);
 }
 
+// Always inlined: the call would keep both samples in memory.
 template <int kType>
-void Filter::processType(float& left, float& right, bool flushBand) {
+__attribute__((always_inline)) inline void Filter::processType(float& left, float& right,
+                                                               bool flushBand) {
   if (flushBand)
     processPair<kType, true>(left, right);
   else
@@ -156,45 +159,52 @@ void Drive::setWindowLength(int n) {
   n_ = std::min(std::max(n, 1), kMaxWindow);
   limitSum_ = 2.0f * static_cast<float>(n_);
   quarterPerWindow_ = 0.25f / static_cast<float>(n_);
-  for (Window& w : window_) w.position = 0;
+  windows_.position = 0;
 }
 
 void Drive::reset() {
-  for (Window& w : window_) {
-    for (float& entry : w.entries) entry = 0.0f;
-    w.sum = 0.0f;
-  }
+  for (auto& entries : entries_) std::fill(std::begin(entries), std::end(entries), 0.0f);
+  for (float& sum : windows_.sum) sum = 0.0f;
 }
 
 void Drive::recomputeSums() {
-  for (Window& w : window_) {
+  for (int ch = 0; ch < kChannels; ++ch) {
     float sum = 0.0f;
-    for (int i = 0; i < n_; ++i) sum += w.entries[i];
-    w.sum = sum;
+    for (int i = 0; i < n_; ++i) sum += entries_[ch][i];
+    windows_.sum[ch] = sum;
   }
 }
 
-void Drive::update(Window& w, float magnitude, float gain) const {
-  w.sum -= w.entries[w.position];
-  w.entries[w.position] = magnitude * gain;
-  w.sum += w.entries[w.position];
-  if (++w.position >= n_) w.position = 0;
-}
-
 void Drive::updateWindows(float magnitudeL, float magnitudeR, float gain) {
-  update(window_[0], magnitudeL, gain);
-  update(window_[1], magnitudeR, gain);
-}
-
-// In terms of the window mean M = S/N: 1 - M/4 up to M = 2, 1/M above (no make-up gain).
-float Drive::gainFactor(const Window& w) const {
-  if (w.sum > limitSum_) return static_cast<float>(n_) / w.sum;
-  return 1.0f - w.sum * quarterPerWindow_;
+  updateWindows(windows_, magnitudeL, magnitudeR, gain);
 }
 
 void Drive::apply(float& left, float& right) const {
-  left *= gainFactor(window_[0]);
-  right *= gainFactor(window_[1]);
+  apply(windows_, left, right);
+}
+
+void Drive::updateWindows(Windows& w, float magnitudeL, float magnitudeR, float gain) {
+  const float magnitude[kChannels] = {magnitudeL, magnitudeR};
+  const int position = w.position;
+#pragma GCC unroll 2
+  for (int ch = 0; ch < kChannels; ++ch) {
+    const float entry = magnitude[ch] * gain;
+    w.sum[ch] -= entries_[ch][position];
+    entries_[ch][position] = entry;
+    w.sum[ch] += entry;
+  }
+  w.position = position + 1 >= n_ ? 0 : position + 1;
+}
+
+// In terms of the window mean M = S/N: 1 - M/4 up to M = 2, 1/M above (no make-up gain).
+float Drive::gainFactor(float sum) const {
+  if (sum > limitSum_) return static_cast<float>(n_) / sum;
+  return 1.0f - sum * quarterPerWindow_;
+}
+
+void Drive::apply(const Windows& w, float& left, float& right) const {
+  left *= gainFactor(w.sum[0]);
+  right *= gainFactor(w.sum[1]);
 }
 
 }  // namespace tyx

@@ -53,28 +53,33 @@ class Filter {
 class Drive {
  public:
   static constexpr int kMaxWindow = 16;
+  static constexpr int kChannels = 2;
+  // The windows' running sums and their one shared position (both advance
+  // together). The loop holds them in locals for a run of samples (audio thread only).
+  struct Windows {
+    float sum[kChannels] = {};
+    int position = 0;
+  };
   static int windowLengthFor(int fsInt);
   void setWindowLength(int n);  // positions back to the start
   void reset();                 // entries and sums zeroed, positions kept
   void recomputeSums();         // block entry: exact sums
   void updateWindows(float magnitudeL, float magnitudeR, float gain);
   void apply(float& left, float& right) const;
+  void updateWindows(Windows& windows, float magnitudeL, float magnitudeR, float gain);
+  void apply(const Windows& windows, float& left, float& right) const;
+  const Windows& windows() const { return windows_; }
+  void storeWindows(const Windows& windows) { windows_ = windows; }
   int windowLength() const { return n_; }
 
   // Running sum of a window, for inspection (channel 0 left, 1 right).
-  float windowSum(int ch) const { return window_[ch == 0 ? 0 : 1].sum; }
+  float windowSum(int ch) const { return windows_.sum[ch == 0 ? 0 : 1]; }
 
  private:
-  struct Window {
-    float entries[kMaxWindow] = {};
-    int position = 0;
-    float sum = 0.0f;
-  };
+  float gainFactor(float sum) const;
 
-  void update(Window& w, float magnitude, float gain) const;
-  float gainFactor(const Window& w) const;
-
-  Window window_[2];
+  float entries_[kChannels][kMaxWindow] = {};
+  Windows windows_;
   int n_ = 4;
   float limitSum_ = 8.0f;             // 2N: above it the gain is N/S
   float quarterPerWindow_ = 0.0625f;  // 0.25/N

@@ -32,7 +32,6 @@ constexpr float kRandomHoldPhase = kHalfPi;
 // Three octaves either way at full filter depth.
 constexpr float kCutoffOctaves = 3.0f;
 constexpr float kMaxClockSum = 1.0f;
-constexpr float kFlushOffset = 1.0e-18f;
 
 // Song positions beyond this many spans cannot be counted in int; no re-sync there.
 constexpr float kMaxResyncSpans = 1.0e7f;
@@ -83,9 +82,8 @@ void Modulation::reset() {
   placeChannelPhases();
   for (Channel* ch : {&left_, &right_}) {
     ch->output = 0.0f;
-    ch->envelope = 0.0f;
-    ch->envelopeMod = 0.0f;
   }
+  envelopes_ = Envelopes{};
   hold_ = 0.0f;
 }
 
@@ -186,13 +184,6 @@ void Modulation::startBlock(bool hasSongPosition, double ppq, float bpm) {
   resyncThisBlock_ = true;
 }
 
-void Modulation::followEnvelope(Channel& ch, float coeff, float gain, float magnitude,
-                                float source) {
-  ch.envelope = coeff * ch.envelope + gain * magnitude;
-  ch.envelope = (ch.envelope + kFlushOffset) - kFlushOffset;
-  ch.envelopeMod = 2.0f * source * (ch.envelope - 0.5f);
-}
-
 Modulation::EnvelopeSettings Modulation::envelopeSettings() const {
   // (1 - c)/N * sensitivity * N: the factor N cancels.
   const float gain = envGainPerWindow_ * sensitivity_ * static_cast<float>(windowLength_.load());
@@ -205,8 +196,7 @@ void Modulation::updateEnvelope(float magnitudeL, float magnitudeR, float source
 
 void Modulation::updateEnvelope(float magnitudeL, float magnitudeR, float source,
                                 const EnvelopeSettings& settings) {
-  followEnvelope(left_, settings.coeff, settings.gain, magnitudeL, source);
-  followEnvelope(right_, settings.coeff, settings.gain, magnitudeR, source);
+  updateEnvelope(envelopes_, magnitudeL, magnitudeR, source, settings);
 }
 
 float Modulation::waveValue(int wave, float phase, float output) const {
@@ -254,6 +244,11 @@ void Modulation::advancePhases(float increment) {
 
 void Modulation::step(float source, float vcoDepth, float filterDepth, float& factorL,
                       float& factorR, float& cutoffFactor) {
+  step(envelopes_, source, vcoDepth, filterDepth, factorL, factorR, cutoffFactor);
+}
+
+void Modulation::step(const Envelopes& envelopes, float source, float vcoDepth, float filterDepth,
+                      float& factorL, float& factorR, float& cutoffFactor) {
   applyPendingPlacement();
   const float increment = increment_;
   const int wave = wave_;
@@ -269,9 +264,10 @@ void Modulation::step(float source, float vcoDepth, float filterDepth, float& fa
   const float lfoL = lfoShare * left_.output;
   const float lfoR = lfoShare * right_.output;
   // Both filters follow the left channel.
-  const float cutoffSum = lfoL + left_.envelopeMod;
-  const float clockL = std::min(left_.envelopeMod * inverseWindow_ + lfoL, kMaxClockSum);
-  const float clockR = std::min(right_.envelopeMod * inverseWindow_ + lfoR, kMaxClockSum);
+  const float envelopeL = envelopes.mod[0], envelopeR = envelopes.mod[1];
+  const float cutoffSum = lfoL + envelopeL;
+  const float clockL = std::min(envelopeL * inverseWindow_ + lfoL, kMaxClockSum);
+  const float clockR = std::min(envelopeR * inverseWindow_ + lfoR, kMaxClockSum);
   factorL = std::exp2(vcoDepth * clockL);
   factorR = std::exp2(vcoDepth * clockR);
   cutoffFactor = std::exp2(kCutoffOctaves * filterDepth * cutoffSum);

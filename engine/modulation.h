@@ -47,9 +47,29 @@ class Modulation {
   void updateEnvelope(float magnitudeL, float magnitudeR, float source);
   void updateEnvelope(float magnitudeL, float magnitudeR, float source,
                       const EnvelopeSettings& settings);
+  // The envelope follower's states, held in locals by the loop for a run of
+  // samples (audio thread only).
+  struct Envelopes {
+    float state[2] = {};
+    float mod[2] = {};
+  };
+  const Envelopes& envelopes() const { return envelopes_; }
+  void storeEnvelopes(const Envelopes& envelopes) { envelopes_ = envelopes; }
+  // kWithMod false leaves the modulation values out: only step() reads them,
+  // and every step follows an update that computes them.
+  template <bool kWithMod = true>
+  static void updateEnvelope(Envelopes& envelopes, float magnitudeL, float magnitudeR, float source,
+                             const EnvelopeSettings& settings) {
+    followEnvelope<kWithMod>(envelopes.state[0], envelopes.mod[0], settings.coeff, settings.gain,
+                             magnitudeL, source);
+    followEnvelope<kWithMod>(envelopes.state[1], envelopes.mod[1], settings.coeff, settings.gain,
+                             magnitudeR, source);
+  }
   // Every sample with Mod On: LFO step and combination.
   void step(float source, float vcoDepth, float filterDepth, float& factorL, float& factorR,
             float& cutoffFactor);
+  void step(const Envelopes& envelopes, float source, float vcoDepth, float filterDepth,
+            float& factorL, float& factorR, float& cutoffFactor);
 
   float rateHz() const { return rate_; }
   int mode() const { return mode_; }
@@ -58,15 +78,13 @@ class Modulation {
   float envTimeMs() const { return envTimeMs_; }
 
   // Recursive states, for inspection (channel 0 left, 1 right).
-  float envelopeState(int ch) const { return channel(ch).envelope; }
+  float envelopeState(int ch) const { return envelopes_.state[ch == 0 ? 0 : 1]; }
   float lfoOutput(int ch) const { return channel(ch).output; }
 
  private:
   struct Channel {
     float phase = 0.0f;   // radians, within -pi..pi
     float output = 0.0f;  // -1..1
-    float envelope = 0.0f;
-    float envelopeMod = 0.0f;
   };
 
   const Channel& channel(int ch) const { return ch == 0 ? left_ : right_; }
@@ -78,7 +96,14 @@ class Modulation {
   float waveValue(int wave, float phase, float output) const;
   void stepRandom(float increment);
   void advancePhases(float increment);
-  static void followEnvelope(Channel& ch, float coeff, float gain, float magnitude, float source);
+  template <bool kWithMod>
+  static void followEnvelope(float& envelope, float& envelopeMod, float coeff, float gain,
+                             float magnitude, float source) {
+    envelope = coeff * envelope + gain * magnitude;
+    envelope = (envelope + kEnvelopeFlush) - kEnvelopeFlush;
+    if (kWithMod) envelopeMod = 2.0f * source * (envelope - 0.5f);
+  }
+  static constexpr float kEnvelopeFlush = 1.0e-18f;  // keeps the state off subnormals
 
   std::array<float, kSineTableSize> sine_{};
   Random15 random_;
@@ -113,6 +138,7 @@ class Modulation {
   float masterPhase_ = 0.0f;
   Channel left_;
   Channel right_;
+  Envelopes envelopes_;
   float hold_ = 0.0f;
   bool resyncThisBlock_ = false;
   int resyncCountdown_ = 0;
