@@ -21,8 +21,15 @@ out=$(mktemp "${TMPDIR:-/tmp}/tyx27-wine-out.XXXXXX")
 err=$(mktemp "${TMPDIR:-/tmp}/tyx27-wine-err.XXXXXX")
 trap 'rm -f "$out" "$err"' EXIT
 
-wine "$@" </dev/null >"$out" 2>"$err"
+# Debian's wine64 has no preloader, so nothing holds Wine's fixed addresses
+# before the C library's heap is placed, anywhere in the gigabyte above the
+# loader: about one start in five hundred it covers the shared user data at
+# 0x7ffe0000 and Wine ends at once with status 1 ("failed to map the shared
+# user data"). Without address randomisation the heap stays far below it.
+setarch "$(uname -m)" --addr-no-randomize wine "$@" </dev/null >"$out" 2>"$err"
 status=$?
+# A program that never started says nothing of its own.
+[[ $status -ne 0 ]] && echo "wine-run.sh: $1 exited with status $status" >>"$err"
 cat "$out"
 cat "$err" >&2
 exit "$status"

@@ -6,20 +6,13 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/os/wide_text_win32.h"
+
 namespace tyx {
 
 namespace {
 
 constexpr int kTemporaryNameAttempts = 64;
-
-std::wstring toWide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int count =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(count), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), count);
-  return wide;
-}
 
 unsigned long long uniqueNumber() {
   static std::atomic<unsigned long long> counter{0};

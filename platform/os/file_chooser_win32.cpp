@@ -6,6 +6,7 @@
 
 #include "platform/os/file_chooser.h"
 #include "platform/os/file_chooser_platform.h"
+#include "platform/os/wide_text_win32.h"
 
 namespace tyx {
 
@@ -13,26 +14,6 @@ namespace {
 
 // Room for a long path; the dialog refuses a choice that does not fit.
 constexpr DWORD kPathBufferChars = 32768;
-
-// The 8-bit paths are in the system's code page, the one the C library opens files with.
-std::wstring toWide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int count =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(count), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), count);
-  return wide;
-}
-
-std::string toNarrow(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  const int count = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                        nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(count), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), count,
-                      nullptr, nullptr);
-  return text;
-}
 
 // "Tyx Preset (*.tyx)" \0 "*.tyx" \0 \0: the dialog's list of display name and pattern pairs.
 std::wstring filterFor(const FileChooserRequest& request) {

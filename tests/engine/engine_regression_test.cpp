@@ -26,8 +26,17 @@ namespace {
 constexpr int kProbes = 12;  // output samples compared per channel
 // A few units in the last place of a float, relative, with an absolute floor for
 // samples near zero.
+#ifdef _WIN32
+// The figures are Linux's. The Windows runtime's exp2, sin and tan differ from
+// glibc's in the last bit; where the modulation moves the delay time every
+// sample, that moves the read positions in the noise, so single samples differ
+// by up to about 1.5e-3 while the energies stay within about 1e-5.
+constexpr double kRelativeTolerance = 1.0e-4;
+constexpr double kAbsoluteTolerance = 5.0e-3;
+#else
 constexpr double kRelativeTolerance = 1.0e-6;
 constexpr double kAbsoluteTolerance = 1.0e-7;
+#endif
 constexpr double kRenderSeconds = 0.75;
 constexpr float kNoiseLevel = 0.6f;
 // Odd sizes and a single frame, so the block-entry and block-end work moves around.

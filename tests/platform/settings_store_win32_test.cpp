@@ -79,18 +79,23 @@ class RegistryStoreTest : public ::testing::Test {
     const DWORD length = GetEnvironmentVariableW(kTestKeyVariable, previous, kMaxVariableChars);
     hadPrevious_ = length > 0 && length < kMaxVariableChars;
     if (hadPrevious_) previous_ = previous;
-    key_ = std::wstring(kTestKeyParent) + L"\\" + uniqueName(L"store-") + L"\\Tyx27";
+    ownKey_ = std::wstring(kTestKeyParent) + L"\\" + uniqueName(L"store-");
+    key_ = ownKey_ + L"\\Tyx27";
     SetEnvironmentVariableW(kTestKeyVariable, key_.c_str());
   }
+  // Only this test's key: the tests of other processes work below the same
+  // parent at the same time. The parent goes once it is empty.
   void TearDown() override {
     SetEnvironmentVariableW(kTestKeyVariable, hadPrevious_ ? previous_.c_str() : nullptr);
-    RegDeleteTreeW(HKEY_CURRENT_USER, kTestKeyParent);
+    RegDeleteTreeW(HKEY_CURRENT_USER, ownKey_.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, kTestKeyParent);
   }
 
   std::wstring key_;
   SettingsStore store{"Vantrel", "Tyx27"};
 
  private:
+  std::wstring ownKey_;
   bool hadPrevious_ = false;
   std::wstring previous_;
 };

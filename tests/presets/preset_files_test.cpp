@@ -2,12 +2,17 @@
 // and saving, and a save that fails without harming the old file.
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "presets/image_file_support.h"
+
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "presets/image_file_support.h"
+#endif
 
 namespace tyx::test {
 namespace {
@@ -25,7 +30,7 @@ class PresetFilesTest : public ::testing::Test {
 
   CPresetSystemEditor& editor() { return editorOf(*fx); }
   Record& record(int index) { return fx->presetStore()[index]; }
-  std::string folder() const { return files.path() + "/"; }
+  std::string folder() const { return files.path() + pathSeparator(); }
 
   ScopedConfigHome config;
   TemporaryFolder files;
@@ -84,12 +89,12 @@ TEST_F(PresetFilesTest, WithoutAWindowNoDialogOpens) {
 }
 
 TEST_F(PresetFilesTest, WorkingDirectoryIsTheStartUntilTheStoreReplacesIt) {
-  char working[4096];
-  ASSERT_NE(getcwd(working, sizeof working), nullptr);
+  const std::string working = std::filesystem::current_path().string();
+  ASSERT_FALSE(working.empty());
   // The store is empty, so the stored folder replaced the working one with nothing.
   EXPECT_STREQ(editor().currentDirectory(), "");
   CPresetSystemEditor own(fx.get());
-  EXPECT_EQ(std::string(own.currentDirectory()), std::string(working) + "/");
+  EXPECT_EQ(std::string(own.currentDirectory()), working + pathSeparator());
 }
 
 TEST_F(PresetFilesTest, ChosenFileSetsTheFolderOfEveryNextDialog) {
@@ -140,7 +145,7 @@ TEST_F(PresetFilesTest, PathWithoutFolderChangesNothing) {
   EXPECT_STREQ(editor().presetFileName(), "first.tyx");
   EXPECT_EQ(readWholeFile(files.file("first.tyx")), first);
   EXPECT_EQ(recordName(record(0)), "Changed");
-  EXPECT_EQ(access("second.tyx", F_OK), -1);
+  EXPECT_FALSE(std::filesystem::exists("second.tyx"));
 }
 
 TEST_F(PresetFilesTest, CancelledOrManifoldChoiceChangesNothing) {
@@ -244,6 +249,8 @@ TEST_F(PresetFilesTest, MissingFileLoadsNothing) {
   EXPECT_STREQ(editor().presetFileName(), "absent.tyx");
 }
 
+// Permission bits and the limits below are POSIX's.
+#ifndef _WIN32
 TEST_F(PresetFilesTest, ReadOnlyPresetFileStillLoads) {
   ASSERT_TRUE(
       writeWholeFile(files.file("factory.tyx"), presetImage("Read only", distinctValues(2))));
@@ -252,6 +259,7 @@ TEST_F(PresetFilesTest, ReadOnlyPresetFileStillLoads) {
   editor().loadPresetFile(false);
   EXPECT_EQ(recordName(record(0)), "Read only");
 }
+#endif
 
 TEST_F(PresetFilesTest, BankFileLoadedAsPresetIsRejected) {
   chooser.choose(files.file("bank.tyb"));
@@ -263,6 +271,7 @@ TEST_F(PresetFilesTest, BankFileLoadedAsPresetIsRejected) {
   EXPECT_EQ(recordValues(record(0)), distinctValues(3));
 }
 
+#ifndef _WIN32
 // The old file must survive any failure of the new one.
 class FailedSaveTest : public PresetFilesTest {
  protected:
@@ -307,6 +316,7 @@ TEST_F(FailedSaveTest, ReadOnlyFolderLeavesTheOldFile) {
   chmod(files.path().c_str(), 0755);
   expectOldFileIntact();
 }
+#endif
 
 }  // namespace
 }  // namespace tyx::test

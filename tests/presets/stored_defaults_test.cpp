@@ -2,10 +2,14 @@
 // MIDI settings, the two memories and the dialog paths.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include "platform/os/settings_store.h"
 #include "presets/factory_presets.h"
 #include "presets/image_file_support.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace tyx::test {
 namespace {
@@ -33,6 +37,11 @@ class StoredDefaultsTest : public ::testing::Test {
     return result;
   }
 
+  // The values as the store holds them, on either system.
+  static std::string storedText(const char* name) {
+    return SettingsStore("Vantrel", "Tyx27").readText(name);
+  }
+
   ScopedConfigHome config;
 };
 
@@ -58,9 +67,11 @@ TEST_F(StoredDefaultsTest, DefaultBankReachesTheNextInstanceWithPresetZeroCurren
     first->selectPreset(17);
     editor(*first).storeDefaultBank();
   }
+#ifndef _WIN32
   struct stat status;
   ASSERT_EQ(stat(config.valueFile("DefaultBank").c_str(), &status), 0);
   EXPECT_EQ(status.st_size, CPresetSystemEditor::kBankImageSize);
+#endif
 
   auto next = makeTyx();
   EXPECT_EQ(next->getCurrentPreset(), 0);
@@ -166,12 +177,14 @@ TEST_F(StoredDefaultsTest, PathsAreSavedAtDestructionAndLoadedByTheNextInstance)
     editor(*first).saveBankFile();
     chooser.choose(files.file("lead.tyx"));
     editor(*first).savePresetFile();
-    EXPECT_TRUE(readWholeFile(config.valueFile("CurrDir")).empty());
+    EXPECT_EQ(storedText("CurrDir"), "");
   }
-  const std::string folder = files.path() + "/";
-  const Image stored = readWholeFile(config.valueFile("CurrDir"));
-  EXPECT_EQ(std::string(stored.begin(), stored.end()), folder);  // no terminator
-  EXPECT_EQ(readWholeFile(config.valueFile("CurrMidi")).size(), 0u);
+  const std::string folder = files.path() + pathSeparator();
+  EXPECT_EQ(storedText("CurrDir"), folder);
+#ifndef _WIN32
+  EXPECT_EQ(readWholeFile(config.valueFile("CurrDir")).size(), folder.size());  // no terminator
+#endif
+  EXPECT_EQ(storedText("CurrMidi"), "");
 
   auto next = makeTyx();
   EXPECT_EQ(std::string(editor(*next).currentDirectory()), folder);
@@ -185,6 +198,8 @@ TEST_F(StoredDefaultsTest, PathsAreSavedAtDestructionAndLoadedByTheNextInstance)
   EXPECT_EQ(chooser.requests.front().initialDirectory, folder);
 }
 
+// The store's files are Linux's; the registry values are the Windows tests'.
+#ifndef _WIN32
 // Value files put there by hand: short, long, garbage, over-long text.
 class StoredValueFilesTest : public StoredDefaultsTest {
  protected:
@@ -230,6 +245,7 @@ TEST_F(StoredValueFilesTest, OverlongTextIsCutToTheLongestPath) {
   EXPECT_EQ(std::string(editor(*fx).currentDirectory()),
             std::string(CPresetSystemEditor::kMaxPathChars, 'd'));
 }
+#endif
 
 }  // namespace
 }  // namespace tyx::test

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/os/file_chooser.h"
+
 #ifdef _WIN32
 #include "support/posix_shims_win32.h"
 #endif
@@ -61,8 +63,9 @@ TemporaryFolder::TemporaryFolder() : path_(makeTemporaryFolder()) {}
 TemporaryFolder::~TemporaryFolder() {
   removeTree(path_);
 }
+// Joined as the editor splits its paths, so a chosen file's folder is this one.
 std::string TemporaryFolder::file(const std::string& name) const {
-  return path_ + "/" + name;
+  return path_ + pathSeparator() + name;
 }
 
 ScopedConfigHome::ScopedConfigHome() {

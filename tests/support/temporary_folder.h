@@ -18,7 +18,7 @@ class TemporaryFolder {
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
   const std::string& path() const { return path_; }
-  // path() + "/" + name
+  // path(), the platform's separator, name
   std::string file(const std::string& name) const;
 
  private:
