@@ -30,9 +30,13 @@ void ProcessingLock::release() {
   if (impl_) impl_->mutex.unlock();
 }
 
-void ProcessingLock::close() { impl_.reset(); }
+void ProcessingLock::close() {
+  impl_.reset();
+}
 
-bool ProcessingLock::exists() const { return impl_ != nullptr; }
+bool ProcessingLock::exists() const {
+  return impl_ != nullptr;
+}
 
 unsigned long long tickCountMs() {
   timespec ts{};

@@ -23,13 +23,12 @@ struct AEffect;
 
 typedef VstIntPtr(VST_CALL* audioMasterCallback)(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                                  VstIntPtr value, void* ptr, float opt);
-typedef VstIntPtr(VST_CALL* AEffectDispatcherProc)(AEffect* effect, VstInt32 opcode,
-                                                   VstInt32 index, VstIntPtr value, void* ptr,
-                                                   float opt);
+typedef VstIntPtr(VST_CALL* AEffectDispatcherProc)(AEffect* effect, VstInt32 opcode, VstInt32 index,
+                                                   VstIntPtr value, void* ptr, float opt);
 typedef void(VST_CALL* AEffectProcessProc)(AEffect* effect, float** inputs, float** outputs,
                                            VstInt32 sampleFrames);
-typedef void(VST_CALL* AEffectProcessDoubleProc)(AEffect* effect, double** inputs,
-                                                 double** outputs, VstInt32 sampleFrames);
+typedef void(VST_CALL* AEffectProcessDoubleProc)(AEffect* effect, double** inputs, double** outputs,
+                                                 VstInt32 sampleFrames);
 typedef void(VST_CALL* AEffectSetParameterProc)(AEffect* effect, VstInt32 index, float parameter);
 typedef float(VST_CALL* AEffectGetParameterProc)(AEffect* effect, VstInt32 index);
 

@@ -4,10 +4,12 @@
 
 namespace {
 
-AudioEffect* effectOf(AEffect* e) { return e ? static_cast<AudioEffect*>(e->object) : nullptr; }
+AudioEffect* effectOf(AEffect* e) {
+  return e ? static_cast<AudioEffect*>(e->object) : nullptr;
+}
 
-VstIntPtr VST_CALL dispatchTrampoline(AEffect* e, VstInt32 opcode, VstInt32 index,
-                                      VstIntPtr value, void* ptr, float opt) {
+VstIntPtr VST_CALL dispatchTrampoline(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                      void* ptr, float opt) {
   AudioEffect* effect = effectOf(e);
   if (!effect) return 0;
   if (opcode == effClose) {
@@ -40,8 +42,7 @@ void VST_CALL processAccumulatingTrampoline(AEffect*, float**, float**, VstInt32
 
 }  // namespace
 
-AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms,
-                         VstInt32 numParams)
+AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : audioMaster(audioMaster), numPrograms(numPrograms), numParams(numParams) {
   std::memset(&cEffect, 0, sizeof(cEffect));
   cEffect.magic = kEffectMagic;
@@ -61,7 +62,9 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms,
   cEffect.processDoubleReplacing = processDoubleTrampoline;
 }
 
-AudioEffect::~AudioEffect() { delete editor; }
+AudioEffect::~AudioEffect() {
+  delete editor;
+}
 
 void AudioEffect::setFlag(VstInt32 flag, bool state) {
   if (state)
@@ -193,7 +196,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
       return getGetTailSize();
     case effGetParameterProperties:
       return ptr && getParameterProperties(index, static_cast<VstParameterProperties*>(ptr)) ? 1
-                                                                                           : 0;
+                                                                                             : 0;
     case effGetVstVersion:
       return getVstVersion();
     case effEditKeyDown:
@@ -225,7 +228,9 @@ bool AudioEffectX::canHostDo(char* text) {
   return callHost(audioMasterCanDo, 0, 0, text) != 0;
 }
 
-bool AudioEffectX::updateDisplay() { return callHost(audioMasterUpdateDisplay) != 0; }
+bool AudioEffectX::updateDisplay() {
+  return callHost(audioMasterUpdateDisplay) != 0;
+}
 
 bool AudioEffectX::updateSampleRate() {
   const VstIntPtr rate = callHost(audioMasterGetSampleRate);
@@ -243,13 +248,17 @@ VstInt32 AudioEffectX::getOutputLatency() {
   return static_cast<VstInt32>(callHost(audioMasterGetOutputLatency));
 }
 
-bool AudioEffectX::ioChanged() { return callHost(audioMasterIOChanged) != 0; }
+bool AudioEffectX::ioChanged() {
+  return callHost(audioMasterIOChanged) != 0;
+}
 
 bool AudioEffectX::beginEdit(VstInt32 index) {
   return callHost(audioMasterBeginEdit, index) != 0;
 }
 
-bool AudioEffectX::endEdit(VstInt32 index) { return callHost(audioMasterEndEdit, index) != 0; }
+bool AudioEffectX::endEdit(VstInt32 index) {
+  return callHost(audioMasterEndEdit, index) != 0;
+}
 
 // The host answers 0 for a connected pin.
 bool AudioEffectX::isInputConnected(VstInt32 input) {

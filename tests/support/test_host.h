@@ -38,8 +38,8 @@ struct TestHost {
 // The host every effect made in a test talks to; reset before each test.
 TestHost& host();
 void resetHost();
-VstIntPtr VST_CALL hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                VstIntPtr value, void* ptr, float opt);
+VstIntPtr VST_CALL hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                void* ptr, float opt);
 
 // A Tyx made with the test host, suspended as a host finds it after loading.
 std::unique_ptr<Tyx> makeTyx();
