@@ -310,7 +310,7 @@ bool Tyx::syncOutOfRange(int part) {
     case kSyncLfo: {
       const float numerator = kLfoNumerators[engine_->lfoNumeratorIndex()];
       const float denominator = kDenominators[engine_->lfoDenominatorIndex()];
-      const float rate = denominator * bpm / (numerator * 240.0f);
+      const float rate = denominator * bpm / (numerator * kWholeNoteSecondsAtOneBpm);
       return rate > kMaxLfoSyncHz || rate < kMinLfoSyncHz;
     }
     default:

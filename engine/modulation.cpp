@@ -24,8 +24,6 @@ constexpr int kDefaultWindowLength = 4;
 constexpr float kMsPerSecond = 1000.0f;
 constexpr float kSecondsPerMinute = 60.0f;
 constexpr int kQuarterNotesPerWhole = 4;
-// A whole note (four beats) lasts 240/BPM seconds.
-constexpr float kSecondsPerWholeNoteAtOneBpm = 240.0f;
 
 // A random value is held for a quarter of the LFO cycle.
 constexpr float kRandomHoldPhase = kHalfPi;
@@ -126,7 +124,7 @@ void Modulation::tempoSync(float bpm) {
   if (mode_ != kNoteRate) return;
   const float numerator = kLfoNumerators[numerator_];
   const float denominator = kDenominators[denominator_];
-  const float rate = denominator * bpm / (kSecondsPerWholeNoteAtOneBpm * numerator);
+  const float rate = denominator * bpm / (kWholeNoteSecondsAtOneBpm * numerator);
   setRate(std::min(std::max(rate, kMinLfoRateHz), kMaxLfoRateHz));
 }
 

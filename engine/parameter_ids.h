@@ -89,6 +89,7 @@ constexpr float kMinBpm = 30.0f;
 constexpr float kMaxBpm = 400.0f;
 constexpr float kBpmSpan = kMaxBpm - kMinBpm;
 constexpr float kWholeNoteMsAtOneBpm = 240000.0f;  // four beats of 60000 ms
+constexpr float kWholeNoteSecondsAtOneBpm = 240.0f;
 constexpr float kMaxDelayMs = 5000.0f;
 
 }  // namespace tyx
