@@ -172,7 +172,11 @@ inline float DelayLines::runSection(const SectionCoefficients& k, SectionState& 
 inline float DelayLines::antiAliasChannel(const SectionCoefficients& k, Channel& c, float x) {
   const float y = runSection(k, c.antiAlias[0], x);
   c.antiAlias[0].y1 = (c.antiAlias[0].y1 + kFlush) - kFlush;
-  return runSection(k, c.antiAlias[1], y);
+  // The second section is flushed too: fed with silence it would otherwise ring
+  // down into a limit cycle of the smallest subnormal numbers.
+  const float out = runSection(k, c.antiAlias[1], y);
+  c.antiAlias[1].y1 = (c.antiAlias[1].y1 + kFlush) - kFlush;
+  return out;
 }
 
 void DelayLines::antiAlias(float& left, float& right) {
@@ -427,6 +431,19 @@ void DelayLines::tempoSync(int ch, float bpm) {
   const float numerator = kDelayNumerators[c.numerator];
   const float denominator = kDenominators[c.denominator];
   startTimeChange(c, numerator * kWholeNoteMsAtOneBpm / (denominator * bpm));
+}
+
+std::vector<float> DelayLines::stateSnapshot() const {
+  std::vector<float> state;
+  for (const Channel& c : chan_) {
+    state.insert(state.end(), c.buffer.begin(), c.buffer.end());
+    state.insert(state.end(), {c.fadeGain, c.clockRate, c.clockPhase});
+    state.insert(state.end(), std::begin(c.writeHistory), std::end(c.writeHistory));
+    state.insert(state.end(), std::begin(c.readHistory), std::end(c.readHistory));
+    for (const SectionState& section : c.antiAlias)
+      state.insert(state.end(), {section.x1, section.x2, section.y1, section.y2});
+  }
+  return state;
 }
 
 }  // namespace tyx

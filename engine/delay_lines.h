@@ -91,6 +91,10 @@ class DelayLines {
   int rangeIndex(int ch) const { return chan_[ch].range; }
   int bufferLength() const { return bufferLength_; }
 
+  // Inspection, for tests and diagnostics (not for the audio thread): both
+  // buffers, the clock and interpolation histories and the anti-alias states.
+  std::vector<float> stateSnapshot() const;
+
  private:
   // One second-order section's previous two inputs and outputs.
   struct SectionState {

@@ -634,4 +634,22 @@ inline void Engine::processSample(float inL, float inR, float& outL, float& outR
   outR = wetR * current[kSmOutputGain];
 }
 
+std::vector<float> Engine::stateSnapshot() const {
+  std::vector<float> state(current_, current_ + kNumSmoothed);
+  state.insert(state.end(), {tapL_, tapR_, lineInL_, lineInR_, factorL_, factorR_, cutoffFactor_});
+  state.insert(state.end(), meterL_.begin(), meterL_.end());
+  state.insert(state.end(), meterR_.begin(), meterR_.end());
+  state.insert(state.end(),
+               {meterMaxL_.load(), meterMinL_.load(), meterMaxR_.load(), meterMinR_.load()});
+  for (int ch = 0; ch < 2; ++ch) {
+    state.insert(state.end(), {filter_.lowState(ch), filter_.bandState(ch), drive_.windowSum(ch),
+                               modulation_.envelopeState(ch), modulation_.lfoOutput(ch)});
+  }
+  const std::vector<float> lines = delay_.stateSnapshot();
+  state.insert(state.end(), lines.begin(), lines.end());
+  const std::vector<float> reverb = reverb_.stateSnapshot();
+  state.insert(state.end(), reverb.begin(), reverb.end());
+  return state;
+}
+
 }  // namespace tyx

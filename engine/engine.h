@@ -113,6 +113,9 @@ class Engine {
   int meterLength() const { return static_cast<int>(meterL_.size()); }
   int driveWindowLength() const { return drive_.windowLength(); }
   float smoothedCurrent(int which) const { return current_[which]; }
+  // Every recursive or stored signal value of the engine and its stages, for
+  // tests and diagnostics (not for the audio thread).
+  std::vector<float> stateSnapshot() const;
   float smootherCoefficient() const { return smoothL_; }
 
  private:

@@ -195,5 +195,64 @@ TEST_P(HotFilter, StaysFinite) {
 
 INSTANTIATE_TEST_SUITE_P(ModesAndTypes, HotFilter, ::testing::Range(0, 9));
 
+// Ten seconds of silence after a loud burst, with every section on: no state of
+// the engine may decay into subnormal numbers, which would make silence cost
+// many times more per block on most processors.
+struct DenormalCase {
+  const char* name;
+  int filterMode;
+  float reverbType;
+  float vcoOn;
+};
+
+class EngineDenormals : public ::testing::TestWithParam<DenormalCase> {};
+
+TEST_P(EngineDenormals, NoStateIsSubnormalAfterTenSecondsOfSilence) {
+  const DenormalCase& c = GetParam();
+  Engine engine;
+  engine.setParameter(kFltOn, 1.0f);
+  engine.setParameter(kFltMode, centre(c.filterMode, 3));
+  engine.setParameter(kFltRes, 0.6f);
+  engine.setParameter(kDrvOn, 1.0f);
+  engine.setParameter(kDrvGain, 0.5f);
+  engine.setParameter(kModOn, 1.0f);
+  engine.setParameter(kVcoMod, 0.8f);
+  engine.setParameter(kFltMod, 0.8f);
+  engine.setParameter(kModSource, 0.5f);
+  engine.setParameter(kVcoOn, c.vcoOn);
+  engine.setParameter(kRvbOn, 1.0f);
+  engine.setParameter(kRvbType, c.reverbType);
+  engine.setParameter(kDlyLFb, 0.7f);
+  engine.setParameter(kDlyRFb, 0.7f);
+  engine.setParameter(kDlyLRange, centre(1, 3));
+  engine.setParameter(kDlyLTime, 0.3f);
+  engine.setParameter(kDlyRRange, centre(1, 3));
+  engine.setParameter(kDlyRTime, 0.45f);
+  const int block = 512;
+  std::vector<float> in(block), outL(block), outR(block);
+  unsigned seed = 7;
+  const int burstBlocks = 44100 / block, silentBlocks = 10 * 44100 / block;
+  for (int b = 0; b < burstBlocks + silentBlocks; ++b) {
+    for (float& x : in) {
+      seed = seed * 1664525u + 1013904223u;
+      x = b < burstBlocks ? static_cast<float>(seed >> 8) / 16777216.0f - 0.5f : 0.0f;
+    }
+    engine.process(in.data(), in.data(), outL.data(), outR.data(), block, {});
+  }
+  const std::vector<float> state = engine.stateSnapshot();
+  ASSERT_GT(state.size(), 100000u) << "the lines and the reverb rings are inspected";
+  size_t subnormal = 0;
+  for (float x : state) subnormal += std::fpclassify(x) == FP_SUBNORMAL ? 1 : 0;
+  EXPECT_EQ(subnormal, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, EngineDenormals,
+                         ::testing::Values(DenormalCase{"FeedbackFilterPlateVco", 1, 1.0f, 1.0f},
+                                           DenormalCase{"EffectFilterSpringVco", 2, 0.0f, 1.0f},
+                                           DenormalCase{"InputFilterPlateDirect", 0, 1.0f, 0.0f}),
+                         [](const ::testing::TestParamInfo<DenormalCase>& info) {
+                           return info.param.name;
+                         });
+
 }  // namespace
 }  // namespace tyx
