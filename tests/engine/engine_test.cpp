@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/engine.h"
@@ -21,6 +22,23 @@ struct TempoRecorder : EngineListener {
 
 float centre(int step, int steps) {
   return stepCentre(step, steps);
+}
+
+struct Setting {
+  int index;
+  float value;
+};
+
+void apply(Engine& engine, std::initializer_list<Setting> settings) {
+  for (const Setting& s : settings) engine.setParameter(s.index, s.value);
+}
+
+// Uniform noise of the given peak, from a seed the caller carries between blocks.
+void fillNoise(std::vector<float>& block, unsigned& seed, float peak) {
+  for (float& x : block) {
+    seed = seed * 1664525u + 1013904223u;
+    x = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 2.0f * peak;
+  }
 }
 
 class EngineTest : public ::testing::Test {
@@ -168,25 +186,22 @@ class HotFilter : public ::testing::TestWithParam<int> {};
 TEST_P(HotFilter, StaysFinite) {
   const int mode = GetParam() / 3, type = GetParam() % 3;
   Engine engine;
-  engine.setParameter(kFltOn, 1.0f);
-  engine.setParameter(kFltMode, centre(mode, 3));
-  engine.setParameter(kFltType, centre(type, 3));
-  engine.setParameter(kFltRes, 0.7f);
-  engine.setParameter(kModOn, 1.0f);
-  engine.setParameter(kModSource, 0.5f);
-  engine.setParameter(kFltMod, 1.0f);
-  engine.setParameter(kMainIn, 0.6f);
-  engine.setParameter(kDlyLFb, 0.6f);
-  engine.setParameter(kDlyRFb, 0.6f);
-  engine.setParameter(kDlyLRange, centre(0, 3));
-  engine.setParameter(kDlyLTime, 0.3f);
+  apply(engine, {{kFltOn, 1.0f},
+                 {kFltMode, centre(mode, 3)},
+                 {kFltType, centre(type, 3)},
+                 {kFltRes, 0.7f},
+                 {kModOn, 1.0f},
+                 {kModSource, 0.5f},
+                 {kFltMod, 1.0f},
+                 {kMainIn, 0.6f},
+                 {kDlyLFb, 0.6f},
+                 {kDlyRFb, 0.6f},
+                 {kDlyLRange, centre(0, 3)},
+                 {kDlyLTime, 0.3f}});
   std::vector<float> in(512), outL(512), outR(512);
   unsigned seed = 1;
   for (int block = 0; block < 100; ++block) {
-    for (float& x : in) {
-      seed = seed * 1664525u + 1013904223u;
-      x = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 5.2f;
-    }
+    fillNoise(in, seed, 2.6f);
     engine.process(in.data(), in.data(), outL.data(), outR.data(), 512, {});
     for (int i = 0; i < 512; ++i)
       ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << "block " << block;
@@ -210,33 +225,30 @@ class EngineDenormals : public ::testing::TestWithParam<DenormalCase> {};
 TEST_P(EngineDenormals, NoStateIsSubnormalAfterTenSecondsOfSilence) {
   const DenormalCase& c = GetParam();
   Engine engine;
-  engine.setParameter(kFltOn, 1.0f);
-  engine.setParameter(kFltMode, centre(c.filterMode, 3));
-  engine.setParameter(kFltRes, 0.6f);
-  engine.setParameter(kDrvOn, 1.0f);
-  engine.setParameter(kDrvGain, 0.5f);
-  engine.setParameter(kModOn, 1.0f);
-  engine.setParameter(kVcoMod, 0.8f);
-  engine.setParameter(kFltMod, 0.8f);
-  engine.setParameter(kModSource, 0.5f);
-  engine.setParameter(kVcoOn, c.vcoOn);
-  engine.setParameter(kRvbOn, 1.0f);
-  engine.setParameter(kRvbType, c.reverbType);
-  engine.setParameter(kDlyLFb, 0.7f);
-  engine.setParameter(kDlyRFb, 0.7f);
-  engine.setParameter(kDlyLRange, centre(1, 3));
-  engine.setParameter(kDlyLTime, 0.3f);
-  engine.setParameter(kDlyRRange, centre(1, 3));
-  engine.setParameter(kDlyRTime, 0.45f);
+  apply(engine, {{kFltOn, 1.0f},
+                 {kFltMode, centre(c.filterMode, 3)},
+                 {kFltRes, 0.6f},
+                 {kDrvOn, 1.0f},
+                 {kDrvGain, 0.5f},
+                 {kModOn, 1.0f},
+                 {kVcoMod, 0.8f},
+                 {kFltMod, 0.8f},
+                 {kModSource, 0.5f},
+                 {kVcoOn, c.vcoOn},
+                 {kRvbOn, 1.0f},
+                 {kRvbType, c.reverbType},
+                 {kDlyLFb, 0.7f},
+                 {kDlyRFb, 0.7f},
+                 {kDlyLRange, centre(1, 3)},
+                 {kDlyLTime, 0.3f},
+                 {kDlyRRange, centre(1, 3)},
+                 {kDlyRTime, 0.45f}});
   const int block = 512;
   std::vector<float> in(block), outL(block), outR(block);
   unsigned seed = 7;
   const int burstBlocks = 44100 / block, silentBlocks = 10 * 44100 / block;
   for (int b = 0; b < burstBlocks + silentBlocks; ++b) {
-    for (float& x : in) {
-      seed = seed * 1664525u + 1013904223u;
-      x = b < burstBlocks ? static_cast<float>(seed >> 8) / 16777216.0f - 0.5f : 0.0f;
-    }
+    fillNoise(in, seed, b < burstBlocks ? 0.5f : 0.0f);
     engine.process(in.data(), in.data(), outL.data(), outR.data(), block, {});
   }
   const std::vector<float> state = engine.stateSnapshot();
