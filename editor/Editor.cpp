@@ -1,6 +1,11 @@
 #include "editor/Editor.h"
 
-Editor::Editor(AudioEffect* effect) : CPresetSystemEditor(effect) {
+#include <new>
+
+Editor::Editor(AudioEffect* effect, tyx::PresetSystemServices* presets,
+               tyx::EffectServices* services)
+    : CPresetSystemEditor(effect, presets), services_(services) {
+  if (services_) services_->attachEditor(this);
   if (!effect) return;
   effect->setEditor(this);
   // Attaching announces an editor to the host, but without a window a host that
@@ -10,6 +15,11 @@ Editor::Editor(AudioEffect* effect) : CPresetSystemEditor(effect) {
 
 // The base saves the dialog paths.
 Editor::~Editor() = default;
+
+void Editor::make(AudioEffect& effect, tyx::PresetSystemServices& presets,
+                  tyx::EffectServices& services) {
+  new (std::nothrow) Editor(&effect, &presets, &services);  // the effect's base deletes it
+}
 
 bool Editor::open(void*) {
   return false;

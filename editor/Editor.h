@@ -3,13 +3,14 @@
 // The effect's editor. The object lives as long as the effect; its window
 // opens and closes many times on it.
 
+#include "effect/editor_interfaces.h"
 #include "engine/relaxed.h"
-#include "presets/CPresetSystemEditor.h"
+#include "presets/panel/CPresetSystemEditor.h"
 
-class Editor : public CPresetSystemEditor {
+class Editor : public CPresetSystemEditor, public tyx::EditorNotifications {
  public:
-  // Attaches itself to the effect.
-  explicit Editor(AudioEffect* effect);
+  // Attaches itself to the effect and to both of its services.
+  Editor(AudioEffect* effect, tyx::PresetSystemServices* presets, tyx::EffectServices* services);
   ~Editor() override;
 
   // There is no window to open yet.
@@ -17,13 +18,21 @@ class Editor : public CPresetSystemEditor {
 
   // Notifications from the effect, on whichever thread calls into it. With the
   // window closed only the link state is kept, for the next opening.
-  void setParameter(VstInt32 index, float value);
-  void linkOn();
-  void linkOff();
-  void updateTempoControl(float bpm);
+  void setParameter(VstInt32 index, float value) override;
+  void linkOn() override;
+  void linkOff() override;
+  void updateTempoControl(float bpm) override;
 
   bool isLinked() const { return linked_; }
 
+  // The effect's editor maker.
+  static void make(AudioEffect& effect, tyx::PresetSystemServices& presets,
+                   tyx::EffectServices& services);
+
+ protected:
+  tyx::EffectServices* effectServices() { return services_; }
+
  private:
+  tyx::EffectServices* services_;
   tyx::Relaxed<bool> linked_{false};
 };

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "editor/Editor.h"
 #include "effect/parameter_table.h"
 
 using tyx::Engine;
@@ -28,13 +27,8 @@ bool near(float a, float b) {
 
 }  // namespace
 
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
-  if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
-    return nullptr;
-  return new (std::nothrow) Tyx(audioMaster);
-}
-
-Tyx::Tyx(audioMasterCallback audioMaster) : CPresetSystemEffect(audioMaster, 1, kNumParams) {
+Tyx::Tyx(audioMasterCallback audioMaster, EditorMaker makeEditor)
+    : CPresetSystemEffect(audioMaster, 1, kNumParams) {
   lock_.create();
   lock_.take(tyx::ProcessingLock::kNoTimeLimit);
   engine_ = std::make_unique<Engine>();
@@ -46,7 +40,7 @@ Tyx::Tyx(audioMasterCallback audioMaster) : CPresetSystemEffect(audioMaster, 1, 
   canProcessReplacing(true);
   setParameter(tyx::kRvbType, 0.0f);
   curProgram = 0;
-  new (std::nothrow) Editor(this);  // attaches itself; the base deletes it last
+  if (makeEditor) makeEditor(*this, *this, *this);
   loadEditorDefaults();
   selectPreset(0);
   engine_->placeReadPositions();
@@ -281,6 +275,11 @@ void Tyx::getDisplayValue(int tag, int& value, int& decimalPosition, int& signed
   denominator = cells.denominator;
 }
 
+void Tyx::getDisplayValue(int tag, tyx::DisplayCellValues& cells) {
+  getDisplayValue(tag, cells.value, cells.decimalPosition, cells.signedFlag, cells.colonPosition,
+                  cells.numerator, cells.denominator);
+}
+
 void Tyx::readMeters(float& left, float& right) {
   engine_->readMeters(left, right);
 }
@@ -320,16 +319,15 @@ bool Tyx::syncOutOfRange(int part) {
 
 // Editor notifications ------------------------------------------------------
 
-// The one editor is always ours: the constructor made it.
 void Tyx::notifyEditorParameter(VstInt32 index, float value) {
-  if (auto* ours = static_cast<Editor*>(editor)) ours->setParameter(index, value);
+  if (editor_) editor_->setParameter(index, value);
 }
 void Tyx::notifyEditorLinkOff() {
-  if (auto* ours = static_cast<Editor*>(editor)) ours->linkOff();
+  if (editor_) editor_->linkOff();
 }
 void Tyx::notifyEditorLinkOn() {
-  if (auto* ours = static_cast<Editor*>(editor)) ours->linkOn();
+  if (editor_) editor_->linkOn();
 }
 void Tyx::notifyEditorTempo(float bpm) {
-  if (auto* ours = static_cast<Editor*>(editor)) ours->updateTempoControl(bpm);
+  if (editor_) editor_->updateTempoControl(bpm);
 }

@@ -2,18 +2,20 @@
 
 #include <memory>
 
+#include "effect/editor_interfaces.h"
 #include "effect/parameter_text.h"
 #include "engine/engine.h"
 #include "platform/os/processing_lock.h"
 #include "presets/CPresetSystemEffect.h"
 
 // The effect as the host sees it: the engine, the parameter texts, the lock.
-class Tyx : public CPresetSystemEffect, private tyx::EngineListener {
+class Tyx : public CPresetSystemEffect, public tyx::EffectServices, private tyx::EngineListener {
  public:
   static constexpr VstInt32 kUniqueId = fourCharCode('T', 'X', '2', '7');
   static constexpr unsigned kProcessingWaitMs = 1000;
 
-  explicit Tyx(audioMasterCallback audioMaster);
+  // Without a maker the effect has no editor (tests, and hosts of our own).
+  explicit Tyx(audioMasterCallback audioMaster, EditorMaker makeEditor = nullptr);
   ~Tyx() override;
 
   // Audio and life cycle.
@@ -46,15 +48,21 @@ class Tyx : public CPresetSystemEffect, private tyx::EngineListener {
   VstInt32 getGetTailSize() override { return 0; }
   bool setBypass(bool) override { return false; }
 
-  virtual void setTempoValue(float t);
-  virtual float getTempoValue();
-
   // For the editor.
+  void setTempoValue(float t) override;
+  float getTempoValue() override;
+  void setParameterAutomated(VstInt32 index, float value) override {
+    CPresetSystemEffect::setParameterAutomated(index, value);
+  }
+  bool beginEdit(VstInt32 index) override { return CPresetSystemEffect::beginEdit(index); }
+  bool endEdit(VstInt32 index) override { return CPresetSystemEffect::endEdit(index); }
   void getDisplayValue(int tag, int& value, int& decimalPosition, int& signedFlag,
                        int& colonPosition, int& numerator, int& denominator);
-  void readMeters(float& left, float& right);
-  bool leftRightEqual();
-  bool syncOutOfRange(int part);
+  void getDisplayValue(int tag, tyx::DisplayCellValues& cells) override;
+  void readMeters(float& left, float& right) override;
+  bool leftRightEqual() override;
+  bool syncOutOfRange(int part) override;
+  void attachEditor(tyx::EditorNotifications* editor) override { editor_ = editor; }
 
   tyx::Engine& engine() { return *engine_; }
   tyx::ProcessingLock& processingLock() { return lock_; }
@@ -73,4 +81,7 @@ class Tyx : public CPresetSystemEffect, private tyx::EngineListener {
 
   tyx::ProcessingLock lock_;
   std::unique_ptr<tyx::Engine> engine_;
+  // The editor's side of the meeting, once it exists; the platform base
+  // destroys the editor after us.
+  tyx::EditorNotifications* editor_ = nullptr;
 };

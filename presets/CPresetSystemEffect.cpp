@@ -7,7 +7,6 @@
 #include <new>
 
 #include "engine/parameter_ids.h"
-#include "presets/CPresetSystemEditor.h"
 #include "presets/factory_presets.h"
 
 namespace {
@@ -184,7 +183,7 @@ void CPresetSystemEffect::setProgramName(char* name) {
   if (!store_ || !name) return;
   PresetRecord& record = store_[currentPreset_];
   storePresetName(record, name);
-  if (CPresetSystemEditor* panel = presetEditor()) {
+  if (tyx::PresetSystemNotifications* panel = panel_) {
     char stored[kNameLength + 1];
     std::memcpy(stored, record.name, kNameLength);
     stored[kNameLength] = 0;
@@ -363,7 +362,7 @@ void CPresetSystemEffect::startLearn() {
 void CPresetSystemEffect::endLearn() {
   learn_ = false;
   learnTarget_ = -1;
-  if (CPresetSystemEditor* panel = presetEditor()) panel->learnEnded();
+  if (tyx::PresetSystemNotifications* panel = panel_) panel->learnEnded();
 }
 
 void CPresetSystemEffect::setLearnTarget(VstInt32 parameter) {
@@ -376,7 +375,7 @@ void CPresetSystemEffect::startUnlearn() {
 
 void CPresetSystemEffect::endUnlearn() {
   unlearn_ = false;
-  if (CPresetSystemEditor* panel = presetEditor()) panel->unlearnEnded();
+  if (tyx::PresetSystemNotifications* panel = panel_) panel->unlearnEnded();
 }
 
 // The controller now belongs to the learn target alone.
@@ -441,9 +440,5 @@ VstInt32 CPresetSystemEffect::getUniqueId() {
 }
 
 void CPresetSystemEffect::loadEditorDefaults() {
-  if (CPresetSystemEditor* panel = presetEditor()) panel->loadStoredDefaults();
-}
-
-CPresetSystemEditor* CPresetSystemEffect::presetEditor() const {
-  return static_cast<CPresetSystemEditor*>(editor);
+  if (tyx::PresetSystemNotifications* panel = panel_) panel->loadStoredDefaults();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/Editor.h"
 #include "presets/image_file_support.h"
 
 namespace tyx::test {
@@ -252,7 +253,7 @@ TEST_F(ImagesTest, NameOfTwentyFourCharactersHasNoTerminatorAndSurvives) {
 // Records the order in which the readers reach the parameter setter.
 class SetterSpy : public Tyx {
  public:
-  explicit SetterSpy(audioMasterCallback master) : Tyx(master) {}
+  explicit SetterSpy(audioMasterCallback master) : Tyx(master, &Editor::make) {}
   void setParameter(VstInt32 index, float value) override {
     indices.push_back(index);
     Tyx::setParameter(index, value);

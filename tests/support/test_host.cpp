@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "editor/Editor.h"
 #include "effect/tyx.h"
 
 #ifdef _WIN32
@@ -72,7 +73,7 @@ VstIntPtr VST_CALL hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIn
 }
 
 std::unique_ptr<Tyx> makeTyx() {
-  return std::make_unique<Tyx>(hostCallback);
+  return std::make_unique<Tyx>(hostCallback, &Editor::make);
 }
 
 void resumeAt(Tyx& effect, float sampleRate) {

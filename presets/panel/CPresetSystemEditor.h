@@ -10,33 +10,34 @@
 
 #include "platform/os/settings_store.h"
 #include "platform/vst/aeffguieditor.h"
+#include "presets/preset_images.h"
+#include "presets/preset_system_interfaces.h"
 
-class CPresetSystemEffect;
-
-class CPresetSystemEditor : public AEffGUIEditor {
+class CPresetSystemEditor : public AEffGUIEditor, public tyx::PresetSystemNotifications {
  public:
-  static constexpr int kPresetImageSize = 221;
-  static constexpr int kBankImageSize = 13181;
-  static constexpr int kMidiImageSize = 197;
-  static constexpr int kHeaderSize = 5;
-  static constexpr int kKindOffset = 4;
-  static constexpr unsigned char kPresetKind = 0x21;
-  static constexpr unsigned char kBankKind = 0x37;
-  static constexpr unsigned char kMidiKind = 0x0B;
+  static constexpr int kPresetImageSize = tyx::kPresetImageSize;
+  static constexpr int kBankImageSize = tyx::kBankImageSize;
+  static constexpr int kMidiImageSize = tyx::kMidiImageSize;
+  static constexpr int kHeaderSize = tyx::kImageHeaderSize;
+  static constexpr int kKindOffset = tyx::kImageKindOffset;
+  static constexpr unsigned char kPresetKind = tyx::kPresetImageKind;
+  static constexpr unsigned char kBankKind = tyx::kBankImageKind;
+  static constexpr unsigned char kMidiKind = tyx::kMidiImageKind;
   static constexpr int kMaxPathChars = 256;
 
   enum Memo { kMemoA, kMemoB };
 
-  explicit CPresetSystemEditor(AudioEffect* effect);
+  // Attaches itself to the effect half, which calls it from then on.
+  CPresetSystemEditor(AudioEffect* effect, tyx::PresetSystemServices* presets);
   // Saves the dialog paths to the settings store.
   ~CPresetSystemEditor() override;
   CPresetSystemEditor(const CPresetSystemEditor&) = delete;
   CPresetSystemEditor& operator=(const CPresetSystemEditor&) = delete;
 
-  virtual void learnEnded();
-  virtual void unlearnEnded();
-  virtual void presetNameChanged(const char* name);
-  virtual void loadStoredDefaults();
+  void learnEnded() override;
+  void unlearnEnded() override;
+  void presetNameChanged(const char* name) override;
+  void loadStoredDefaults() override;
   virtual void readBank(const unsigned char* image, bool reversed);
   virtual void writeBank(unsigned char* image);
   virtual void readPreset(const unsigned char* image, bool reversed);
@@ -77,7 +78,7 @@ class CPresetSystemEditor : public AEffGUIEditor {
   void setDialogOwnerForTesting(bool present) { dialogOwnerForTesting_ = present; }
 
  protected:
-  CPresetSystemEffect* presetEffect();
+  tyx::PresetSystemServices* presetSystem() { return presets_; }
   // Stores a new name for the current preset through the effect; the window's
   // name field and preset list follow once they exist.
   void renamePreset(const char* name);
@@ -96,8 +97,7 @@ class CPresetSystemEditor : public AEffGUIEditor {
   };
   std::array<PathString, 4> pathStrings();
 
-  enum class ByteOrder { kRejected, kNative, kReversed };
-  ByteOrder detectByteOrder(const unsigned char* image, unsigned char kind);
+  tyx::ImageByteOrder detectByteOrder(const unsigned char* image, unsigned char kind);
   void initialiseCurrentDirectory();
   bool dialogsAvailable();
   bool chooseFile(const FileKind& kind, bool save, bool reversed, std::string& path);
@@ -107,6 +107,7 @@ class CPresetSystemEditor : public AEffGUIEditor {
   void storeImage(const char* valueName, const FileKind& kind);
   void loadImage(const char* valueName, const FileKind& kind);
 
+  tyx::PresetSystemServices* presets_;
   char currentDirectory_[kMaxPathChars + 1] = {};
   char bankFileName_[kMaxPathChars + 1] = {};
   char presetFileName_[kMaxPathChars + 1] = {};

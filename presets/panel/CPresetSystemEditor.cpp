@@ -1,4 +1,4 @@
-#include "presets/CPresetSystemEditor.h"
+#include "presets/panel/CPresetSystemEditor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,26 +9,16 @@
 
 #include "platform/os/atomic_file.h"
 #include "platform/os/file_chooser.h"
-#include "presets/CPresetSystemEffect.h"
+#include "presets/preset_images.h"
 
 namespace {
 
-using PresetRecord = CPresetSystemEffect::PresetRecord;
+using tyx::PresetRecord;
 
-constexpr int kNumPresets = CPresetSystemEffect::kNumPresets;
-constexpr int kNumValues = CPresetSystemEffect::kNumPresetValues;
-constexpr int kNameLength = CPresetSystemEffect::kNameLength;
-constexpr int kRecordSize = sizeof(PresetRecord);
-constexpr int kValueSize = 4;
+constexpr int kNumPresets = tyx::kNumPresets;
+constexpr int kNumValues = tyx::kNumPresetValues;
+constexpr int kNameLength = tyx::kPresetNameLength;
 constexpr int kFirstAssignmentParameter = 48;
-constexpr int kHeaderSize = CPresetSystemEditor::kHeaderSize;
-
-static_assert(CPresetSystemEditor::kPresetImageSize == kHeaderSize + kRecordSize, "preset image");
-static_assert(CPresetSystemEditor::kBankImageSize == kHeaderSize + kNumPresets * kRecordSize,
-              "bank image");
-static_assert(CPresetSystemEditor::kMidiImageSize == kHeaderSize + kNumValues * kValueSize,
-              "MIDI-settings image");
-static_assert(sizeof(float) == kValueSize, "values are 32-bit floats");
 
 constexpr char kMakerKey[] = "Vantrel";
 constexpr char kProductKey[] = "Tyx27";
@@ -36,67 +26,6 @@ constexpr char kDefaultBankValue[] = "DefaultBank";
 constexpr char kDefaultPresetValue[] = "DefaultPreset";
 constexpr char kDefaultMidiValue[] = "DefaultMidi";
 constexpr const char* kMemoValues[] = {"MemoA", "MemoB"};
-
-uint32_t reverseBytes(uint32_t word) {
-  return (word >> 24) | ((word >> 8) & 0x0000FF00u) | ((word << 8) & 0x00FF0000u) | (word << 24);
-}
-
-uint32_t loadWord(const unsigned char* bytes) {
-  uint32_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-void storeWord(unsigned char* bytes, uint32_t word) {
-  std::memcpy(bytes, &word, sizeof word);
-}
-
-float loadValue(const unsigned char* bytes, bool swap) {
-  uint32_t word = loadWord(bytes);
-  if (swap) word = reverseBytes(word);
-  float value;
-  std::memcpy(&value, &word, sizeof value);
-  return value;
-}
-
-void storeValue(unsigned char* bytes, float value) {
-  std::memcpy(bytes, &value, sizeof value);
-}
-
-void writeHeader(unsigned char* image, VstInt32 uniqueId, unsigned char kind) {
-  storeWord(image, static_cast<uint32_t>(uniqueId));
-  image[CPresetSystemEditor::kKindOffset] = kind;
-}
-
-// Names are bytes and never change with the byte order; only the values do. The
-// values go through the effect's accessors: automation may write the current
-// record from the audio thread meanwhile.
-void readRecord(const unsigned char* bytes, PresetRecord& record, bool swap) {
-  std::memcpy(record.name, bytes, kNameLength);
-  for (int i = 0; i < kNumValues; ++i)
-    CPresetSystemEffect::setPresetValue(record, i,
-                                        loadValue(bytes + kNameLength + i * kValueSize, swap));
-}
-
-void writeRecord(const PresetRecord& record, unsigned char* bytes) {
-  std::memcpy(bytes, record.name, kNameLength);
-  for (int i = 0; i < kNumValues; ++i)
-    storeValue(bytes + kNameLength + i * kValueSize, CPresetSystemEffect::presetValue(record, i));
-}
-
-const unsigned char* recordInImage(const unsigned char* image, int index) {
-  return image + kHeaderSize + index * kRecordSize;
-}
-
-unsigned char* recordInImage(unsigned char* image, int index) {
-  return image + kHeaderSize + index * kRecordSize;
-}
-
-// The option swaps once more: it fixes images whose values were written in the
-// other byte order from their identity.
-bool swapValues(bool imageReversed, bool option) {
-  return imageReversed != option;
-}
 
 bool presetIndexValid(VstInt32 index) {
   return index >= 0 && index < kNumPresets;
@@ -167,8 +96,9 @@ const CPresetSystemEditor::FileKind CPresetSystemEditor::kMidiFile = {
     &CPresetSystemEditor::writeMidiSettings,
     &CPresetSystemEditor::midiFileName_};
 
-CPresetSystemEditor::CPresetSystemEditor(AudioEffect* effect)
-    : AEffGUIEditor(effect), store_(kMakerKey, kProductKey) {
+CPresetSystemEditor::CPresetSystemEditor(AudioEffect* effect, tyx::PresetSystemServices* presets)
+    : AEffGUIEditor(effect), presets_(presets), store_(kMakerKey, kProductKey) {
+  if (presets_) presets_->attachPresetPanel(this);
   initialiseCurrentDirectory();
 }
 
@@ -183,10 +113,6 @@ void CPresetSystemEditor::initialiseCurrentDirectory() {
   if (folder.size() <= kMaxPathChars) copyPath(currentDirectory_, folder);
 }
 
-CPresetSystemEffect* CPresetSystemEditor::presetEffect() {
-  return static_cast<CPresetSystemEffect*>(effect);
-}
-
 // The panel's learn and unlearn buttons, name field and preset list exist only
 // with the window; while it is closed there is nothing to show.
 void CPresetSystemEditor::learnEnded() {}
@@ -194,7 +120,7 @@ void CPresetSystemEditor::unlearnEnded() {}
 void CPresetSystemEditor::presetNameChanged(const char*) {}
 
 void CPresetSystemEditor::renamePreset(const char* name) {
-  CPresetSystemEffect* fx = presetEffect();
+  tyx::PresetSystemServices* fx = presets_;
   if (!fx || !name) return;
   char cut[kNameLength + 1] = {};
   std::strncpy(cut, name, kNameLength);
@@ -203,29 +129,21 @@ void CPresetSystemEditor::renamePreset(const char* name) {
 
 // Images ----------------------------------------------------------------------
 
-CPresetSystemEditor::ByteOrder CPresetSystemEditor::detectByteOrder(const unsigned char* image,
-                                                                    unsigned char kind) {
-  const uint32_t id = static_cast<uint32_t>(presetEffect()->getUniqueId());
-  const uint32_t identity = loadWord(image);
-  ByteOrder order = ByteOrder::kRejected;
-  if (identity == reverseBytes(id))
-    order = ByteOrder::kReversed;
-  else if (identity == id)
-    order = ByteOrder::kNative;
-  if (image[kKindOffset] != kind) order = ByteOrder::kRejected;
-  return order;
+tyx::ImageByteOrder CPresetSystemEditor::detectByteOrder(const unsigned char* image,
+                                                         unsigned char kind) {
+  return tyx::detectImageByteOrder(image, kind, presets_->getUniqueId());
 }
 
 void CPresetSystemEditor::readPreset(const unsigned char* image, bool reversed) {
-  CPresetSystemEffect* fx = presetEffect();
+  tyx::PresetSystemServices* fx = presets_;
   if (!fx || !image) return;
   const VstInt32 current = fx->getCurrentPreset();
   PresetRecord* store = fx->presetStore();
   if (!store || !presetIndexValid(current)) return;
-  const ByteOrder order = detectByteOrder(image, kPresetKind);
-  if (order == ByteOrder::kRejected) return;
-  readRecord(recordInImage(image, 0), store[current],
-             swapValues(order == ByteOrder::kReversed, reversed));
+  const tyx::ImageByteOrder order = detectByteOrder(image, kPresetKind);
+  if (order == tyx::ImageByteOrder::kRejected) return;
+  tyx::readImageRecord(tyx::recordInImage(image, 0), store[current],
+                       tyx::swapImageValues(order, reversed));
   char name[kNameLength + 1] = {};
   std::memcpy(name, store[current].name, kNameLength);
   renamePreset(name);
@@ -233,56 +151,56 @@ void CPresetSystemEditor::readPreset(const unsigned char* image, bool reversed) 
 }
 
 void CPresetSystemEditor::writePreset(unsigned char* image) {
-  CPresetSystemEffect* fx = presetEffect();
+  tyx::PresetSystemServices* fx = presets_;
   if (!fx || !image) return;
   const VstInt32 current = fx->getCurrentPreset();
   const PresetRecord* store = fx->presetStore();
   if (!store || !presetIndexValid(current)) return;
-  writeHeader(image, fx->getUniqueId(), kPresetKind);
-  writeRecord(store[current], recordInImage(image, 0));
+  tyx::writeImageHeader(image, fx->getUniqueId(), kPresetKind);
+  tyx::writeImageRecord(store[current], tyx::recordInImage(image, 0));
 }
 
 void CPresetSystemEditor::readBank(const unsigned char* image, bool reversed) {
-  CPresetSystemEffect* fx = presetEffect();
+  tyx::PresetSystemServices* fx = presets_;
   if (!fx || !image) return;
   PresetRecord* store = fx->presetStore();
   if (!store) return;
   // Preset 0 becomes current even when the image is then rejected.
   fx->selectPreset(0);
-  const ByteOrder order = detectByteOrder(image, kBankKind);
-  if (order == ByteOrder::kRejected) return;
-  const bool swap = swapValues(order == ByteOrder::kReversed, reversed);
-  for (int i = 0; i < kNumPresets; ++i) readRecord(recordInImage(image, i), store[i], swap);
+  const tyx::ImageByteOrder order = detectByteOrder(image, kBankKind);
+  if (order == tyx::ImageByteOrder::kRejected) return;
+  const bool swap = tyx::swapImageValues(order, reversed);
+  for (int i = 0; i < kNumPresets; ++i)
+    tyx::readImageRecord(tyx::recordInImage(image, i), store[i], swap);
   fx->selectPreset(0);
 }
 
 void CPresetSystemEditor::writeBank(unsigned char* image) {
-  CPresetSystemEffect* fx = presetEffect();
+  tyx::PresetSystemServices* fx = presets_;
   if (!fx || !image) return;
   const PresetRecord* store = fx->presetStore();
   if (!store) return;
-  writeHeader(image, fx->getUniqueId(), kBankKind);
-  for (int i = 0; i < kNumPresets; ++i) writeRecord(store[i], recordInImage(image, i));
+  tyx::writeImageHeader(image, fx->getUniqueId(), kBankKind);
+  for (int i = 0; i < kNumPresets; ++i)
+    tyx::writeImageRecord(store[i], tyx::recordInImage(image, i));
 }
 
 void CPresetSystemEditor::readMidiSettings(const unsigned char* image, bool reversed) {
-  CPresetSystemEffect* fx = presetEffect();
+  tyx::PresetSystemServices* fx = presets_;
   if (!fx || !image) return;
-  const ByteOrder order = detectByteOrder(image, kMidiKind);
-  if (order == ByteOrder::kRejected) return;
-  const bool swap = swapValues(order == ByteOrder::kReversed, reversed);
+  const tyx::ImageByteOrder order = detectByteOrder(image, kMidiKind);
+  if (order == tyx::ImageByteOrder::kRejected) return;
+  const bool swap = tyx::swapImageValues(order, reversed);
   for (int i = 0; i < kNumValues; ++i)
-    fx->setParameter(kFirstAssignmentParameter + i,
-                     loadValue(image + kHeaderSize + i * kValueSize, swap));
+    fx->setParameter(kFirstAssignmentParameter + i, tyx::readImageValue(image, i, swap));
 }
 
 void CPresetSystemEditor::writeMidiSettings(unsigned char* image) {
-  CPresetSystemEffect* fx = presetEffect();
+  tyx::PresetSystemServices* fx = presets_;
   if (!fx || !image) return;
-  writeHeader(image, fx->getUniqueId(), kMidiKind);
+  tyx::writeImageHeader(image, fx->getUniqueId(), kMidiKind);
   for (int i = 0; i < kNumValues; ++i)
-    storeValue(image + kHeaderSize + i * kValueSize,
-               fx->getParameter(kFirstAssignmentParameter + i));
+    tyx::writeImageValue(image, i, fx->getParameter(kFirstAssignmentParameter + i));
 }
 
 // Files -----------------------------------------------------------------------
@@ -307,7 +225,7 @@ void CPresetSystemEditor::saveMidiSettingsFile() {
 }
 
 bool CPresetSystemEditor::dialogsAvailable() {
-  return effect && (dialogOwnerForTesting_ || hasDialogOwner());
+  return presets_ && (dialogOwnerForTesting_ || hasDialogOwner());
 }
 
 // Splits at the last separator: the folder, separator included, becomes the

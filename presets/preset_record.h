@@ -1,0 +1,17 @@
+#pragma once
+
+// The unit of the preset store, the state chunk and the preset and bank images.
+
+namespace tyx {
+
+constexpr int kNumPresets = 61;
+constexpr int kNumPresetValues = 48;
+constexpr int kPresetNameLength = 24;
+
+struct PresetRecord {
+  char name[kPresetNameLength];  // zero-padded, no terminator at full length
+  float values[kNumPresetValues];
+};
+static_assert(sizeof(PresetRecord) == 216, "preset record is 216 bytes");
+
+}  // namespace tyx
