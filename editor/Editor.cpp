@@ -2,9 +2,13 @@
 
 #include <new>
 
+#include "platform/os/processing_lock.h"
+
 Editor::Editor(AudioEffect* effect, tyx::PresetSystemServices* presets,
                tyx::EffectServices* services)
-    : CPresetSystemEditor(effect, presets), services_(services) {
+    : CPresetSystemEditor(effect, presets),
+      services_(services),
+      sync_(services, static_cast<uint32_t>(tyx::tickCountMs())) {
   if (services_) services_->attachEditor(this);
   if (!effect) return;
   effect->setEditor(this);
@@ -25,14 +29,18 @@ bool Editor::open(void*) {
   return false;
 }
 
-void Editor::setParameter(VstInt32, float) {}
+void Editor::setParameter(VstInt32 index, float value) {
+  sync_.setParameter(index, value);
+}
 
 void Editor::linkOn() {
-  linked_ = true;
+  sync_.linkOn();
 }
 
 void Editor::linkOff() {
-  linked_ = false;
+  sync_.linkOff();
 }
 
-void Editor::updateTempoControl(float) {}
+void Editor::updateTempoControl(float bpm) {
+  sync_.updateTempoControl(bpm);
+}

@@ -3,8 +3,8 @@
 // The effect's editor. The object lives as long as the effect; its window
 // opens and closes many times on it.
 
+#include "editor/editor_sync.h"
 #include "effect/editor_interfaces.h"
-#include "engine/relaxed.h"
 #include "presets/panel/CPresetSystemEditor.h"
 
 class Editor : public CPresetSystemEditor, public tyx::EditorNotifications {
@@ -23,7 +23,7 @@ class Editor : public CPresetSystemEditor, public tyx::EditorNotifications {
   void linkOff() override;
   void updateTempoControl(float bpm) override;
 
-  bool isLinked() const { return linked_; }
+  bool isLinked() const { return sync_.linked(); }
 
   // The effect's editor maker.
   static void make(AudioEffect& effect, tyx::PresetSystemServices& presets,
@@ -34,5 +34,5 @@ class Editor : public CPresetSystemEditor, public tyx::EditorNotifications {
 
  private:
   tyx::EffectServices* services_;
-  tyx::Relaxed<bool> linked_{false};
+  tyx::EditorSync sync_;
 };
