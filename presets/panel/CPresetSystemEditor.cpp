@@ -27,6 +27,18 @@ constexpr char kDefaultPresetValue[] = "DefaultPreset";
 constexpr char kDefaultMidiValue[] = "DefaultMidi";
 constexpr const char* kMemoValues[] = {"MemoA", "MemoB"};
 
+// A right click on a load button asks for the endian-reversed option; a double
+// click with Ctrl on a label reports below this.
+constexpr float kRightClickValue = 0.5f;
+constexpr float kPlainDoubleClickValue = 0.75f;
+
+// Entries of the controller display's names: 128 controllers, then "not
+// assigned", then nothing.
+constexpr int kControllerEntries = 130;
+constexpr int kNotAssignedEntry = 128;
+constexpr int kNoNameEntry = 129;
+constexpr VstInt32 kNoController = 999;
+
 bool presetIndexValid(VstInt32 index) {
   return index >= 0 && index < kNumPresets;
 }
@@ -113,18 +125,214 @@ void CPresetSystemEditor::initialiseCurrentDirectory() {
   if (folder.size() <= kMaxPathChars) copyPath(currentDirectory_, folder);
 }
 
-// The panel's learn and unlearn buttons, name field and preset list exist only
-// with the window; while it is closed there is nothing to show.
-void CPresetSystemEditor::learnEnded() {}
-void CPresetSystemEditor::unlearnEnded() {}
-void CPresetSystemEditor::presetNameChanged(const char*) {}
+// These may come on the thread that delivers MIDI or automation: they only
+// store what the next idle shows. With the window closed there is nothing to show.
+void CPresetSystemEditor::learnEnded() {
+  learnOffPending_.store(true, std::memory_order_release);
+}
+
+void CPresetSystemEditor::unlearnEnded() {
+  unlearnOffPending_.store(true, std::memory_order_release);
+}
+
+void CPresetSystemEditor::presetNameChanged(const char* name) {
+  if (!name) return;
+  const size_t length = strnlen(name, kNameLength);
+  for (size_t i = 0; i < kNameBytes; ++i) pendingName_[i] = i < length ? name[i] : '\0';
+  namePending_.store(true, std::memory_order_release);
+}
 
 void CPresetSystemEditor::renamePreset(const char* name) {
   tyx::PresetSystemServices* fx = presets_;
   if (!fx || !name) return;
   char cut[kNameLength + 1] = {};
   std::strncpy(cut, name, kNameLength);
+  if (panel_) {
+    panel_->showName(cut);
+    panel_->setEntryTitle(fx->getCurrentPreset(), cut);
+  }
   fx->renameCurrentPreset(cut);
+}
+
+// Panel -------------------------------------------------------------------------
+
+void CPresetSystemEditor::attachPanel(tyx::PanelSurface* surface) {
+  learnOffPending_ = false;
+  unlearnOffPending_ = false;
+  namePending_ = false;
+  panel_ = surface;
+  showStoreInPanel();
+  if (!presets_) return;
+  // Both modes are off whenever the window opens.
+  presets_->endLearn();
+  presets_->endUnlearn();
+}
+
+void CPresetSystemEditor::detachPanel() {
+  panel_ = nullptr;
+}
+
+// The list's titles and the name field from the store.
+void CPresetSystemEditor::showStoreInPanel() {
+  if (!panel_ || !presets_) return;
+  const PresetRecord* store = presets_->presetStore();
+  if (!store) return;
+  char names[kNumPresets][kNameLength + 1] = {};
+  const char* entries[kNumPresets];
+  for (int i = 0; i < kNumPresets; ++i) {
+    std::memcpy(names[i], store[i].name, kNameLength);
+    entries[i] = names[i];
+  }
+  panel_->setPresetEntries(entries, kNumPresets);
+  const VstInt32 current = presets_->getCurrentPreset();
+  if (!presetIndexValid(current)) return;
+  panel_->setCurrentEntry(current);
+  panel_->showName(names[current]);
+}
+
+void CPresetSystemEditor::panelValueChanged(int tag, float value) {
+  if (!presets_ || !panel_) return;
+  switch (tag) {
+    case tyx::kTagNameField:
+      renamePreset(panel_->nameFieldText().c_str());
+      break;
+    case tyx::kTagPresetRocker:
+      stepPreset(value);
+      break;
+    case tyx::kTagBankLoad:
+      loadBankFile(value == kRightClickValue);
+      break;
+    case tyx::kTagBankSave:
+      saveBankFile();
+      break;
+    case tyx::kTagPresetLoad:
+      loadPresetFile(value == kRightClickValue);
+      break;
+    case tyx::kTagPresetSave:
+      savePresetFile();
+      break;
+    case tyx::kTagLearn:
+      learnButtonChanged();
+      break;
+    case tyx::kTagMidiLoad:
+      loadMidiSettingsFile(value == kRightClickValue);
+      break;
+    case tyx::kTagMidiSave:
+      saveMidiSettingsFile();
+      break;
+    case tyx::kTagMidiLabel:
+      if (value != 0.0f) storeDefaultMidi();
+      break;
+    case tyx::kTagUnlearn:
+      unlearnButtonChanged();
+      break;
+    case tyx::kTagPresetList:
+      choosePreset(static_cast<int>(value + 0.5f));
+      break;
+    case tyx::kTagBankLabel:
+      if (value < kPlainDoubleClickValue)
+        clearDefaultBank();
+      else
+        storeDefaultBank();
+      break;
+    case tyx::kTagPresetLabel:
+      if (value < kPlainDoubleClickValue)
+        clearDefaultPreset();
+      else
+        storeDefaultPreset();
+      break;
+    case tyx::kTagMemoAStore:
+      storeMemo(kMemoA);
+      break;
+    case tyx::kTagMemoBStore:
+      storeMemo(kMemoB);
+      break;
+    case tyx::kTagMemoARecall:
+      recallMemo(kMemoA);
+      break;
+    case tyx::kTagMemoBRecall:
+      recallMemo(kMemoB);
+      break;
+    default:
+      break;  // the controller display and every tag not the panel's
+  }
+}
+
+// Neither end wraps around.
+void CPresetSystemEditor::stepPreset(float rockerValue) {
+  if (rockerValue == 0.0f) return;
+  VstInt32 c = presets_->getCurrentPreset();
+  c = rockerValue > 0.0f ? std::min(c + 1, kNumPresets - 1) : std::max(c - 1, 0);
+  const PresetRecord* store = presets_->presetStore();
+  if (!store || !presetIndexValid(c)) return;
+  char name[kNameLength + 1] = {};
+  std::memcpy(name, store[c].name, kNameLength);
+  panel_->setCurrentEntry(c);
+  panel_->showName(name);
+  presets_->selectPreset(c);
+  presets_->renameCurrentPreset(name);
+}
+
+void CPresetSystemEditor::choosePreset(int index) {
+  if (!presetIndexValid(index)) return;
+  panel_->setCurrentEntry(index);
+  const std::string title = panel_->entryTitle(index);
+  char name[kNameLength + 1] = {};
+  std::strncpy(name, title.c_str(), kNameLength);
+  presets_->selectPreset(index);
+  presets_->renameCurrentPreset(name);
+  panel_->showName(name);
+}
+
+// Learn and unlearn are a pair of which at most one is on.
+void CPresetSystemEditor::learnButtonChanged() {
+  presets_->endUnlearn();
+  if (panel_->controlValue(tyx::kTagLearn) != 0.0f)
+    presets_->startLearn();
+  else
+    presets_->endLearn();
+}
+
+void CPresetSystemEditor::unlearnButtonChanged() {
+  presets_->endLearn();
+  if (panel_->controlValue(tyx::kTagUnlearn) != 0.0f)
+    presets_->startUnlearn();
+  else
+    presets_->endUnlearn();
+}
+
+void CPresetSystemEditor::panelIdle() {
+  if (!panel_) return;
+  showPostedPanelState();
+  showControllerUnderPointer();
+}
+
+void CPresetSystemEditor::showPostedPanelState() {
+  if (learnOffPending_.exchange(false, std::memory_order_acquire))
+    panel_->showValue(tyx::kTagLearn, 0.0f);
+  if (unlearnOffPending_.exchange(false, std::memory_order_acquire))
+    panel_->showValue(tyx::kTagUnlearn, 0.0f);
+  if (namePending_.exchange(false, std::memory_order_acquire) && presets_) {
+    char name[kNameBytes] = {};
+    for (int i = 0; i < kNameLength; ++i) name[i] = pendingName_[i];
+    panel_->showName(name);
+    const VstInt32 current = presets_->getCurrentPreset();
+    if (presetIndexValid(current)) panel_->setEntryTitle(current, name);
+  }
+}
+
+// The controller's name over a parameter control, "not assigned" over one
+// without a controller, nothing elsewhere.
+void CPresetSystemEditor::showControllerUnderPointer() {
+  if (!presets_) return;
+  int tag = -1;
+  int entry = kNoNameEntry;
+  if (panel_->tagUnderPointer(tag) && tag >= 0 && tag < kNumValues) {
+    const VstInt32 controller = presets_->getControllerOfParameter(tag);
+    entry = controller == kNoController ? kNotAssignedEntry : controller;
+  }
+  panel_->showValue(tyx::kTagControllerDisplay,
+                    (static_cast<float>(entry) + 0.5f) / static_cast<float>(kControllerEntries));
 }
 
 // Images ----------------------------------------------------------------------
@@ -168,11 +376,14 @@ void CPresetSystemEditor::readBank(const unsigned char* image, bool reversed) {
   // Preset 0 becomes current even when the image is then rejected.
   fx->selectPreset(0);
   const tyx::ImageByteOrder order = detectByteOrder(image, kBankKind);
-  if (order == tyx::ImageByteOrder::kRejected) return;
-  const bool swap = tyx::swapImageValues(order, reversed);
-  for (int i = 0; i < kNumPresets; ++i)
-    tyx::readImageRecord(tyx::recordInImage(image, i), store[i], swap);
-  fx->selectPreset(0);
+  if (order != tyx::ImageByteOrder::kRejected) {
+    const bool swap = tyx::swapImageValues(order, reversed);
+    for (int i = 0; i < kNumPresets; ++i)
+      tyx::readImageRecord(tyx::recordInImage(image, i), store[i], swap);
+    fx->selectPreset(0);
+  }
+  // An open window's list and name field show the new names at once.
+  showStoreInPanel();
 }
 
 void CPresetSystemEditor::writeBank(unsigned char* image) {

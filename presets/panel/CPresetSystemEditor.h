@@ -4,12 +4,16 @@
 // and files, the dialog paths and the settings store.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "platform/os/settings_store.h"
 #include "platform/vst/aeffguieditor.h"
+#include "engine/relaxed.h"
+#include "presets/panel/panel_surface.h"
+#include "presets/panel/panel_table.h"
 #include "presets/preset_images.h"
 #include "presets/preset_system_interfaces.h"
 
@@ -24,6 +28,7 @@ class CPresetSystemEditor : public AEffGUIEditor, public tyx::PresetSystemNotifi
   static constexpr unsigned char kBankKind = tyx::kBankImageKind;
   static constexpr unsigned char kMidiKind = tyx::kMidiImageKind;
   static constexpr int kMaxPathChars = 256;
+  static constexpr int kNameBytes = tyx::kPresetNameLength + 1;
 
   enum Memo { kMemoA, kMemoB };
 
@@ -74,6 +79,16 @@ class CPresetSystemEditor : public AEffGUIEditor, public tyx::PresetSystemNotifi
   const char* presetFileName() const { return presetFileName_; }
   const char* midiFileName() const { return midiFileName_; }
 
+  // The panel's controls, handed over by the window code once they exist: the
+  // list and name field are filled from the store, learn and unlearn end.
+  void attachPanel(tyx::PanelSurface* surface);
+  void detachPanel();
+  // A panel control's report (tags 71–89; others are ignored).
+  void panelValueChanged(int tag, float value);
+  // What other threads stored reaches the buttons; the controller display
+  // names the controller of the parameter under the pointer.
+  void panelIdle();
+
   // Lets tests run the file operations without a window to own the dialogs.
   void setDialogOwnerForTesting(bool present) { dialogOwnerForTesting_ = present; }
 
@@ -106,6 +121,13 @@ class CPresetSystemEditor : public AEffGUIEditor, public tyx::PresetSystemNotifi
   void saveFile(const FileKind& kind);
   void storeImage(const char* valueName, const FileKind& kind);
   void loadImage(const char* valueName, const FileKind& kind);
+  void showStoreInPanel();
+  void stepPreset(float rockerValue);
+  void choosePreset(int index);
+  void learnButtonChanged();
+  void unlearnButtonChanged();
+  void showPostedPanelState();
+  void showControllerUnderPointer();
 
   tyx::PresetSystemServices* presets_;
   char currentDirectory_[kMaxPathChars + 1] = {};
@@ -114,4 +136,10 @@ class CPresetSystemEditor : public AEffGUIEditor, public tyx::PresetSystemNotifi
   char midiFileName_[kMaxPathChars + 1] = {};
   tyx::SettingsStore store_;
   bool dialogOwnerForTesting_ = false;
+  tyx::PanelSurface* panel_ = nullptr;
+  // Stored by the effect's notifications on any thread, shown at the next idle.
+  std::atomic<bool> learnOffPending_{false};
+  std::atomic<bool> unlearnOffPending_{false};
+  std::atomic<bool> namePending_{false};
+  tyx::Relaxed<char> pendingName_[kNameBytes];
 };
