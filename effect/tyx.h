@@ -63,6 +63,8 @@ class Tyx : public CPresetSystemEffect, private tyx::EngineListener {
   void tempoChanged(float bpm) override;
   tyx::DisplayContext displayContext() const;
   tyx::BlockHostInfo askHostAtBlockEntry();
+  // The reverb type moves the reverb's indices: it waits for the processing lock.
+  tyx::ParameterChanges applyToEngine(VstInt32 index, float value);
   void passInputThrough(float** inputs, float** outputs, VstInt32 frames);
 
   // Editor notifications; each does nothing while there is no editor.
@@ -73,4 +75,6 @@ class Tyx : public CPresetSystemEffect, private tyx::EngineListener {
 
   tyx::ProcessingLock lock_;
   std::unique_ptr<tyx::Engine> engine_;
+  // The last value of each parameter 0..47, or the one the engine gave it.
+  tyx::Relaxed<float> kept_[tyx::kNumEngineParams];
 };
