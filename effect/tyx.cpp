@@ -5,7 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "effect/parameter_table.h"
+#include "engine/mappings.h"
+#include "engine/parameter_table.h"
 
 using tyx::Engine;
 using tyx::kNumEngineParams;
@@ -18,8 +19,6 @@ constexpr char kVendorString[] = "Vantrel";
 constexpr char kProductString[] = "Tyx 27 - Tyx 13's big brother";
 constexpr char kControllerNamePrefix[] = "CC# ";
 constexpr float kLinkTolerance = 0.001f;
-constexpr float kMaxLfoSyncHz = 15.0f;
-constexpr float kMinLfoSyncHz = 0.01f;
 
 bool near(float a, float b) {
   return std::fabs(a - b) <= kLinkTolerance;
@@ -29,6 +28,7 @@ bool near(float a, float b) {
 
 Tyx::Tyx(audioMasterCallback audioMaster, EditorMaker makeEditor)
     : CPresetSystemEffect(audioMaster, 1, kNumParams) {
+  for (int i = 0; i < kNumEngineParams; ++i) kept_[i] = tyx::kParameterTable[i].constructionValue;
   lock_.create();
   lock_.take(tyx::ProcessingLock::kNoTimeLimit);
   engine_ = std::make_unique<Engine>();
@@ -120,18 +120,24 @@ void Tyx::resume() {
 
 void Tyx::setParameter(VstInt32 index, float value) {
   if (index < 0 || index >= kNumParams) return;
-  if (index == tyx::kRvbType) {
-    tyx::ScopedProcessingLock hold(lock_, kProcessingWaitMs);
-    engine_->setParameter(index, value);
-  } else if (index < kNumEngineParams) {
-    engine_->setParameter(index, value);
+  if (index < kNumEngineParams) {
+    kept_[index] = value;
+    for (const tyx::ParameterChanges::Change& c : applyToEngine(index, value))
+      kept_[c.index] = c.value;
   }
   notifyEditorParameter(index, value);
   if (!isLoading()) CPresetSystemEffect::setParameter(index, value);
 }
 
+tyx::ParameterChanges Tyx::applyToEngine(VstInt32 index, float value) {
+  if (tyx::kParameterTable[index].drives != tyx::Drives::kReverbType)
+    return engine_->setParameter(index, value);
+  tyx::ScopedProcessingLock hold(lock_, kProcessingWaitMs);
+  return engine_->setParameter(index, value);
+}
+
 float Tyx::getParameter(VstInt32 index) {
-  if (index >= 0 && index < kNumEngineParams) return engine_->keptValue(index);
+  if (index >= 0 && index < kNumEngineParams) return kept_[index];
   if (index >= kNumEngineParams && index < kNumParams) {
     if (!presetStore() || !hasControllerTables()) return -1.0f;
     return assignmentValue(index - kNumEngineParams);
@@ -156,7 +162,7 @@ void Tyx::getParameterLabel(VstInt32 index, char* label) {
 void Tyx::getParameterDisplay(VstInt32 index, char* text) {
   text[0] = 0;
   if (index >= 0 && index < kNumEngineParams)
-    tyx::parameterDisplay(index, engine_->keptValue(index), displayContext(), text);
+    tyx::parameterDisplay(index, kept_[index], displayContext(), text);
 }
 
 bool Tyx::getParameterProperties(VstInt32 index, VstParameterProperties* p) {
@@ -263,7 +269,7 @@ tyx::DisplayContext Tyx::displayContext() const {
 void Tyx::getDisplayValue(int tag, int& value, int& decimalPosition, int& signedFlag,
                           int& colonPosition, int& numerator, int& denominator) {
   float values[kNumEngineParams];
-  for (int i = 0; i < kNumEngineParams; ++i) values[i] = engine_->keptValue(i);
+  for (int i = 0; i < kNumEngineParams; ++i) values[i] = kept_[i];
   tyx::DisplayCells cells{value,         decimalPosition, signedFlag,
                           colonPosition, numerator,       denominator};
   tyx::displayValue(tag, values, displayContext(), cells);
@@ -310,7 +316,7 @@ bool Tyx::syncOutOfRange(int part) {
       const float numerator = kLfoNumerators[engine_->lfoNumeratorIndex()];
       const float denominator = kDenominators[engine_->lfoDenominatorIndex()];
       const float rate = denominator * bpm / (numerator * kWholeNoteSecondsAtOneBpm);
-      return rate > kMaxLfoSyncHz || rate < kMinLfoSyncHz;
+      return rate > kMaxLfoRateHz || rate < kMinLfoRateHz;
     }
     default:
       return false;

@@ -71,6 +71,8 @@ class Tyx : public CPresetSystemEffect, public tyx::EffectServices, private tyx:
   void tempoChanged(float bpm) override;
   tyx::DisplayContext displayContext() const;
   tyx::BlockHostInfo askHostAtBlockEntry();
+  // The reverb type moves the reverb's indices: it waits for the processing lock.
+  tyx::ParameterChanges applyToEngine(VstInt32 index, float value);
   void passInputThrough(float** inputs, float** outputs, VstInt32 frames);
 
   // Editor notifications; each does nothing while there is no editor.
@@ -84,4 +86,6 @@ class Tyx : public CPresetSystemEffect, public tyx::EffectServices, private tyx:
   // The editor's side of the meeting, once it exists; the platform base
   // destroys the editor after us.
   tyx::EditorNotifications* editor_ = nullptr;
+  // The last value of each parameter 0..47, or the one the engine gave it.
+  tyx::Relaxed<float> kept_[tyx::kNumEngineParams];
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/constants.h"
 #include "engine/mappings.h"
 #include "engine/parameter_ids.h"
 
@@ -10,7 +11,6 @@ namespace tyx {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kSqrt2 = 1.4142135f;
 constexpr float kMsPerSecond = 1000.0f;
 constexpr float kDefaultSampleRate = 44100.0f;
@@ -85,7 +85,7 @@ int bufferLengthFor(float fs) {
 
 }  // namespace
 
-DelayLines::DelayLines(Relaxed<float>* kept48) : kept_(kept48) {
+DelayLines::DelayLines() {
   setSampleRate(kDefaultSampleRate);
 }
 
@@ -358,10 +358,6 @@ void DelayLines::fillAntiAliasStates(float lastL, float lastR) {
 
 // Settings ------------------------------------------------------------------
 
-void DelayLines::writeKept(int index, float v) {
-  if (kept_) kept_[index] = v;
-}
-
 // The time is stored before the flag is raised, so the jump finds it.
 void DelayLines::startTimeChange(Channel& c, float ms) {
   c.timeMs = limitDelayMs(ms);
@@ -387,23 +383,20 @@ void DelayLines::keepTimeChooseRange(int ch) {
   Channel& c = chan_[ch];
   const float ms = c.timeMs;
   int range = 0;
-  while (range < kNumRanges - 1 && ms > kRangeMaxMs[range]) ++range;
-  const float value = ms / kRangeMaxMs[range];
+  while (range < kNumDelayRanges - 1 && ms > kDelayRangeMs[range]) ++range;
+  const float value = ms / kDelayRangeMs[range];
   c.range = range;
   c.timeValue = value;
-  writeKept(kDlyLRange + ch, stepCentre(range, kNumRanges));
-  writeKept(kDlyLTime + ch, value);
 }
 
 void DelayLines::setRange(int ch, int step, float bpm) {
   Channel& c = chan_[ch];
-  const int range = limitIndex(step, kNumRanges);
-  const float oldMax = kRangeMaxMs[c.range];
-  const float newMax = kRangeMaxMs[range];
+  const int range = limitIndex(step, kNumDelayRanges);
+  const float oldMax = kDelayRangeMs[c.range];
+  const float newMax = kDelayRangeMs[range];
   const float value = std::min(oldMax * c.timeValue / newMax, 1.0f);
   c.range = range;
   c.timeValue = value;
-  writeKept(kDlyLTime + ch, value);
   startTimeChange(c, newMax * value);
   tempoSync(ch, bpm);
 }
@@ -413,7 +406,7 @@ void DelayLines::setTimeValue(int ch, float v) {
   if (c.mode == kNoteMode) return;
   const float value = limitUnit(v);
   c.timeValue = value;
-  startTimeChange(c, value * kRangeMaxMs[c.range]);
+  startTimeChange(c, value * kDelayRangeMs[c.range]);
 }
 
 void DelayLines::setNumerator(int ch, int step) {

@@ -14,15 +14,13 @@ class DelayLines {
   static constexpr int kHistory = 4;  // points of the cubic interpolation
   static constexpr int kTimeMode = 0;
   static constexpr int kNoteMode = 1;
-  static constexpr int kNumRanges = 3;
-  static constexpr float kRangeMaxMs[kNumRanges] = {100.0f, 1000.0f, 5000.0f};
   // The VCO clock never leaves this span, so a sample holds at most eight ticks.
   static constexpr float kMinClockRate = 0.125f;
   static constexpr float kMaxClockRate = 8.0f;
 
-  // kept48 is the engine's array of the 48 kept parameter values; range changes
-  // and the switch to time mode rewrite the range and time entries in it.
-  explicit DelayLines(Relaxed<float>* kept48);
+  // Range changes and the switch to time mode choose a new time value (and
+  // range) themselves; timeValue and rangeIndex tell which.
+  DelayLines();
 
   // Construction and resume with a new rate: fade factor, anti-alias filter,
   // buffers allocated anew, write positions at the start, read positions placed,
@@ -141,9 +139,6 @@ class DelayLines {
   int placedReadPosition(const Channel& c, int writePos) const;
   void startTimeChange(Channel& c, float ms);
   void keepTimeChooseRange(int ch);
-  void writeKept(int index, float v);
-
-  Relaxed<float>* kept_;
   Channel chan_[kChannels];
   Relaxed<float> manual_{0.0f};  // bipolar -1..1, not smoothed
   float manualExponent_ = 0.0f;  // last (1 - depth) * manual and its power of two

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/parameter_ids.h"
+#include "engine/parameter_table.h"
 #include "presets/factory_presets.h"
 
 namespace {
@@ -34,13 +34,6 @@ constexpr int kMaxDataByte = 127;
 
 constexpr char kReceiveMidi[] = "receiveVstMidiEvent";
 constexpr char kSendMidi[] = "sendVstMidiEvent";
-
-// Controller of each parameter 0..47 after construction.
-constexpr VstInt32 kDefaultControllers[CPresetSystemEffect::kNumPresetValues] = {
-    20, 22, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31,  41,  44,  45,  46,
-    47, 48, 49, 50, 51, 52, 53, 54, 56, 57, 58, 59,  60,  61,  62,  63,
-    75, 76, 77, 78, 79, 85, 86, 87, 88, 89, 90, 102, 103, 104, 105, 106,
-};
 
 // What the controller display shows: the 128 controllers, "not assigned", nothing.
 constexpr const char* kControllerNames[CPresetSystemEffect::kNumControllerNames] = {
@@ -315,7 +308,8 @@ void CPresetSystemEffect::applyAssignmentValue(VstInt32 parameter, float value) 
 void CPresetSystemEffect::setDefaultControllerMap() {
   if (!hasControllerTables()) return;
   for (int c = 0; c < kNumControllers; ++c) parameterOfController_[c] = kNone;
-  for (int p = 0; p < kNumPresetValues; ++p) assignController(p, kDefaultControllers[p]);
+  for (int p = 0; p < kNumPresetValues; ++p)
+    assignController(p, tyx::kParameterTable[p].defaultController);
   for (int p = 0; p < kNumPresetValues; ++p)
     assignment_[p] = encodeController(controllerOfParameter_[p]);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/parameter_table.h"
 
 namespace tyx {
 namespace {
@@ -77,10 +78,10 @@ TEST_F(EngineTest, ConstructionValues) {
   EXPECT_EQ(engine.driveWindowLength(), 4);
   EXPECT_FLOAT_EQ(engine.delayTimeMs(0), 2000.0f);
   EXPECT_FLOAT_EQ(engine.delayTimeMs(1), 2000.0f);
-  EXPECT_EQ(engine.keptValue(kVcoOn), 1.0f);
-  EXPECT_EQ(engine.keptValue(kModSource), 1.0f);
-  EXPECT_EQ(engine.keptValue(kRvbDamp), 0.1f);
-  EXPECT_EQ(engine.keptValue(kDlyLFb), 0.0f);
+  EXPECT_EQ(kParameterTable[kVcoOn].constructionValue, 1.0f);
+  EXPECT_EQ(kParameterTable[kModSource].constructionValue, 1.0f);
+  EXPECT_EQ(kParameterTable[kRvbDamp].constructionValue, 0.1f);
+  EXPECT_EQ(kParameterTable[kDlyLFb].constructionValue, 0.0f);
 }
 
 TEST_F(EngineTest, PlainEchoArrivesAfterTheDelayTime) {
@@ -103,8 +104,35 @@ TEST_F(EngineTest, TimeValueInNoteModeChangesNothingAndTimeModeKeepsTheNoteTime)
   EXPECT_FLOAT_EQ(engine.delayTimeMs(0), 375.0f);
   engine.setParameter(kDlyLMode, centre(0, 2));
   EXPECT_FLOAT_EQ(engine.delayTimeMs(0), 375.0f);
-  EXPECT_FLOAT_EQ(engine.keptValue(kDlyLRange), centre(1, 3)) << "375 ms needs the 1000 ms range";
-  EXPECT_NEAR(engine.keptValue(kDlyLTime), 0.375f, 1e-6f);
+}
+
+// The engine chooses range and time value itself in two cases, and says so.
+TEST_F(EngineTest, TimeModeReportsTheRangeThatHoldsTheNoteTime) {
+  for (int ch : {0, 1}) {
+    apply(engine, {{kDlyLNum + ch, centre(1, 5)}, {kDlyLDen + ch, centre(7, 13)}});  // 3/16
+    engine.setParameter(kDlyLMode + ch, centre(1, 2));
+    const ParameterChanges changes = engine.setParameter(kDlyLMode + ch, centre(0, 2));
+    ASSERT_EQ(changes.count, 2);
+    EXPECT_EQ(changes.change[0].index, kDlyLRange + ch);
+    EXPECT_FLOAT_EQ(changes.change[0].value, centre(1, 3)) << "375 ms needs the 1000 ms range";
+    EXPECT_EQ(changes.change[1].index, kDlyLTime + ch);
+    EXPECT_NEAR(changes.change[1].value, 0.375f, 1e-6f);
+    EXPECT_EQ(engine.setParameter(kDlyLMode + ch, centre(1, 2)).count, 0) << "note mode";
+  }
+}
+
+TEST_F(EngineTest, RangeChangeReportsTheRescaledTimeValue) {
+  for (int ch : {0, 1}) {
+    ParameterChanges changes = engine.setParameter(kDlyLRange + ch, centre(0, 3));
+    ASSERT_EQ(changes.count, 1);
+    EXPECT_EQ(changes.change[0].index, kDlyLTime + ch);
+    EXPECT_FLOAT_EQ(changes.change[0].value, 1.0f) << "2000 ms is beyond 100 ms";
+    changes = engine.setParameter(kDlyLRange + ch, centre(2, 3));
+    ASSERT_EQ(changes.count, 1);
+    EXPECT_FLOAT_EQ(changes.change[0].value, 0.02f) << "100 ms of 5000 ms";
+  }
+  EXPECT_EQ(engine.setParameter(kDlyLTime, 0.3f).count, 0);
+  EXPECT_EQ(engine.setParameter(kMainMix, 0.3f).count, 0);
 }
 
 TEST_F(EngineTest, TempoFollowsTheHostInNoteModeOnly) {

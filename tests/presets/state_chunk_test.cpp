@@ -138,6 +138,25 @@ TEST_F(StateChunkTest, RoundTripRestoresPresetsCurrentPresetAndAssignment) {
   EXPECT_EQ(chunkOf(*other), saved);
 }
 
+// Preset 0 is a current preset like any other: restoring selects it again, with its edits.
+TEST_F(StateChunkTest, RoundTripWithCurrentPresetZero) {
+  fx->selectPreset(0);
+  fx->setParameter(kMainOut, 0.61f);
+  fx->setParameter(kDlyRTime, 0.27f);
+  const Bytes saved = chunkOf(*fx);
+
+  resetHost();
+  auto other = makeTyx();
+  other->selectPreset(5);
+  ASSERT_NE(other->getParameter(kMainOut), 0.61f);
+  ASSERT_EQ(restore(*other, saved), 0);
+  EXPECT_EQ(other->getCurrentPreset(), 0);
+  EXPECT_FLOAT_EQ(other->getParameter(kMainOut), 0.61f);
+  EXPECT_FLOAT_EQ(other->getParameter(kDlyRTime), 0.27f);
+  EXPECT_EQ(engineValues(*other), engineValues(*fx));
+  EXPECT_EQ(chunkOf(*other), saved);
+}
+
 TEST_F(StateChunkTest, TheBufferHandedOutCanComeStraightBack) {
   changeState(*fx);
   const Bytes before = chunkOf(*fx);
