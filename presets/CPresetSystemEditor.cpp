@@ -56,7 +56,7 @@ float loadValue(const unsigned char* bytes, bool swap) {
   if (swap) word = reverseBytes(word);
   float value;
   std::memcpy(&value, &word, sizeof value);
-  return value;
+  return CPresetSystemEffect::finiteOrZero(value);
 }
 
 void storeValue(unsigned char* bytes, float value) {
