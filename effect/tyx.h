@@ -31,7 +31,9 @@ class Tyx : public CPresetSystemEffect, public tyx::EffectServices, private tyx:
   void getParameterLabel(VstInt32 index, char* label) override;
   void getParameterDisplay(VstInt32 index, char* text) override;
   bool getParameterProperties(VstInt32 index, VstParameterProperties* properties) override;
-  bool canParameterBeAutomated(VstInt32) override { return true; }
+  bool canParameterBeAutomated(VstInt32 index) override {
+    return index >= 0 && index < tyx::kNumParams;
+  }
   bool string2parameter(VstInt32, char*) override { return false; }
 
   // Programs: the host sees one; the presets live behind it.

@@ -86,7 +86,7 @@ void reverseWords(unsigned char* at, int count) {
 float readFloat(const unsigned char* at) {
   float value;
   std::memcpy(&value, at, kWordSize);
-  return value;
+  return CPresetSystemEffect::finiteOrZero(value);
 }
 
 void writeFloat(unsigned char* at, float value) {

@@ -20,7 +20,7 @@ float loadValue(const unsigned char* bytes, bool swap) {
   if (swap) word = reverseBytes(word);
   float value;
   std::memcpy(&value, &word, sizeof value);
-  return value;
+  return finiteOrZero(value);
 }
 
 void storeValue(unsigned char* bytes, float value) {

@@ -2,6 +2,8 @@
 
 // The unit of the preset store, the state chunk and the preset and bank images.
 
+#include <cmath>
+
 namespace tyx {
 
 constexpr int kNumPresets = 61;
@@ -13,5 +15,11 @@ struct PresetRecord {
   float values[kNumPresetValues];
 };
 static_assert(sizeof(PresetRecord) == 216, "preset record is 216 bytes");
+
+// A valid state never holds a NaN or an infinity: such a value read from a
+// chunk or a file is kept as 0.
+inline float finiteOrZero(float value) {
+  return std::isfinite(value) ? value : 0.0f;
+}
 
 }  // namespace tyx

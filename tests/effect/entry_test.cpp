@@ -98,6 +98,19 @@ TEST_F(ModuleTest, DispatcherAnswers) {
   EXPECT_EQ(dispatch(effect, effCanDo, 0, 0, midi), 0);
 }
 
+TEST_F(ModuleTest, OnlyTheParametersThereAreCanBeAutomated) {
+  ASSERT_NE(open(), nullptr);
+  struct Case {
+    VstInt32 index;
+    VstIntPtr expected;
+  };
+  const Case cases[] = {
+      {0, 1}, {47, 1}, {48, 1}, {95, 1}, {-1, 0}, {96, 0}, {INT32_MAX, 0}, {INT32_MIN, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(dispatch(effect, effCanBeAutomated, c.index), c.expected) << "index " << c.index;
+}
+
 TEST_F(ModuleTest, ProgramZeroOnlyAndSettingItChangesNothing) {
   ASSERT_NE(open(), nullptr);
   dispatch(effect, effSetProgram, 0, 5);
