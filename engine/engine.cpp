@@ -64,6 +64,22 @@ bool sameBits(const float* a, const float* b, int n) {
   return difference == 0;
 }
 
+// Input as the engine takes it: NaN and infinities as 0, and magnitudes below
+// the smallest normal float as a zero of the same sign. A non-finite sample
+// would otherwise circulate in the feedback loop for good, and subnormal ones
+// make every stage many times slower.
+inline float cleanInput(float x) {
+  constexpr std::uint32_t kSignBit = 0x80000000u;
+  constexpr std::uint32_t kExponentBits = 0x7f800000u;
+  std::uint32_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const std::uint32_t exponent = bits & kExponentBits;
+  if (exponent == kExponentBits) return 0.0f;
+  if (exponent == 0) bits &= kSignBit;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
 float limitMagnitudeToOne(float tap) {
   const float magnitude = std::fabs(tap);
   return magnitude > 1.0f ? tap / magnitude : tap;
@@ -502,7 +518,7 @@ __attribute__((flatten)) int Engine::runChunk(const float* inL, const float* inR
   int i = begin;
   for (; i < end; ++i) {
     if (settingsGeneration() != generation) break;
-    const float dryInL = inL[i], dryInR = inR[i];
+    const float dryInL = cleanInput(inL[i]), dryInR = cleanInput(inR[i]);
     float left, right;
     processSample<kSections>(dryInL, dryInR, left, right, settings, generation, state);
     if (settings.bypass) {
