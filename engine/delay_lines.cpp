@@ -347,6 +347,50 @@ void DelayLines::applyFades(Cursor& c, float& left, float& right) {
   right = right * c.fadeGain[1];
 }
 
+int DelayLines::blockReach(const Cursor& c) const {
+  int reach = bufferLength_;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    if (chan_[ch].fading || c.fadeGain[ch] < 1.0f) return 0;
+    int distance = c.writePos[ch] - c.readPos[ch];
+    if (distance < 0) distance += bufferLength_;
+    reach = std::min(reach, distance);
+  }
+  return reach;
+}
+
+// A ring segment at a time, so the copies run without a wrap test per sample.
+void DelayLines::copyFromRing(const float* ring, int& pos, float* to, int frames) const {
+  while (frames > 0) {
+    const int run = std::min(frames, bufferLength_ - pos);
+    std::copy(ring + pos, ring + pos + run, to);
+    to += run;
+    frames -= run;
+    pos += run;
+    if (pos >= bufferLength_) pos = 0;
+  }
+}
+
+void DelayLines::copyIntoRing(float* ring, int& pos, const float* from, int frames) const {
+  while (frames > 0) {
+    const int run = std::min(frames, bufferLength_ - pos);
+    std::copy(from, from + run, ring + pos);
+    from += run;
+    frames -= run;
+    pos += run;
+    if (pos >= bufferLength_) pos = 0;
+  }
+}
+
+void DelayLines::readBlock(Cursor& c, float* left, float* right, int frames) const {
+  copyFromRing(c.buffer[0], c.readPos[0], left, frames);
+  copyFromRing(c.buffer[1], c.readPos[1], right, frames);
+}
+
+void DelayLines::writeBlock(Cursor& c, const float* left, const float* right, int frames) const {
+  copyIntoRing(c.buffer[0], c.writePos[0], left, frames);
+  copyIntoRing(c.buffer[1], c.writePos[1], right, frames);
+}
+
 void DelayLines::fillAntiAliasStates(float lastL, float lastR) {
   const float last[kChannels] = {lastL, lastR};
   for (int ch = 0; ch < kChannels; ++ch) {

@@ -68,6 +68,13 @@ class DelayLines {
   void pushHistories(Cursor& cursor, float left, float right) const;
   void runVco(Cursor& cursor, float factorL, float factorR, float depth, float& outL, float& outR);
   void applyFades(Cursor& cursor, float& left, float& right);
+  // The direct path over a run of samples at once: possible while no fade is
+  // under way and no sample read in the run is written in it. blockReach is
+  // the longest such run (0 when a fade moves the gains). Reads come before
+  // writes, as they do sample by sample for every distance of at least the run.
+  int blockReach(const Cursor& cursor) const;
+  void readBlock(Cursor& cursor, float* left, float* right, int frames) const;
+  void writeBlock(Cursor& cursor, const float* left, const float* right, int frames) const;
   // End of a block with the VCO off: anti-alias states follow the last line inputs.
   void fillAntiAliasStates(float lastL, float lastR);
 
@@ -134,6 +141,8 @@ class DelayLines {
   float fadeGain(Channel& c, float gain, int writePos, int& readPos);
   void updateManualRate(float depth);
   int next(int pos) const { return pos + 1 >= bufferLength_ ? 0 : pos + 1; }
+  void copyFromRing(const float* ring, int& pos, float* to, int frames) const;
+  void copyIntoRing(float* ring, int& pos, const float* from, int frames) const;
   int distanceFor(float ms) const;
   void placeReadPosition(Channel& c);
   int placedReadPosition(const Channel& c, int writePos) const;

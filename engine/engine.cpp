@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -37,6 +38,22 @@ bool sameBits(const float* a, const float* b, int n) {
     difference |= x ^ y;
   }
   return difference == 0;
+}
+
+// Input as the engine takes it: NaN and infinities as 0, and magnitudes below
+// the smallest normal float as a zero of the same sign. A non-finite sample
+// would otherwise circulate in the feedback loop for good, and subnormal ones
+// make every stage many times slower.
+inline float cleanInput(float x) {
+  constexpr std::uint32_t kSignBit = 0x80000000u;
+  constexpr std::uint32_t kExponentBits = 0x7f800000u;
+  std::uint32_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const std::uint32_t exponent = bits & kExponentBits;
+  if (exponent == kExponentBits) return 0.0f;
+  if (exponent == 0) bits &= kSignBit;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
 }
 
 float limitMagnitudeToOne(float tap) {
@@ -428,9 +445,26 @@ __attribute__((flatten)) int Engine::runChunk(const float* inL, const float* inR
   const Switches settings = sw;
   RunState state = takeRunState();
   int i = begin;
+  [[maybe_unused]] StagedValues staged;
+  [[maybe_unused]] bool stagedFilled = false;
   for (; i < end; ++i) {
     if (settingsGeneration() != generation) break;
-    const float dryInL = inL[i], dryInR = inR[i];
+    if constexpr (stageable(kSections)) {
+      // Once the smoothers replay their settled cycle, runs of samples go
+      // through the stages one stage at a time. A run takes a microsecond or
+      // so; a setting written meanwhile lands at the next run, as it would
+      // had it been written that much later.
+      const int frames = std::min({end - i, kStageFrames, delay_.blockReach(state.lines)});
+      if (state.replaying && frames > 1) {
+        if (!stagedFilled) fillStagedValues(staged);
+        stagedFilled = true;
+        processStaged<kSections>(inL + i, inR + i, outL + i, outR ? outR + i : nullptr, frames,
+                                 settings, staged, state);
+        i += frames - 1;
+        continue;
+      }
+    }
+    const float dryInL = cleanInput(inL[i]), dryInR = cleanInput(inR[i]);
     float left, right;
     processSample<kSections>(dryInL, dryInR, left, right, settings, generation, state);
     if (settings.bypass) {
@@ -473,6 +507,139 @@ void Engine::process(const float* inL, const float* inR, float* outL, float* out
     done = (this->*kRunners[sw.sections()])(inL, inR, outL, outR, done, frames, sw, generation);
   }
   if (!vcoOn_) delay_.fillAntiAliasStates(lineInL_, lineInR_);
+}
+
+void Engine::fillStagedValues(StagedValues& v) const {
+  for (int k = 0; k <= kStageFrames; ++k) {
+    const float* const c = cycle_[k & 1];
+    v.inputGain[k] = c[kSmInputGain];
+    v.outputGain[k] = c[kSmOutputGain];
+    v.mix[k] = c[kSmMix];
+    v.feedbackL[k] = c[kSmFeedbackL];
+    v.feedbackR[k] = c[kSmFeedbackR];
+    v.panL[k] = c[kSmPanL];
+    v.panR[k] = c[kSmPanR];
+    v.driveGain[k] = c[kSmDriveGain];
+  }
+}
+
+// The same arithmetic as processSample, per sample and in the same order, but
+// stage by stage over the run: the element-wise stages become vector loops and
+// only the true recurrences (meters, drive windows, envelopes, reverb) stay
+// sample by sample.
+template <unsigned kSections>
+inline void Engine::processStaged(const float* inL, const float* inR, float* outL, float* outR,
+                                  int frames, const Switches& sw, const StagedValues& values,
+                                  RunState& st) {
+  constexpr bool kDriveOn = (kSections & kSectionDrive) != 0;
+  constexpr bool kReverbOn = (kSections & kSectionReverb) != 0;
+  const int n = frames;
+  // Sample j reads the cycle half the replay would give it.
+  const int phase = st.replayHalf ^ 1;
+  const float* const inputGain = values.inputGain + phase;
+  const float* const outputGain = values.outputGain + phase;
+  const float* const mix = values.mix + phase;
+  const float* const feedbackL = values.feedbackL + phase;
+  const float* const feedbackR = values.feedbackR + phase;
+  const float* const panL = values.panL + phase;
+  const float* const panR = values.panR + phase;
+  const float* const driveGain = values.driveGain + phase;
+
+  alignas(16) float cleanL[kStageFrames], cleanR[kStageFrames];
+  alignas(16) float dryL[kStageFrames], dryR[kStageFrames];
+  alignas(16) float delayedL[kStageFrames], delayedR[kStageFrames];
+  alignas(16) float tapL[kStageFrames + 1], tapR[kStageFrames + 1];  // entry j feeds sample j
+  alignas(16) float lineL[kStageFrames], lineR[kStageFrames];
+  alignas(16) float wetL[kStageFrames], wetR[kStageFrames];
+
+  // Input gain; the lines' outputs and the taps they give the next samples.
+  for (int j = 0; j < n; ++j) {
+    cleanL[j] = cleanInput(inL[j]);
+    cleanR[j] = cleanInput(inR[j]);
+    dryL[j] = inputGain[j] * cleanL[j];
+    dryR[j] = inputGain[j] * cleanR[j];
+  }
+  delay_.readBlock(st.lines, delayedL, delayedR, n);
+  tapL[0] = st.tapL;
+  tapR[0] = st.tapR;
+  for (int j = 0; j < n; ++j) {
+    float l = delayedL[j] * sw.feedbackSign[0];
+    float r = delayedR[j] * sw.feedbackSign[1];
+    if (!kDriveOn) {
+      l = limitMagnitudeToOne(l);
+      r = limitMagnitudeToOne(r);
+    }
+    tapL[j + 1] = l;
+    tapR[j + 1] = r;
+  }
+  // Line inputs with the feedback.
+  for (int j = 0; j < n; ++j) {
+    float l = dryL[j], r = dryR[j];
+    delay_.addFeedback(l, r, tapL[j], tapR[j], feedbackL[j], feedbackR[j], panL[j], panR[j]);
+    lineL[j] = l;
+    lineR[j] = r;
+  }
+  // The recurrences: meters, drive windows and gain, envelopes.
+  for (int j = 0; j < n; ++j) {
+    updateMeters(st.meters, dryL[j], dryR[j]);
+    const float magnitudeL = std::fabs(lineL[j]), magnitudeR = std::fabs(lineR[j]);
+    drive_.updateWindows(st.drive, magnitudeL, magnitudeR, driveGain[j]);
+    if (kDriveOn) drive_.apply(st.drive, lineL[j], lineR[j]);
+    Modulation::updateEnvelope<false>(st.envelopes, magnitudeL, magnitudeR, 0.0f, sw.envelope);
+  }
+  delay_.writeBlock(st.lines, lineL, lineR, n);
+
+  // Wet pair, mix, reverb, output gain, bypass.
+  for (int j = 0; j < n; ++j) {
+    const float dryShare = 1.0f - mix[j];
+    float l = delayedL[j] * sw.outputSign[0] * mix[j];
+    float r = delayedR[j] * sw.outputSign[1] * mix[j];
+    if (!kReverbOn || sw.reverbOut) {
+      l += dryShare * dryL[j];
+      r += dryShare * dryR[j];
+    }
+    wetL[j] = l;
+    wetR[j] = r;
+  }
+  if (kReverbOn) {
+    float guard = st.reverbGuard;
+    for (int j = 0; j < n; ++j) {
+      guard = -guard;
+      reverb_.process(wetL[j] + guard, wetR[j] + guard, wetL[j], wetR[j]);
+    }
+    if (!sw.reverbOut) {
+      for (int j = 0; j < n; ++j) {
+        wetL[j] += (1.0f - mix[j]) * dryL[j];
+        wetR[j] += (1.0f - mix[j]) * dryR[j];
+      }
+    }
+  }
+  for (int j = 0; j < n; ++j) {
+    float l = wetL[j] * outputGain[j];
+    float r = wetR[j] * outputGain[j];
+    if (sw.bypass) {
+      l = cleanL[j];
+      r = cleanR[j];
+    }
+    if (outR) {
+      outL[j] = l;
+      outR[j] = r;
+    } else {
+      outL[j] = 0.5f * r + 0.5f * l;
+    }
+  }
+
+  // What the last sample leaves for the next.
+  st.tapL = tapL[n];
+  st.tapR = tapR[n];
+  st.lineInL = lineL[n - 1];
+  st.lineInR = lineR[n - 1];
+  st.factorL = st.factorR = st.cutoffFactor = 1.0f;
+  if (n & 1) {
+    st.smoothingGuard = -st.smoothingGuard;
+    st.reverbGuard = -st.reverbGuard;
+    st.replayHalf ^= 1;
+  }
 }
 
 template <unsigned kSections>

@@ -187,6 +187,25 @@ class Engine {
   void storeRunState(const RunState& state);
   void updateMeters(MeterCursor& meters, float left, float right);
   Switches readSwitches() const;
+  // Sections whose stages can run over a run of samples at once (the direct
+  // path, no modulation, no filter): without the clock or a time-varying
+  // filter, the only sample-to-sample link is the feedback tap, and while no
+  // sample read in the run is written in it, all taps are known in advance.
+  static constexpr bool stageable(unsigned sections) {
+    return (sections & (kSectionVco | kSectionMod | kSectionFilter)) == 0;
+  }
+  static constexpr int kStageFrames = 64;
+  // The settled smoothers' two alternating value sets, as sequences over a
+  // run: sample j of a run reads entry j + phase.
+  struct StagedValues {
+    float inputGain[kStageFrames + 1], outputGain[kStageFrames + 1], mix[kStageFrames + 1];
+    float feedbackL[kStageFrames + 1], feedbackR[kStageFrames + 1];
+    float panL[kStageFrames + 1], panR[kStageFrames + 1], driveGain[kStageFrames + 1];
+  };
+  void fillStagedValues(StagedValues& values) const;
+  template <unsigned kSections>
+  void processStaged(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                     const Switches& sw, const StagedValues& values, RunState& state);
   template <unsigned kSections>
   void processSample(float inL, float inR, float& outL, float& outR, const Switches& sw,
                      std::uint32_t generation, RunState& state);
