@@ -1,0 +1,1057 @@
+#!/usr/bin/env python3
+"""Draws the Tyx 27 panel artwork and writes resources/bitmaps/<id>.bmp.
+
+Needs Debian's python3-pil and fonts-dejavu-core. The output is committed, so a
+build never runs this. Every run writes the same bytes.
+
+How the pieces fit: first the bare panel is drawn (plates, frames, legends,
+scales, windows). Every control bitmap is then drawn over the crop of that bare
+panel under the control, so the bitmaps are opaque yet seamless. A bitmap used
+by several controls is checked to sit on identical panel pixels everywhere.
+Finally the window background (128) is the bare panel with every control's
+resting frame pasted in, so it already looks complete on its own.
+"""
+
+import math
+import os
+import struct
+import sys
+
+from PIL import Image, ImageDraw, ImageFont
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT_DIR = os.path.join(HERE, "bitmaps")
+FONT_DIR = "/usr/share/fonts/truetype/dejavu"
+
+WIDTH, HEIGHT = 875, 171
+SS = 4  # supersampling factor for round shapes
+
+# ---------------------------------------------------------------- colours
+PANEL = (38, 41, 46)
+PLATE = (50, 54, 60)
+PLATE_EDGE_LIGHT = (78, 83, 91)
+PLATE_EDGE_DARK = (26, 28, 31)
+FRAME_LINE = (112, 118, 127)
+LEGEND = (214, 216, 219)
+SCALE_TEXT = (150, 156, 164)
+TICK = (176, 181, 188)
+RECESS = (16, 17, 19)
+STRIP = (24, 25, 28)
+STRIP_TEXT = (168, 172, 178)
+LCD_FILL = (189, 207, 218)
+LCD_FRAME = (36, 36, 32)
+AMBER = (255, 168, 56)
+AMBER_DIM = (92, 70, 44)
+LED_RED = (255, 40, 24)
+DISPLAY_WINDOW = (22, 6, 6)
+SEGMENT_OFF = (52, 16, 14)
+SEGMENT_ON = (255, 44, 28)
+
+# ---------------------------------------------------------------- fonts
+_fonts = {}
+
+
+def font(size, bold=True, condensed=True, mono=False):
+    if mono:
+        name = "DejaVuSansMono-Bold.ttf" if bold else "DejaVuSansMono.ttf"
+    else:
+        name = "DejaVuSans"
+        if condensed:
+            name += "Condensed"
+        if bold:
+            name += "-Bold"
+        name += ".ttf"
+    key = (name, size)
+    if key not in _fonts:
+        _fonts[key] = ImageFont.truetype(os.path.join(FONT_DIR, name), size)
+    return _fonts[key]
+
+
+def text(draw, xy, s, size=7, fill=LEGEND, anchor="mm", bold=True, condensed=True):
+    draw.text(xy, s, font=font(size, bold, condensed), fill=fill, anchor=anchor)
+
+
+def spaced_text(draw, xy, s, size, fill, spacing, anchor="m", bold=True, condensed=False):
+    """Letter-spaced text, centred (anchor m) or left-aligned (l) at xy's height."""
+    f = font(size, bold, condensed)
+    widths = [f.getlength(c) for c in s]
+    total = sum(widths) + spacing * (len(s) - 1)
+    x = xy[0] - total / 2 if anchor == "m" else xy[0]
+    for c, w in zip(s, widths):
+        draw.text((round(x), xy[1]), c, font=f, fill=fill, anchor="lm")
+        x += w + spacing
+
+
+# ---------------------------------------------------------------- geometry tables
+# Control rectangles: (bitmap id, left, top, width, frame height, frame shown in 128).
+KNOB_W = {130: 37, 131: 37, 139: 37, 142: 37, 137: 37}
+KNOB_H = {133: 37, 135: 37, 136: 37, 137: 37}
+
+
+def knob_size(bid):
+    return KNOB_W.get(bid, 36), KNOB_H.get(bid, 36)
+
+
+# Knobs: bitmap, left, top, label, scale ends, accent colour of the cap insert.
+DELAY_ACCENT = (230, 230, 226)
+FILTER_ACCENT = (255, 150, 50)
+MOD_ACCENT = (96, 170, 255)
+DRIVE_ACCENT = (255, 90, 60)
+CLOCK_ACCENT = (110, 220, 140)
+MAIN_ACCENT = (240, 240, 240)
+REVERB_ACCENT = (190, 140, 255)
+
+KNOBS = [
+    # bitmap, x, y, label, low, high, accent, resting value
+    (130, 162, 29, "feedback", "0", "10", DELAY_ACCENT, 0.35),
+    (130, 209, 29, "fb pan", "L", "R", DELAY_ACCENT, 0.0),
+    (131, 162, 93, "feedback", "0", "10", DELAY_ACCENT, 0.35),
+    (131, 209, 93, "fb pan", "L", "R", DELAY_ACCENT, 1.0),
+    (132, 486, 29, "reso", "0", "10", FILTER_ACCENT, 0.3),
+    (133, 440, 28, "cutoff", "50", "16k", FILTER_ACCENT, 0.7),
+    (134, 533, 29, "mod", "\u2212", "+", FILTER_ACCENT, 0.5),
+    (135, 392, 93, "phase", "\u221290", "+90", MOD_ACCENT, 0.5),
+    (136, 439, 93, "source", "lfo", "env", MOD_ACCENT, 0.0),
+    (137, 486, 93, "sens", "0", "10", MOD_ACCENT, 0.1),
+    (137, 532, 93, "speed", "fast", "slow", MOD_ACCENT, 0.1),
+    (138, 600, 29, "drive", "0", "24", DRIVE_ACCENT, 0.2),
+    (139, 672, 29, "input", "\u2212\u221e", "+12", MAIN_ACCENT, 0.5),
+    (139, 719, 29, "mix", "dry", "wet", MAIN_ACCENT, 0.5),
+    (139, 766, 29, "output", "\u2212\u221e", "+12", MAIN_ACCENT, 0.5),
+    (140, 599, 93, "manual", "0.5", "2", CLOCK_ACCENT, 0.5),
+    (141, 646, 93, "mod", "\u2212", "+", CLOCK_ACCENT, 0.5),
+    (142, 758, 93, "damp", "0", "10", REVERB_ACCENT, 0.5),
+    (143, 805, 93, "amount", "0", "10", REVERB_ACCENT, 0.3),
+]
+KNOB_FRAMES = 101
+KNOB_SWEEP_DEG = 300.0  # from 7 o'clock to 5 o'clock
+
+# Round push buttons (off, on): bitmap, x, y.
+ROUND_BUTTONS = [(149, 67, 70), (145, 258, 54), (146, 258, 118), (147, 258, 27), (148, 258, 91)]
+BYPASS_BUTTON = (144, 814, 44)
+
+# Slide switches: bitmap, x, y, width, frame height, positions, resting position.
+SLIDE_SWITCHES = [
+    (150, 87, 25, 27, 13, 2, 0),
+    (150, 87, 89, 27, 13, 2, 0),
+    (153, 122, 25, 30, 13, 3, 1),
+    (153, 122, 89, 30, 13, 3, 1),
+    (151, 321, 89, 22, 12, 2, 0),
+    (154, 397, 25, 31, 11, 3, 0),
+    (154, 397, 55, 31, 11, 3, 0),
+    (152, 721, 89, 23, 12, 2, 0),
+    (152, 721, 120, 23, 12, 2, 0),
+]
+
+# Vertical section names (off, on): bitmap, x, y, width, frame height, name.
+SECTION_NAMES = [
+    (158, 382, 19, 6, 25, "FILTER"),
+    (157, 585, 19, 7, 25, "DRIVE"),
+    (159, 657, 18, 7, 35, "MAIN"),
+    (160, 290, 82, 8, 26, "MOD"),
+    (155, 584, 83, 8, 26, "CLOCK"),
+    (161, 697, 82, 7, 26, "REVERB"),
+]
+
+# Value display: digits (bitmap, x), points and colons (x).
+DIGIT_TOP = 26
+DIGITS = [(165, 298), (164, 314), (164, 330), (164, 347)]
+POINTS = [311, 327, 343]
+POINT_TOP = 40
+COLONS = [311, 327, 344]
+COLON_TOP = 30
+DISPLAY_WINDOW_RECT = (294, 23, 364, 45)
+
+# Step buttons (up, pressed): bitmap, x, y, width, direction (-1 left, +1 right).
+STEP_BUTTONS = [
+    (168, 91, 50, 19, -1),
+    (167, 127, 50, 20, +1),
+    (170, 91, 114, 19, -1),
+    (169, 128, 114, 19, +1),
+    (172, 305, 114, 19, -1),
+    (171, 341, 114, 19, +1),
+]
+
+# Drag strips without a bitmap (left, top, right, bottom; exclusive ends).
+DRAG_STRIPS = [(113, 48, 124, 70), (113, 112, 124, 134), (324, 114, 341, 133)]
+
+METERS = [(43, 23), (43, 87)]
+METER_W, METER_H, METER_FRAMES, METER_LEDS = 7, 45, 21, 15
+
+WAVE_SWITCH = (174, 370, 81)
+WAVE_W, WAVE_H, WAVE_FRAMES = 16, 56, 5
+
+LOGO_RECT = (307, 51, 352, 75)
+
+# Preset strip: bitmap, x, y, frame height, frames.
+PRESET_BUTTONS = [
+    (995, 342, 156, 13, 5),
+    (990, 87, 156, 15, 3),
+    (991, 36, 156, 15, 3),
+    (992, 53, 156, 13, 3),
+    (990, 179, 156, 15, 3),
+    (991, 116, 156, 15, 3),
+    (993, 134, 156, 13, 3),
+    (990, 423, 156, 15, 3),
+    (991, 390, 156, 15, 3),
+    (990, 488, 156, 15, 3),
+    (991, 454, 156, 15, 3),
+    (998, 790, 155, 16, 3),
+    (990, 660, 156, 15, 3),
+    (991, 612, 156, 15, 3),
+    (994, 630, 156, 13, 3),
+    (999, 815, 155, 16, 3),
+]
+PRESET_WIDTHS = {990: 17, 991: 17, 992: 32, 993: 44, 994: 28, 995: 30, 998: 24, 999: 24}
+NAME_FIELD = (210, 157, 322, 169)
+PRESET_MENU = (322, 157, 335, 169)
+CONTROLLER_DISPLAY = (692, 157, 782, 169)
+STRIP_TOP = 153
+
+# Section plates (inclusive pixel bounds).
+PLATES = {
+    "delay": (32, 15, 286, 141),
+    "display": (288, 15, 375, 77),
+    "filter": (378, 15, 577, 77),
+    "drive": (580, 15, 651, 77),
+    "main": (654, 15, 845, 77),
+    "mod": (288, 80, 577, 141),
+    "clock": (580, 80, 690, 141),
+    "reverb": (693, 80, 845, 141),
+}
+DELAY_ROW_STEP = 64  # the right delay row repeats the left one this far down
+DELAY_DIVIDER_Y = 78
+
+
+# ---------------------------------------------------------------- small helpers
+def lerp(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3))
+
+
+def up(img):
+    return img.resize((img.width * SS, img.height * SS), Image.NEAREST)
+
+
+def down(img):
+    return img.reduce(SS)
+
+
+def ellipse_ss(draw, cx, cy, r, **kw):
+    draw.ellipse([(cx - r) * SS, (cy - r) * SS, (cx + r) * SS - 1, (cy + r) * SS - 1], **kw)
+
+
+def shaded_disc(draw, cx, cy, r, dark, light, steps=24, light_dir=(-0.45, -0.55)):
+    """A disc lit from the upper left: concentric circles sliding toward the light."""
+    for i in range(steps):
+        t = i / (steps - 1)
+        rr = r * (1 - 0.78 * t)
+        ox = light_dir[0] * r * 0.45 * t
+        oy = light_dir[1] * r * 0.45 * t
+        ellipse_ss(draw, cx + ox, cy + oy, rr, fill=lerp(dark, light, t**1.3))
+
+
+def stack(frames):
+    w, h = frames[0].size
+    out = Image.new("RGB", (w, h * len(frames)))
+    for k, f in enumerate(frames):
+        out.paste(f, (0, k * h))
+    return out
+
+
+def rounded(draw, box, r, **kw):
+    draw.rounded_rectangle(box, r, **kw)
+
+
+# ---------------------------------------------------------------- the bare panel
+def draw_screw(draw, cx, cy):
+    draw.ellipse([cx - 4, cy - 4, cx + 4, cy + 4], fill=(20, 21, 23))
+    draw.ellipse([cx - 3, cy - 3, cx + 3, cy + 3], fill=(120, 124, 130))
+    draw.ellipse([cx - 2, cy - 3, cx + 2, cy + 1], fill=(156, 160, 166))
+    draw.line([cx - 2, cy, cx + 2, cy], fill=(52, 54, 58))
+    draw.line([cx, cy - 2, cx, cy + 2], fill=(52, 54, 58))
+
+
+def draw_ears(draw):
+    for x0, x1 in ((0, 29), (848, 874)):
+        draw.rectangle([x0, 0, x1, STRIP_TOP - 1], fill=(44, 47, 52))
+        edge = x1 if x0 == 0 else x0
+        draw.line([edge, 0, edge, STRIP_TOP - 1], fill=PLATE_EDGE_DARK)
+        cx = (x0 + x1) // 2
+        for cy in (26, 127):
+            # slotted rack hole with a screw in it
+            rounded(draw, [cx - 6, cy - 5, cx + 6, cy + 5], 5, fill=(14, 15, 17))
+            draw_screw(draw, cx, cy)
+
+
+def draw_plate(draw, box):
+    x0, y0, x1, y1 = box
+    rounded(draw, [x0, y0, x1, y1], 4, fill=PLATE)
+    # a bevel: light along the top and left, dark along the bottom and right
+    draw.line([x0 + 3, y0, x1 - 3, y0], fill=PLATE_EDGE_LIGHT)
+    draw.line([x0, y0 + 3, x0, y1 - 3], fill=PLATE_EDGE_LIGHT)
+    draw.line([x0 + 3, y1, x1 - 3, y1], fill=PLATE_EDGE_DARK)
+    draw.line([x1, y0 + 3, x1, y1 - 3], fill=PLATE_EDGE_DARK)
+
+
+def draw_vertical_text(img, box, s, size, fill, bg):
+    """Text reading from bottom to top, centred in box (inclusive bounds)."""
+    x0, y0, x1, y1 = box
+    w, h = x1 - x0 + 1, y1 - y0 + 1
+    tmp = Image.new("RGB", (h, w), bg)
+    d = ImageDraw.Draw(tmp)
+    spaced_text(d, (h / 2, w / 2), s, size, fill, 1)
+    img.paste(tmp.rotate(90, expand=True), (x0, y0))
+
+
+def draw_knob_scale(draw, cx, label_y, scale_y, low, high, label):
+    draw.text((cx, label_y), label, font=font(7), fill=LEGEND, anchor="mm")
+    fs = font(6, bold=False)
+    draw.text((cx - 12, scale_y), low, font=fs, fill=SCALE_TEXT, anchor="mm")
+    draw.text((cx + 12, scale_y), high, font=fs, fill=SCALE_TEXT, anchor="mm")
+
+
+def draw_slide_legends(draw, x, y, w, labels, size=6):
+    """Legends above a slide switch: the outer ones flush with its ends, so they never touch."""
+    n = len(labels)
+    for i, s in enumerate(labels):
+        if i == 0:
+            xy, anchor = (x - 1, y - 4), "lm"
+        elif i == n - 1:
+            xy, anchor = (x + w + 1, y - 4), "rm"
+        else:
+            xy, anchor = (x + w * (i + 0.5) / n, y - 4), "mm"
+        draw.text(xy, s, font=font(size), fill=LEGEND, anchor=anchor)
+
+
+def draw_meter_bezel(draw, x, y):
+    draw.rectangle([x - 2, y - 2, x + METER_W + 1, y + METER_H + 1], fill=PLATE_EDGE_DARK)
+    draw.rectangle([x - 1, y - 1, x + METER_W, y + METER_H], fill=RECESS)
+    fs = font(5, bold=False)
+    for db, label in ((0, "0"), (-6, "6"), (-12, "12"), (-24, "24")):
+        ty = y + round((-db / 24) * (METER_H - 3)) + 1
+        draw.line([x + METER_W + 2, ty, x + METER_W + 3, ty], fill=SCALE_TEXT)
+        draw.text((x + METER_W + 5, ty), label, font=fs, fill=SCALE_TEXT, anchor="lm")
+
+
+def draw_drag_strip(img, box):
+    x0, y0, x1, y1 = box
+    d = ImageDraw.Draw(img)
+    d.rectangle([x0, y0, x1 - 1, y1 - 1], fill=PLATE_EDGE_DARK)
+    d.rectangle([x0 + 1, y0 + 1, x1 - 2, y1 - 2], fill=(30, 32, 35))
+    # ribs of a jog strip, lit from above
+    for y in range(y0 + 2, y1 - 2, 3):
+        d.line([x0 + 2, y, x1 - 3, y], fill=(86, 90, 97))
+        d.line([x0 + 2, y + 1, x1 - 3, y + 1], fill=(18, 19, 21))
+
+
+def draw_delay_row(img, draw, dy, name):
+    draw_vertical_text(img, (34, 20 + dy, 40, 70 + dy), name, 6, LEGEND, PLATE)
+    draw_meter_bezel(draw, METERS[0][0], METERS[0][1] + dy)
+    draw_slide_legends(draw, 87, 25 + dy, 27, ["time", "note"])
+    draw_slide_legends(draw, 122, 25 + dy, 30, ["0.1", "1", "5 s"])
+    text(draw, (119, 73 + dy), "delay time", 6)
+    text(draw, (270, 21 + dy), "invert", 6)
+    text(draw, (252, 37 + dy), "fb", 6, fill=SCALE_TEXT)
+    text(draw, (252, 64 + dy), "dly", 6, fill=SCALE_TEXT)
+
+
+def draw_display_section(img, draw):
+    x0, y0, x1, y1 = DISPLAY_WINDOW_RECT
+    spaced_text(draw, (329, 19), "TEMPO \u00b7 VALUE", 5, LEGEND, 1)
+    draw.rectangle([x0 - 2, y0 - 2, x1 + 2, y1 + 2], fill=PLATE_EDGE_DARK)
+    draw.rectangle([x0 - 1, y0 - 1, x1 + 1, y1 + 1], fill=(70, 74, 80))
+    draw.rectangle([x0, y0, x1, y1], fill=DISPLAY_WINDOW)
+    # logo
+    lx0, ly0, lx1, ly1 = LOGO_RECT
+    cx = (lx0 + lx1) / 2
+    draw.text((cx, ly0 + 9), "Tyx 27", font=font(14, bold=True, condensed=False),
+              fill=(236, 236, 236), anchor="mm")
+    spaced_text(draw, (cx, ly0 + 20), "VANTREL", 5, (180, 184, 190), 1)
+
+
+def draw_bare_panel():
+    img = Image.new("RGB", (WIDTH, HEIGHT), PANEL)
+    draw = ImageDraw.Draw(img)
+    draw_ears(draw)
+    for box in PLATES.values():
+        draw_plate(draw, box)
+
+    # top margin: product line
+    spaced_text(draw, (36, 7), "STEREO DELAY", 6, (150, 156, 164), 2, anchor="l")
+    spaced_text(draw, (843 - 64, 7), "VANTREL", 6, (150, 156, 164), 2, anchor="l")
+
+    # the two delay rows and the link between them
+    d0 = PLATES["delay"]
+    draw.line([d0[0] + 1, DELAY_DIVIDER_Y, 54, DELAY_DIVIDER_Y], fill=PLATE_EDGE_DARK)
+    draw.line([93, DELAY_DIVIDER_Y, d0[2] - 1, DELAY_DIVIDER_Y], fill=PLATE_EDGE_DARK)
+    draw.line([d0[0] + 1, DELAY_DIVIDER_Y + 1, 54, DELAY_DIVIDER_Y + 1], fill=PLATE_EDGE_LIGHT)
+    draw.line([93, DELAY_DIVIDER_Y + 1, d0[2] - 1, DELAY_DIVIDER_Y + 1], fill=PLATE_EDGE_LIGHT)
+    draw_delay_row(img, draw, 0, "LEFT")
+    draw_delay_row(img, draw, DELAY_ROW_STEP, "RIGHT")
+    text(draw, (60, 80), "link", 6)
+
+    draw_display_section(img, draw)
+
+    # filter
+    draw_slide_legends(draw, 397, 25, 31, ["in", "fb", "fx"])
+    draw_slide_legends(draw, 397, 55, 31, ["LP", "BP", "HP"])
+    # modulation
+    text(draw, (310, 95), "lfo", 6)
+    draw_slide_legends(draw, 321, 89, 22, ["Hz", "note"])
+    text(draw, (332, 108), "rate", 6)
+    # reverb
+    draw_slide_legends(draw, 721, 89, 23, ["fx", "out"])
+    text(draw, (732, 115), "spring  plate", 6)
+    # main
+    text(draw, (826, 38), "bypass", 6)
+
+    for bid, x, y, label, low, high, _accent, _v in KNOBS:
+        w, h = knob_size(bid)
+        draw_knob_scale(draw, x + w / 2, y - 5, y + h + 3, low, high, label)
+
+    for box in DRAG_STRIPS:
+        draw_drag_strip(img, box)
+
+    draw_preset_strip(img, draw)
+    return img
+
+
+def draw_lcd(draw, box):
+    x0, y0, x1, y1 = box
+    draw.rectangle([x0, y0, x1 - 1, y1 - 1], fill=LCD_FILL, outline=LCD_FRAME)
+
+
+def draw_preset_strip(img, draw):
+    draw.rectangle([0, STRIP_TOP, WIDTH - 1, HEIGHT - 1], fill=STRIP)
+    draw.line([0, STRIP_TOP, WIDTH - 1, STRIP_TOP], fill=(64, 68, 74))
+    draw.line([0, STRIP_TOP + 1, WIDTH - 1, STRIP_TOP + 1], fill=(12, 12, 14))
+    draw_lcd(draw, NAME_FIELD)
+    mx0, my0, mx1, my1 = PRESET_MENU
+    draw.rectangle([mx0, my0, mx1 - 1, my1 - 1], fill=(70, 74, 80), outline=LCD_FRAME)
+    cx = (mx0 + mx1 - 1) / 2
+    draw.polygon([(cx - 3, my0 + 4), (cx + 3, my0 + 4), (cx, my0 + 8)], fill=LEGEND)
+    draw_lcd(draw, CONTROLLER_DISPLAY)
+    text(draw, (415, 163), "A", 7, fill=STRIP_TEXT)
+    text(draw, (479, 163), "B", 7, fill=STRIP_TEXT)
+    text(draw, (380, 163), "memo", 5, fill=STRIP_TEXT)
+    text(draw, (685, 163), "cc", 6, fill=STRIP_TEXT)
+    spaced_text(draw, (560, 163), "VANTREL  TYX 27", 6, (110, 114, 120), 2)
+
+
+# ---------------------------------------------------------------- knobs
+def knob_body(bg, accent):
+    """Static part of a knob at SS scale: shadow, skirt, cap, insert, scale ticks."""
+    w, h = bg.size
+    img = up(bg)
+    d = ImageDraw.Draw(img)
+    cx, cy = w / 2, h / 2
+    # scale: 11 ticks over the sweep, ends longer
+    for i in range(11):
+        a = math.radians(-KNOB_SWEEP_DEG / 2 + KNOB_SWEEP_DEG * i / 10)
+        r0 = 14.6 if i in (0, 10) else 15.3
+        r1 = 17.6
+        sx, sy = math.sin(a), -math.cos(a)
+        d.line([((cx + sx * r0) * SS, (cy + sy * r0) * SS),
+                ((cx + sx * r1) * SS, (cy + sy * r1) * SS)], fill=TICK, width=SS)
+    # soft drop shadow to the lower right
+    for i, alpha in enumerate((0.25, 0.35, 0.5)):
+        ellipse_ss(d, cx + 1.2, cy + 1.6, 13.2 - i * 0.6, fill=lerp(PLATE, (0, 0, 0), alpha))
+    # skirt: dark metal ring, cap: satin black with a highlight
+    shaded_disc(d, cx, cy, 12.6, (20, 21, 23), (92, 96, 102))
+    ellipse_ss(d, cx, cy, 10.4, fill=(14, 15, 16))
+    shaded_disc(d, cx, cy, 10.0, (30, 31, 34), (110, 114, 120))
+    ellipse_ss(d, cx, cy, 7.4, fill=(38, 40, 44))
+    shaded_disc(d, cx, cy, 7.0, (44, 46, 50), (72, 75, 80), steps=12)
+    return img
+
+
+def knob_frame(body, accent, value):
+    img = body.copy()
+    d = ImageDraw.Draw(img)
+    w, h = img.width / SS, img.height / SS
+    cx, cy = w / 2, h / 2
+    a = math.radians(-KNOB_SWEEP_DEG / 2 + KNOB_SWEEP_DEG * value)
+    sx, sy = math.sin(a), -math.cos(a)
+    # grip notches on the skirt turn with the knob
+    for i in range(12):
+        b = a + math.pi / 12 + i * math.pi / 6
+        bx, by = math.sin(b), -math.cos(b)
+        d.line([((cx + bx * 10.9) * SS, (cy + by * 10.9) * SS),
+                ((cx + bx * 12.3) * SS, (cy + by * 12.3) * SS)], fill=(12, 12, 13), width=SS)
+    # pointer: a white line from the insert to the rim, with a dark edge for contrast
+    p0, p1 = 3.0, 11.8
+    nx, ny = -sy, sx
+    quad = [((cx + sx * p0 + nx * 1.0) * SS, (cy + sy * p0 + ny * 1.0) * SS),
+            ((cx + sx * p1 + nx * 0.9) * SS, (cy + sy * p1 + ny * 0.9) * SS),
+            ((cx + sx * p1 - nx * 0.9) * SS, (cy + sy * p1 - ny * 0.9) * SS),
+            ((cx + sx * p0 - nx * 1.0) * SS, (cy + sy * p0 - ny * 1.0) * SS)]
+    d.polygon(quad, fill=(8, 8, 9))
+    inner = [((cx + sx * (p0 + 0.4) + nx * 0.55) * SS, (cy + sy * (p0 + 0.4) + ny * 0.55) * SS),
+             ((cx + sx * (p1 - 0.3) + nx * 0.5) * SS, (cy + sy * (p1 - 0.3) + ny * 0.5) * SS),
+             ((cx + sx * (p1 - 0.3) - nx * 0.5) * SS, (cy + sy * (p1 - 0.3) - ny * 0.5) * SS),
+             ((cx + sx * (p0 + 0.4) - nx * 0.55) * SS, (cy + sy * (p0 + 0.4) - ny * 0.55) * SS)]
+    d.polygon(inner, fill=(244, 244, 240))
+    # coloured insert marks the section
+    ellipse_ss(d, cx, cy, 2.6, fill=lerp(accent, (0, 0, 0), 0.35))
+    ellipse_ss(d, cx - 0.4, cy - 0.4, 1.9, fill=accent)
+    return down(img)
+
+
+def make_knob(bg, accent):
+    body = knob_body(bg, accent)
+    return [knob_frame(body, accent, k / (KNOB_FRAMES - 1)) for k in range(KNOB_FRAMES)]
+
+
+# ---------------------------------------------------------------- buttons and switches
+def round_button(bg, on):
+    w, h = bg.size
+    img = up(bg)
+    d = ImageDraw.Draw(img)
+    cx, cy = w / 2, h / 2
+    ellipse_ss(d, cx + 0.6, cy + 0.9, 8.6, fill=lerp(PLATE, (0, 0, 0), 0.5))
+    ellipse_ss(d, cx, cy, 8.2, fill=(14, 15, 16))
+    # bezel ring, lit from the upper left
+    shaded_disc(d, cx, cy, 7.6, (60, 63, 68), (150, 154, 160), steps=10)
+    if on:
+        ellipse_ss(d, cx, cy, 5.8, fill=(120, 50, 10))
+        shaded_disc(d, cx, cy, 5.4, (230, 110, 20), (255, 226, 150), steps=14, light_dir=(0, 0))
+    else:
+        ellipse_ss(d, cx, cy, 5.8, fill=(22, 22, 24))
+        shaded_disc(d, cx, cy, 5.4, (46, 40, 36), (92, 82, 74), steps=12)
+    return down(img)
+
+
+def bypass_button(bg, on):
+    w, h = bg.size
+    img = up(bg)
+    d = ImageDraw.Draw(img)
+    s = SS
+    d.rounded_rectangle([1 * s, 1 * s, (w - 1) * s, (h - 1) * s], 3 * s, fill=(10, 10, 11))
+    top = (88, 92, 98) if not on else (72, 76, 82)
+    d.rounded_rectangle([2 * s, 2 * s, (w - 2) * s, (h - 2) * s], 2 * s, fill=top)
+    inset = 1 if on else 0
+    d.rounded_rectangle([(3 + inset) * s, (3 + inset) * s, (w - 3) * s, (h - 3) * s], 2 * s,
+                        fill=(58, 61, 66) if not on else (48, 50, 54))
+    # LED window in the button
+    led = (255, 40, 24) if on else (70, 22, 20)
+    cx, cy = w / 2 + inset * 0.5, h / 2 + inset * 0.5
+    ellipse_ss(d, cx, cy, 3.4, fill=(20, 8, 8))
+    ellipse_ss(d, cx, cy, 2.6, fill=led)
+    if on:
+        ellipse_ss(d, cx - 0.7, cy - 0.7, 1.0, fill=(255, 200, 180))
+    return down(img)
+
+
+def slide_switch(bg, positions, pos):
+    w, h = bg.size
+    img = up(bg)
+    d = ImageDraw.Draw(img)
+    s = SS
+    # recessed slot
+    d.rounded_rectangle([1 * s, 2 * s, (w - 1) * s, (h - 2) * s], 2 * s, fill=(70, 74, 80))
+    d.rounded_rectangle([1 * s, 2 * s, (w - 1) * s - 2, (h - 2) * s - 2], 2 * s, fill=(8, 8, 9))
+    slot_w = w - 4
+    thumb_w = max(7, round(slot_w / positions) + 1)
+    travel = slot_w - thumb_w
+    tx = 2 + (travel * pos / (positions - 1) if positions > 1 else 0)
+    ty0, ty1 = 3, h - 3
+    d.rectangle([tx * s, ty0 * s, (tx + thumb_w) * s, ty1 * s], fill=(30, 31, 34))
+    d.rectangle([tx * s, ty0 * s, (tx + thumb_w) * s - s, ty1 * s - s], fill=(196, 200, 206))
+    d.rectangle([tx * s + s, ty0 * s + s, (tx + thumb_w) * s - s, ty1 * s - s], fill=(150, 154, 160))
+    # grip ribs across the thumb
+    for i in range(1, thumb_w - 1, 2):
+        x = (tx + i + 0.5) * s
+        d.line([x, (ty0 + 1.5) * s, x, (ty1 - 1.5) * s], fill=(96, 100, 106), width=s)
+    return down(img)
+
+
+def section_name(bg, name, lit):
+    w, h = bg.size
+    img = bg.copy()
+    d = ImageDraw.Draw(img)
+    d.rectangle([0, 0, w - 1, h - 1], fill=(12, 12, 13))
+    back = (58, 30, 10) if lit else (26, 27, 29)
+    d.rectangle([0, 1, w - 1, h - 2], fill=back)
+    fill = (255, 196, 90) if lit else (118, 122, 128)
+    size = 6 if w <= 7 else 7
+    if len(name) >= 6:
+        size = 5 if w <= 6 else 6
+    tmp = Image.new("RGB", (h - 2, w), back)
+    td = ImageDraw.Draw(tmp)
+    f = font(size, bold=True, condensed=True)
+    spacing = 1 if f.getlength(name) + len(name) - 1 <= h - 4 else 0
+    spaced_text(td, ((h - 2) / 2, w / 2), name, size, fill, spacing, condensed=True)
+    img.paste(tmp.rotate(90, expand=True), (0, 1))
+    return img
+
+
+# ---------------------------------------------------------------- display
+SEGMENTS = {
+    "0": "abcdef", "1": "bc", "2": "abged", "3": "abgcd", "4": "fgbc", "5": "afgcd",
+    "6": "afgedc", "7": "abc", "8": "abcdefg", "9": "abcdfg", "-": "g", "+": "gp", " ": "",
+}
+
+
+def segment_polys(w, h):
+    """Slanted seven-segment outlines in a w x h cell (float pixels)."""
+    slant = 0.14
+    t = 1.7  # stroke
+    left, right = 2.6, w - 2.2
+    top, bottom, mid = 1.2, h - 1.2, h / 2
+
+    def pt(x, y):
+        return (x + slant * (mid - y), y)
+
+    def hseg(y):
+        x0, x1 = left + 0.9, right - 0.9
+        return [pt(x0, y), pt(x0 + t / 2, y - t / 2), pt(x1 - t / 2, y - t / 2), pt(x1, y),
+                pt(x1 - t / 2, y + t / 2), pt(x0 + t / 2, y + t / 2)]
+
+    def vseg(x, y0, y1):
+        y0, y1 = y0 + 0.9, y1 - 0.9
+        return [pt(x, y0), pt(x + t / 2, y0 + t / 2), pt(x + t / 2, y1 - t / 2), pt(x, y1),
+                pt(x - t / 2, y1 - t / 2), pt(x - t / 2, y0 + t / 2)]
+
+    cxm = (left + right) / 2
+    return {
+        "a": hseg(top + t / 2), "g": hseg(mid), "d": hseg(bottom - t / 2),
+        "f": vseg(left + t / 2, top, mid), "b": vseg(right - t / 2, top, mid),
+        "e": vseg(left + t / 2, mid, bottom), "c": vseg(right - t / 2, mid, bottom),
+        "p": vseg(cxm, mid - 4.2, mid + 4.2),
+    }
+
+
+def digit_frame(bg, ch):
+    w, h = bg.size
+    img = up(bg)
+    d = ImageDraw.Draw(img)
+    polys = segment_polys(w, h)
+    lit = set(SEGMENTS[ch])
+    for name, poly in polys.items():
+        if name == "p" and "p" not in lit:
+            continue
+        pts = [(x * SS, y * SS) for x, y in poly]
+        d.polygon(pts, fill=SEGMENT_ON if name in lit else SEGMENT_OFF)
+    return down(img)
+
+
+def dots_frame(bg, dots, lit):
+    """Decimal point or colon: round dots at the given centres."""
+    img = up(bg)
+    d = ImageDraw.Draw(img)
+    for cx, cy in dots:
+        ellipse_ss(d, cx, cy, 1.05, fill=SEGMENT_ON if lit else SEGMENT_OFF)
+    return down(img)
+
+
+# ---------------------------------------------------------------- meter, waves, step buttons
+def meter_frame(bg, k):
+    img = bg.copy()
+    d = ImageDraw.Draw(img)
+    d.rectangle([0, 0, METER_W - 1, METER_H - 1], fill=RECESS)
+    level = k * METER_LEDS / (METER_FRAMES - 1)
+    led_h = METER_H / METER_LEDS
+    for i in range(METER_LEDS):  # i = 0 at the bottom
+        if i >= METER_LEDS - 2:
+            on = (255, 48, 32)
+        elif i >= METER_LEDS - 5:
+            on = (255, 210, 40)
+        else:
+            on = (60, 230, 70)
+        off = lerp(on, RECESS, 0.82)
+        t = max(0.0, min(1.0, level - i))
+        c = lerp(off, on, t)
+        y1 = METER_H - round(i * led_h) - 1
+        y0 = METER_H - round((i + 1) * led_h) + 1
+        d.rectangle([1, y0, METER_W - 2, y1], fill=c)
+    return img
+
+
+def wave_points(kind, x0, y0, x1, y1):
+    ym = (y0 + y1) / 2
+    amp = (y1 - y0) / 2
+    pts = []
+    n = 48
+    for i in range(n + 1):
+        u = i / n
+        if kind == "sine":
+            v = math.sin(2 * math.pi * u)
+        elif kind == "square":
+            v = 1 if u < 0.5 else -1
+        elif kind == "triangle":
+            v = 1 - 4 * abs(((u + 0.25) % 1) - 0.5)
+        elif kind == "saw":
+            v = 2 * ((u + 0.5) % 1) - 1
+        else:
+            levels = [0.3, -0.8, 0.9, -0.2, 0.6, -0.6]
+            v = levels[min(int(u * 6), 5)]
+        pts.append((x0 + (x1 - x0) * u, ym - amp * v))
+    if kind == "square":
+        pts = [(x0, ym - amp), ((x0 + x1) / 2, ym - amp), ((x0 + x1) / 2, ym + amp),
+               (x1, ym + amp)]
+    return pts
+
+
+WAVES = ["sine", "square", "triangle", "saw", "random"]
+
+
+def wave_frame(bg, selected):
+    img = up(bg)
+    d = ImageDraw.Draw(img)
+    s = SS
+    cell = WAVE_H / len(WAVES)
+    for i, kind in enumerate(WAVES):
+        y0 = i * cell
+        lit = i == selected
+        box = [0.5 * s, (y0 + 0.8) * s, (WAVE_W - 0.5) * s, (y0 + cell - 0.8) * s]
+        d.rounded_rectangle(box, 2 * s, fill=(12, 12, 13))
+        d.rounded_rectangle([box[0] + s, box[1] + s, box[2] - s, box[3] - s], 1.5 * s,
+                            fill=(26, 40, 60) if lit else (28, 29, 32))
+        colour = (150, 210, 255) if lit else (110, 114, 120)
+        pts = wave_points(kind, 3.2, y0 + 3.4, WAVE_W - 3.2, y0 + cell - 3.4)
+        d.line([(x * s, y * s) for x, y in pts], fill=colour, width=int(1.3 * s), joint="curve")
+    return down(img)
+
+
+def step_button(bg, direction, pressed):
+    w, h = bg.size
+    img = up(bg)
+    d = ImageDraw.Draw(img)
+    s = SS
+    off = 1 if pressed else 0
+    d.rounded_rectangle([1 * s, 1 * s, (w - 1) * s, (h - 1) * s], 3 * s, fill=(8, 8, 9))
+    if not pressed:
+        d.rounded_rectangle([1.6 * s, 1.6 * s, (w - 1.6) * s, (h - 1.6) * s], 2.6 * s,
+                            fill=(128, 132, 138))
+        d.rounded_rectangle([2.4 * s, 2.4 * s, (w - 1.6) * s, (h - 1.6) * s], 2.4 * s,
+                            fill=(34, 35, 38))
+        d.rounded_rectangle([2.4 * s, 2.4 * s, (w - 2.4) * s, (h - 2.4) * s], 2.2 * s,
+                            fill=(78, 82, 88))
+    else:
+        d.rounded_rectangle([1.6 * s, 1.6 * s, (w - 1.6) * s, (h - 1.6) * s], 2.6 * s,
+                            fill=(40, 42, 45))
+        d.rounded_rectangle([2.6 * s, 2.6 * s, (w - 1.8) * s, (h - 1.8) * s], 2.2 * s,
+                            fill=(62, 65, 70))
+    cx, cy = w / 2 + off * 0.5, h / 2 + off * 0.5
+    r = 3.2
+    if direction < 0:
+        tri = [(cx - r, cy), (cx + r * 0.7, cy - r), (cx + r * 0.7, cy + r)]
+    else:
+        tri = [(cx + r, cy), (cx - r * 0.7, cy - r), (cx - r * 0.7, cy + r)]
+    d.polygon([(x * s, y * s) for x, y in tri], fill=(230, 232, 234) if not pressed else AMBER)
+    return down(img)
+
+
+# ---------------------------------------------------------------- preset strip bitmaps
+def arrow_button(bg, save, state):
+    """state 0 normal, 1 mouse over, 2 pressed. Save: arrow down into a tray; load: up."""
+    w, h = bg.size
+    img = up(bg)
+    d = ImageDraw.Draw(img)
+    s = SS
+    colour = [(150, 154, 160), (230, 232, 236), AMBER][state]
+    face = [(44, 46, 50), (56, 59, 64), (34, 35, 38)][state]
+    d.rounded_rectangle([1 * s, 1 * s, (w - 1) * s, (h - 1) * s], 2 * s, fill=(10, 10, 11))
+    d.rounded_rectangle([1.8 * s, 1.8 * s, (w - 1.8) * s, (h - 1.8) * s], 1.6 * s, fill=face)
+    cx = w / 2
+    # tray
+    d.line([(4.5 * s, 9.5 * s), (4.5 * s, 11.8 * s), ((w - 4.5) * s, 11.8 * s),
+            ((w - 4.5) * s, 9.5 * s)], fill=colour, width=int(1.2 * s))
+    if save:
+        tip, tail = 9.6, 3.0
+    else:
+        tip, tail = 3.0, 9.6
+    d.line([(cx * s, tail * s), (cx * s, tip * s)], fill=colour, width=int(1.4 * s))
+    dirn = 1 if tip > tail else -1
+    d.polygon([((cx - 2.8) * s, (tip - dirn * 2.8) * s), ((cx + 2.8) * s, (tip - dirn * 2.8) * s),
+               (cx * s, (tip + dirn * 0.6) * s)], fill=colour)
+    return down(img)
+
+
+def label_button(bg, label, state):
+    w, h = bg.size
+    img = bg.copy()
+    d = ImageDraw.Draw(img)
+    face = [(40, 42, 46), (58, 61, 66), (96, 62, 20)][state]
+    colour = [(190, 194, 200), (250, 250, 250), (255, 214, 140)][state]
+    d.rounded_rectangle([0, 0, w - 1, h - 1], 2, fill=(10, 10, 11))
+    d.rounded_rectangle([1, 1, w - 2, h - 2], 2, fill=face)
+    spaced_text(d, (w / 2, h / 2), label, 6, colour, 1, condensed=True)
+    return img
+
+
+def rocker(bg, state):
+    """0 normal, 1 over left, 2 over right, 3 pressed left, 4 pressed right."""
+    w, h = bg.size
+    img = up(bg)
+    d = ImageDraw.Draw(img)
+    s = SS
+    d.rounded_rectangle([0, 0, w * s - 1, h * s - 1], 3 * s, fill=(10, 10, 11))
+    half = w / 2
+    for side in (-1, 1):
+        x0 = 1 if side < 0 else half + 0.5
+        x1 = half - 0.5 if side < 0 else w - 1
+        hover = state == (1 if side < 0 else 2)
+        pressed = state == (3 if side < 0 else 4)
+        face = (34, 35, 38) if pressed else ((64, 67, 72) if hover else (48, 50, 54))
+        d.rounded_rectangle([x0 * s, 1 * s, x1 * s, (h - 1) * s], 2 * s, fill=face)
+        colour = AMBER if pressed else ((244, 244, 244) if hover else (160, 164, 170))
+        cx, cy = (x0 + x1) / 2, h / 2 + (0.5 if pressed else 0)
+        r = 3.0
+        tri = ([(cx - r, cy), (cx + r * 0.8, cy - r), (cx + r * 0.8, cy + r)] if side < 0 else
+               [(cx + r, cy), (cx - r * 0.8, cy - r), (cx - r * 0.8, cy + r)])
+        d.polygon([(x * s, y * s) for x, y in tri], fill=colour)
+    return down(img)
+
+
+def learn_button(bg, label, state):
+    """0 off, 1 mouse over, 2 on."""
+    w, h = bg.size
+    img = up(bg)
+    d = ImageDraw.Draw(img)
+    s = SS
+    face = [(44, 46, 50), (60, 63, 68), (44, 46, 50)][state]
+    d.rounded_rectangle([0, 0, w * s - 1, h * s - 1], 3 * s, fill=(10, 10, 11))
+    d.rounded_rectangle([1 * s, 1 * s, (w - 1) * s, (h - 1) * s], 2 * s, fill=face)
+    led = [(70, 22, 20), (110, 34, 28), LED_RED][state]
+    ellipse_ss(d, w / 2, 4.0, 1.7, fill=led)
+    img = down(img)
+    d = ImageDraw.Draw(img)
+    colour = [(180, 184, 190), (250, 250, 250), (255, 120, 100)][state]
+    d.text((w / 2, 11), label, font=font(6), fill=colour, anchor="mm")
+    return img
+
+
+# ---------------------------------------------------------------- rear view (129)
+def draw_jack(d, cx, cy, label):
+    d.ellipse([cx - 9, cy - 9, cx + 9, cy + 9], fill=(20, 20, 22))
+    d.ellipse([cx - 8, cy - 8, cx + 8, cy + 8], fill=(150, 154, 160))
+    d.ellipse([cx - 6, cy - 6, cx + 6, cy + 6], fill=(200, 204, 208))
+    d.ellipse([cx - 4, cy - 4, cx + 4, cy + 4], fill=(110, 114, 120))
+    d.ellipse([cx - 3, cy - 3, cx + 3, cy + 3], fill=(6, 6, 7))
+    d.text((cx, cy + 15), label, font=font(8), fill=(220, 222, 224), anchor="mm")
+
+
+def draw_rear():
+    img = Image.new("RGB", (WIDTH, HEIGHT), (30, 32, 35))
+    d = ImageDraw.Draw(img)
+    # chassis with ears and screws
+    d.rectangle([30, 4, 845, 150], fill=(40, 43, 47), outline=(18, 19, 21))
+    d.line([31, 5, 844, 5], fill=(64, 68, 74))
+    for cx in (15, 860):
+        for cy in (26, 127):
+            d.rounded_rectangle([cx - 6, cy - 5, cx + 6, cy + 5], 5, fill=(12, 13, 14))
+            draw_screw(d, cx, cy)
+    for cx in (40, 835):
+        for cy in (14, 140):
+            draw_screw(d, cx, cy)
+    # ventilation slots
+    for i in range(18):
+        x = 470 + i * 8
+        d.rounded_rectangle([x, 18, x + 3, 62], 1, fill=(12, 12, 13))
+    # power: mains socket and rocker switch
+    d.rounded_rectangle([60, 40, 108, 96], 4, fill=(16, 16, 18), outline=(80, 84, 90))
+    d.rectangle([70, 52, 98, 84], fill=(8, 8, 9))
+    for px in (76, 84, 92):
+        d.rectangle([px - 1, 62, px + 1, 72], fill=(120, 124, 130))
+    d.text((84, 106), "MAINS 100-240 V~", font=font(7), fill=(210, 212, 214), anchor="mm")
+    d.text((84, 116), "50/60 Hz  12 W", font=font(7, bold=False), fill=(170, 174, 180), anchor="mm")
+    d.rounded_rectangle([128, 44, 152, 92], 3, fill=(10, 10, 11))
+    d.rectangle([131, 47, 149, 69], fill=(96, 30, 26))
+    d.rectangle([131, 69, 149, 89], fill=(52, 18, 16))
+    d.text((140, 58), "I", font=font(9), fill=(240, 230, 230), anchor="mm")
+    d.text((140, 80), "O", font=font(8), fill=(200, 180, 180), anchor="mm")
+    d.text((140, 106), "POWER", font=font(7), fill=(210, 212, 214), anchor="mm")
+    # name plate
+    d.rounded_rectangle([190, 30, 420, 120], 4, fill=(176, 180, 184), outline=(90, 94, 100))
+    d.rounded_rectangle([194, 34, 416, 116], 3, outline=(130, 134, 140))
+    for sx, sy in ((200, 40), (410, 40), (200, 110), (410, 110)):
+        d.ellipse([sx - 2, sy - 2, sx + 2, sy + 2], fill=(110, 114, 120))
+    spaced_text(d, (305, 48), "VANTREL", 11, (30, 32, 36), 3)
+    d.text((305, 66), "Tyx 27  Stereo Delay", font=font(10, condensed=False), fill=(30, 32, 36),
+           anchor="mm")
+    d.text((305, 84), "Model TX-27   Serial No. 0271-0416", font=font(7, bold=False),
+           fill=(50, 52, 56), anchor="mm")
+    d.text((305, 96), "Designed and assembled by Vantrel", font=font(7, bold=False),
+           fill=(50, 52, 56), anchor="mm")
+    d.text((305, 107), "CAUTION: no user-serviceable parts inside", font=font(6, bold=False),
+           fill=(70, 72, 76), anchor="mm")
+    # audio connections
+    d.rounded_rectangle([470, 76, 620, 136], 4, outline=(100, 104, 110))
+    d.text((545, 84), "INPUT", font=font(8), fill=(220, 222, 224), anchor="mm")
+    draw_jack(d, 515, 106, "L / MONO")
+    draw_jack(d, 575, 106, "R")
+    d.rounded_rectangle([636, 76, 786, 136], 4, outline=(100, 104, 110))
+    d.text((711, 84), "OUTPUT", font=font(8), fill=(220, 222, 224), anchor="mm")
+    draw_jack(d, 681, 106, "L")
+    draw_jack(d, 741, 106, "R")
+    # the version text is drawn over this spot by the program: keep it plain and dark
+    d.rectangle([734, 64, 844, 74 + 14], fill=(30, 32, 35))
+    d.rectangle([734, 64, 844, 88], fill=(40, 43, 47))
+    return img
+
+
+# ---------------------------------------------------------------- BMP writer
+def _bmp_bytes(width, height, bits, palette, rows):
+    """rows: top-down list of row byte strings already packed for the bit depth."""
+    stride = (len(rows[0]) + 3) & ~3
+    pixel_bytes = b"".join(r.ljust(stride, b"\0") for r in reversed(rows))
+    palette_bytes = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+    offset = 14 + 40 + len(palette_bytes)
+    size = offset + len(pixel_bytes)
+    header = b"BM" + struct.pack("<IHHI", size, 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(pixel_bytes), 2835,
+                       2835, len(palette), 0)
+    return header + info + palette_bytes + pixel_bytes
+
+
+def bmp_24(img):
+    img = img.convert("RGB")
+    w, h = img.size
+    px = img.load()
+    rows = []
+    for y in range(h):
+        row = bytearray()
+        for x in range(w):
+            r, g, b = px[x, y]
+            row += bytes((b, g, r))
+        rows.append(bytes(row))
+    return _bmp_bytes(w, h, 24, [], rows)
+
+
+def bmp_indexed(img, bits):
+    colours = 1 << bits
+    q = img.convert("RGB").quantize(colors=colours, method=Image.Quantize.MEDIANCUT, dither=0)
+    pal = q.getpalette()[: 3 * colours]
+    pal += [0] * (3 * colours - len(pal))
+    palette = [tuple(pal[i:i + 3]) for i in range(0, 3 * colours, 3)]
+    w, h = q.size
+    px = q.load()
+    rows = []
+    for y in range(h):
+        idx = [px[x, y] for x in range(w)]
+        if bits == 8:
+            rows.append(bytes(idx))
+        else:
+            if len(idx) % 2:
+                idx.append(0)
+            rows.append(bytes((idx[i] << 4) | idx[i + 1] for i in range(0, len(idx), 2)))
+    return _bmp_bytes(w, h, bits, palette, rows)
+
+
+# ---------------------------------------------------------------- assembly
+class Bitmaps:
+    def __init__(self, bare):
+        self.bare = bare
+        self.images = {}  # id -> (image, frame height)
+        self.uses = []  # (id, x, y, resting frame)
+        self.problems = []
+
+    def crop(self, x, y, w, h):
+        return self.bare.crop((x, y, x + w, y + h))
+
+    def add(self, bid, x, y, w, h, make_frames, resting):
+        """make_frames(bg) -> list of frames; a second use must sit on the same panel."""
+        bg = self.crop(x, y, w, h)
+        if bid in self.images:
+            first = self.images[bid][2]
+            if list(first.getdata()) != list(bg.getdata()):
+                self.problems.append("bitmap %d: panel differs under the use at (%d, %d)" %
+                                     (bid, x, y))
+        else:
+            self.images[bid] = (stack(make_frames(bg)), h, bg)
+        self.uses.append((bid, x, y, resting))
+
+    def window_background(self):
+        img = self.bare.copy()
+        for bid, x, y, resting in self.uses:
+            strip, fh, _ = self.images[bid]
+            img.paste(strip.crop((0, resting * fh, strip.width, (resting + 1) * fh)), (x, y))
+        return img
+
+
+def build():
+    bare = draw_bare_panel()
+    bm = Bitmaps(bare)
+
+    for bid, x, y, _l, _lo, _hi, accent, rest in KNOBS:
+        w, h = knob_size(bid)
+        bm.add(bid, x, y, w, h, lambda bg, a=accent: make_knob(bg, a), round(rest * 100))
+
+    bm.add(BYPASS_BUTTON[0], BYPASS_BUTTON[1], BYPASS_BUTTON[2], 25, 22,
+           lambda bg: [bypass_button(bg, False), bypass_button(bg, True)], 0)
+    for bid, x, y in ROUND_BUTTONS:
+        bm.add(bid, x, y, 24, 20, lambda bg: [round_button(bg, False), round_button(bg, True)],
+               0)
+    for bid, x, y, w, fh, n, rest in SLIDE_SWITCHES:
+        bm.add(bid, x, y, w, fh, lambda bg, n=n: [slide_switch(bg, n, p) for p in range(n)], rest)
+    for bid, x, y, w, fh, name in SECTION_NAMES:
+        bm.add(bid, x, y, w, fh,
+               lambda bg, s=name: [section_name(bg, s, False), section_name(bg, s, True)], 1)
+
+    chars164 = [" "] + [str(i) for i in range(10)]
+    chars165 = chars164 + ["-", "+"]
+    for bid, x in DIGITS:
+        chars = chars165 if bid == 165 else chars164
+        bm.add(bid, x, DIGIT_TOP, 13, 16, lambda bg, c=chars: [digit_frame(bg, ch) for ch in c],
+               0)
+    for x in POINTS:
+        bm.add(163, x, POINT_TOP, 3, 2,
+               lambda bg: [dots_frame(bg, [(1.5, 1.0)], False), dots_frame(bg, [(1.5, 1.0)], True)],
+               0)
+    for x in COLONS:
+        dots = [(1.5, 2.4), (1.5, 6.0)]
+        bm.add(166, x, COLON_TOP, 3, 8,
+               lambda bg, d=dots: [dots_frame(bg, d, False), dots_frame(bg, d, True)], 0)
+
+    for bid, x, y, w, direction in STEP_BUTTONS:
+        bm.add(bid, x, y, w, 19,
+               lambda bg, dr=direction: [step_button(bg, dr, False), step_button(bg, dr, True)], 0)
+
+    for x, y in METERS:
+        bm.add(173, x, y, METER_W, METER_H,
+               lambda bg: [meter_frame(bg, k) for k in range(METER_FRAMES)], 0)
+    bid, x, y = WAVE_SWITCH
+    bm.add(bid, x, y, WAVE_W, WAVE_H, lambda bg: [wave_frame(bg, k) for k in range(WAVE_FRAMES)],
+           0)
+
+    labels = {992: "BANK", 993: "PRESET", 994: "MIDI"}
+    for bid, x, y, fh, n in PRESET_BUTTONS:
+        w = PRESET_WIDTHS[bid]
+        if bid in (990, 991):
+            make = lambda bg, save=(bid == 991): [arrow_button(bg, save, s) for s in range(3)]
+        elif bid in labels:
+            make = lambda bg, t=labels[bid]: [label_button(bg, t, s) for s in range(3)]
+        elif bid == 995:
+            make = lambda bg: [rocker(bg, s) for s in range(5)]
+        else:
+            make = lambda bg, t=("learn" if bid == 998 else "unlearn"): [
+                learn_button(bg, t, s) for s in range(3)]
+        bm.add(bid, x, y, w, fh, make, 0)
+
+    return bm
+
+
+BIT_DEPTH = {129: 8, 163: 4, 166: 4}
+
+
+def main():
+    bm = build()
+    if bm.problems:
+        for p in bm.problems:
+            print(p, file=sys.stderr)
+        sys.exit(1)
+    outputs = {128: bm.window_background(), 129: draw_rear()}
+    for bid, (strip, _fh, _bg) in bm.images.items():
+        outputs[bid] = strip
+    os.makedirs(OUT_DIR, exist_ok=True)
+    for bid in sorted(outputs):
+        bits = BIT_DEPTH.get(bid, 24)
+        data = bmp_24(outputs[bid]) if bits == 24 else bmp_indexed(outputs[bid], bits)
+        with open(os.path.join(OUT_DIR, "%d.bmp" % bid), "wb") as f:
+            f.write(data)
+        print("%d.bmp  %d x %d  %d-bit" % (bid, outputs[bid].width, outputs[bid].height, bits))
+
+
+if __name__ == "__main__":
+    main()
