@@ -14,6 +14,7 @@ resting frame pasted in, so it already looks complete on its own.
 
 import math
 import os
+import random
 import struct
 import sys
 
@@ -271,11 +272,31 @@ def draw_screw(draw, cx, cy):
     draw.line([cx, cy - 2, cx, cy + 2], fill=(52, 54, 58))
 
 
-def draw_ears(draw):
-    for x0, x1 in ((0, 29), (848, 874)):
+EARS = ((0, 29), (848, 874))
+
+
+def brush(img, box, seed):
+    """Horizontal brushed-metal grain: a brightness per row plus fine noise, same every run."""
+    rnd = random.Random(seed)
+    x0, y0, x1, y1 = box
+    px = img.load()
+    for y in range(y0, y1 + 1):
+        row = rnd.uniform(-2.2, 2.2)
+        for x in range(x0, x1 + 1):
+            n = row + rnd.uniform(-1.4, 1.4)
+            r, g, b = px[x, y]
+            px[x, y] = (int(r + n + 0.5), int(g + n + 0.5), int(b + n * 1.1 + 0.5))
+
+
+def draw_ears(img, draw):
+    for x0, x1 in EARS:
         draw.rectangle([x0, 0, x1, STRIP_TOP - 1], fill=(44, 47, 52))
+    brush(img, (0, 0, WIDTH - 1, STRIP_TOP - 1), 27)
+    for x0, x1 in EARS:
         edge = x1 if x0 == 0 else x0
         draw.line([edge, 0, edge, STRIP_TOP - 1], fill=PLATE_EDGE_DARK)
+        draw.line([edge + (1 if x0 == 0 else -1), 0, edge + (1 if x0 == 0 else -1), STRIP_TOP - 1],
+                  fill=(58, 62, 68))
         cx = (x0 + x1) // 2
         for cy in (26, 127):
             # slotted rack hole with a screw in it
@@ -310,16 +331,18 @@ def draw_knob_scale(draw, cx, label_y, scale_y, low, high, label):
     draw.text((cx + 12, scale_y), high, font=fs, fill=SCALE_TEXT, anchor="mm")
 
 
-def draw_slide_legends(draw, x, y, w, labels, size=6):
-    """Legends above a slide switch: the outer ones flush with its ends, so they never touch."""
+def draw_slide_legends(draw, x, y, w, labels, size=6, below_height=None):
+    """Legends above a slide switch (or below it, given its height): the outer ones flush
+    with its ends, so they never touch."""
     n = len(labels)
+    ly = y - 4 if below_height is None else y + below_height + 4
     for i, s in enumerate(labels):
         if i == 0:
-            xy, anchor = (x - 1, y - 4), "lm"
+            xy, anchor = (x - 1, ly), "lm"
         elif i == n - 1:
-            xy, anchor = (x + w + 1, y - 4), "rm"
+            xy, anchor = (x + w + 1, ly), "rm"
         else:
-            xy, anchor = (x + w * (i + 0.5) / n, y - 4), "mm"
+            xy, anchor = (x + w * (i + 0.5) / n, ly), "mm"
         draw.text(xy, s, font=font(size), fill=LEGEND, anchor=anchor)
 
 
@@ -347,8 +370,11 @@ def draw_drag_strip(img, box):
 def draw_delay_row(img, draw, dy, name):
     draw_vertical_text(img, (34, 20 + dy, 40, 70 + dy), name, 6, LEGEND, PLATE)
     draw_meter_bezel(draw, METERS[0][0], METERS[0][1] + dy)
-    draw_slide_legends(draw, 87, 25 + dy, 27, ["time", "note"])
-    draw_slide_legends(draw, 122, 25 + dy, 30, ["0.1", "1", "5 s"])
+    # switch names above, positions below: above the right row's mode switch sits the link
+    text(draw, (100.5, 20 + dy), "mode", 6)
+    text(draw, (137, 20 + dy), "range", 6)
+    draw_slide_legends(draw, 87, 25 + dy, 27, ["time", "note"], below_height=13)
+    draw_slide_legends(draw, 122, 25 + dy, 30, ["0.1", "1", "5 s"], below_height=13)
     text(draw, (119, 73 + dy), "delay time", 6)
     text(draw, (270, 21 + dy), "invert", 6)
     text(draw, (252, 37 + dy), "fb", 6, fill=SCALE_TEXT)
@@ -372,7 +398,7 @@ def draw_display_section(img, draw):
 def draw_bare_panel():
     img = Image.new("RGB", (WIDTH, HEIGHT), PANEL)
     draw = ImageDraw.Draw(img)
-    draw_ears(draw)
+    draw_ears(img, draw)
     for box in PLATES.values():
         draw_plate(draw, box)
 
@@ -565,24 +591,61 @@ def slide_switch(bg, positions, pos):
     return down(img)
 
 
+# A 5-pixel-high face for the backlit section keys, which are only 6 to 8 pixels wide.
+PIXEL_GLYPHS = {
+    "A": [".#.", "#.#", "###", "#.#", "#.#"],
+    "B": ["##.", "#.#", "##.", "#.#", "##."],
+    "C": [".##", "#..", "#..", "#..", ".##"],
+    "D": ["##.", "#.#", "#.#", "#.#", "##."],
+    "E": ["###", "#..", "##.", "#..", "###"],
+    "F": ["###", "#..", "##.", "#..", "#.."],
+    "I": ["#", "#", "#", "#", "#"],
+    "K": ["#.#", "#.#", "##.", "#.#", "#.#"],
+    "L": ["#..", "#..", "#..", "#..", "###"],
+    "M": ["#...#", "##.##", "#.#.#", "#...#", "#...#"],
+    "N": ["#..#", "##.#", "#.##", "#..#", "#..#"],
+    "O": [".#.", "#.#", "#.#", "#.#", ".#."],
+    "R": ["##.", "#.#", "##.", "#.#", "#.#"],
+    "T": ["###", ".#.", ".#.", ".#.", ".#."],
+    "V": ["#.#", "#.#", "#.#", "#.#", ".#."],
+}
+
+
+def pixel_text_width(s):
+    return sum(len(PIXEL_GLYPHS[c][0]) for c in s) + len(s) - 1
+
+
+def draw_pixel_text(img, x, y, s, fill, halo=None):
+    px = img.load()
+    for c in s:
+        rows = PIXEL_GLYPHS[c]
+        for j, row in enumerate(rows):
+            for i, bit in enumerate(row):
+                if bit == "#":
+                    px[x + i, y + j] = fill
+        x += len(rows[0]) + 1
+
+
 def section_name(bg, name, lit):
+    """A backlit key with the section's name reading upwards; lit when the section is on."""
     w, h = bg.size
     img = bg.copy()
     d = ImageDraw.Draw(img)
-    d.rectangle([0, 0, w - 1, h - 1], fill=(12, 12, 13))
-    back = (58, 30, 10) if lit else (26, 27, 29)
-    d.rectangle([0, 1, w - 1, h - 2], fill=back)
-    fill = (255, 196, 90) if lit else (118, 122, 128)
-    size = 6 if w <= 7 else 7
-    if len(name) >= 6:
-        size = 5 if w <= 6 else 6
-    tmp = Image.new("RGB", (h - 2, w), back)
-    td = ImageDraw.Draw(tmp)
-    f = font(size, bold=True, condensed=True)
-    spacing = 1 if f.getlength(name) + len(name) - 1 <= h - 4 else 0
-    spaced_text(td, ((h - 2) / 2, w / 2), name, size, fill, spacing, condensed=True)
-    img.paste(tmp.rotate(90, expand=True), (0, 1))
-    return img
+    d.rectangle([0, 0, w - 1, h - 1], fill=(10, 10, 11))
+    if lit:
+        # warm glow, brightest along the middle of the key
+        for i in range(w - 2):
+            t = 1 - abs((i + 0.5) - (w - 2) / 2) / ((w - 2) / 2)
+            d.line([1 + i, 1, 1 + i, h - 2], fill=lerp((70, 30, 6), (150, 70, 14), t))
+        ink = (255, 224, 150)
+    else:
+        d.rectangle([1, 1, w - 2, h - 2], fill=(30, 31, 34))
+        d.line([1, 1, w - 2, 1], fill=(46, 48, 52))
+        ink = (132, 136, 142)
+    length = pixel_text_width(name)
+    tmp = img.rotate(-90, expand=True)  # h x w, text runs left to right
+    draw_pixel_text(tmp, (h - length + 1) // 2, (w - 5 + 1) // 2, name, ink)
+    return tmp.rotate(90, expand=True)
 
 
 # ---------------------------------------------------------------- display
@@ -667,32 +730,41 @@ def meter_frame(bg, k):
     return img
 
 
-def wave_points(kind, x0, y0, x1, y1):
-    ym = (y0 + y1) / 2
-    amp = (y1 - y0) / 2
-    pts = []
-    n = 48
-    for i in range(n + 1):
-        u = i / n
-        if kind == "sine":
-            v = math.sin(2 * math.pi * u)
-        elif kind == "square":
-            v = 1 if u < 0.5 else -1
-        elif kind == "triangle":
-            v = 1 - 4 * abs(((u + 0.25) % 1) - 0.5)
-        elif kind == "saw":
-            v = 2 * ((u + 0.5) % 1) - 1
-        else:
-            levels = [0.3, -0.8, 0.9, -0.2, 0.6, -0.6]
-            v = levels[min(int(u * 6), 5)]
-        pts.append((x0 + (x1 - x0) * u, ym - amp * v))
-    if kind == "square":
-        pts = [(x0, ym - amp), ((x0 + x1) / 2, ym - amp), ((x0 + x1) / 2, ym + amp),
-               (x1, ym + amp)]
-    return pts
-
-
 WAVES = ["sine", "square", "triangle", "saw", "random"]
+WAVE_SYMBOL_W, WAVE_SYMBOL_H = 11, 7
+RANDOM_STEPS = [3, 0, 5, 2, 6, 1]
+
+
+def wave_level(kind, x):
+    """Row (0 = top) of the symbol at column x, over one period of WAVE_SYMBOL_W columns."""
+    top = WAVE_SYMBOL_H - 1
+    u = x / (WAVE_SYMBOL_W - 1)
+    if kind == "sine":
+        v = math.sin(2 * math.pi * u)
+    elif kind == "square":
+        v = 1 if x < WAVE_SYMBOL_W // 2 else -1
+    elif kind == "triangle":  # one peak, so it never reads as the sine
+        v = 1 - 2 * abs(2 * u - 1)
+    elif kind == "saw":  # two rising ramps
+        half = (WAVE_SYMBOL_W + 1) // 2
+        v = -1 + 2 * (x % half) / (half - 1)
+    else:
+        return RANDOM_STEPS[min(x * len(RANDOM_STEPS) // WAVE_SYMBOL_W, len(RANDOM_STEPS) - 1)]
+    return int(round(top / 2 - v * top / 2))
+
+
+def draw_wave_symbol(img, x0, y0, kind, colour):
+    px = img.load()
+    prev = None
+    for x in range(WAVE_SYMBOL_W):
+        y = wave_level(kind, x)
+        lo, hi = (y, y) if prev is None else (min(y, prev), max(y, prev))
+        # join to the previous column with a vertical run, as an oscilloscope trace does
+        if prev is not None and abs(y - prev) > 1:
+            for yy in range(lo + 1, hi):
+                px[x0 + x, y0 + yy] = colour
+        px[x0 + x, y0 + y] = colour
+        prev = y
 
 
 def wave_frame(bg, selected):
@@ -700,17 +772,24 @@ def wave_frame(bg, selected):
     d = ImageDraw.Draw(img)
     s = SS
     cell = WAVE_H / len(WAVES)
-    for i, kind in enumerate(WAVES):
-        y0 = i * cell
+    boxes = []
+    for i in range(len(WAVES)):
+        y0 = round(i * cell)
+        y1 = round((i + 1) * cell) - 1
+        boxes.append((y0, y1))
         lit = i == selected
-        box = [0.5 * s, (y0 + 0.8) * s, (WAVE_W - 0.5) * s, (y0 + cell - 0.8) * s]
-        d.rounded_rectangle(box, 2 * s, fill=(12, 12, 13))
-        d.rounded_rectangle([box[0] + s, box[1] + s, box[2] - s, box[3] - s], 1.5 * s,
-                            fill=(26, 40, 60) if lit else (28, 29, 32))
-        colour = (150, 210, 255) if lit else (110, 114, 120)
-        pts = wave_points(kind, 3.2, y0 + 3.4, WAVE_W - 3.2, y0 + cell - 3.4)
-        d.line([(x * s, y * s) for x, y in pts], fill=colour, width=int(1.3 * s), joint="curve")
-    return down(img)
+        d.rounded_rectangle([0, (y0 + 0.5) * s, WAVE_W * s - 1, (y1 + 0.5) * s], 2 * s,
+                            fill=(10, 10, 11))
+        d.rounded_rectangle([1 * s, (y0 + 1.5) * s, (WAVE_W - 1) * s - 1, (y1 - 0.5) * s],
+                            1.5 * s, fill=(24, 52, 84) if lit else (30, 31, 34))
+    img = down(img)
+    for i, kind in enumerate(WAVES):
+        y0, y1 = boxes[i]
+        lit = i == selected
+        colour = (170, 225, 255) if lit else (112, 116, 122)
+        sy = y0 + (y1 - y0 + 1 - WAVE_SYMBOL_H) // 2 + 1
+        draw_wave_symbol(img, (WAVE_W - WAVE_SYMBOL_W) // 2 + 1, sy, kind, colour)
+    return img
 
 
 def step_button(bg, direction, pressed):
@@ -824,70 +903,107 @@ def learn_button(bg, label, state):
 
 # ---------------------------------------------------------------- rear view (129)
 def draw_jack(d, cx, cy, label):
-    d.ellipse([cx - 9, cy - 9, cx + 9, cy + 9], fill=(20, 20, 22))
-    d.ellipse([cx - 8, cy - 8, cx + 8, cy + 8], fill=(150, 154, 160))
-    d.ellipse([cx - 6, cy - 6, cx + 6, cy + 6], fill=(200, 204, 208))
-    d.ellipse([cx - 4, cy - 4, cx + 4, cy + 4], fill=(110, 114, 120))
-    d.ellipse([cx - 3, cy - 3, cx + 3, cy + 3], fill=(6, 6, 7))
-    d.text((cx, cy + 15), label, font=font(8), fill=(220, 222, 224), anchor="mm")
+    """A panel-mount jack socket: hex nut, threaded collar, dark hole."""
+    nut = [(cx + 12 * math.cos(math.radians(30 + 60 * i)),
+            cy + 12 * math.sin(math.radians(30 + 60 * i))) for i in range(6)]
+    d.polygon(nut, fill=(120, 124, 130), outline=(40, 42, 46))
+    d.ellipse([cx - 9, cy - 9, cx + 9, cy + 9], fill=(170, 174, 180), outline=(80, 84, 90))
+    d.ellipse([cx - 7, cy - 8, cx + 6, cy + 5], fill=(214, 218, 222))
+    d.ellipse([cx - 6, cy - 6, cx + 6, cy + 6], fill=(96, 100, 106))
+    d.ellipse([cx - 4, cy - 4, cx + 4, cy + 4], fill=(6, 6, 7))
+    d.text((cx, cy + 20), label, font=font(8), fill=(220, 222, 224), anchor="mm")
+
+
+VERSION_TEXT_AT = (740, 70)  # the program writes the version here, in white
+
+
+def draw_iec_socket(d, x, y):
+    """Mains inlet: a keyed socket with three pins."""
+    d.rounded_rectangle([x, y, x + 46, y + 52], 4, fill=(16, 16, 18), outline=(84, 88, 94))
+    for sx, sy in ((x + 6, y + 6), (x + 40, y + 46)):
+        d.ellipse([sx - 2, sy - 2, sx + 2, sy + 2], fill=(120, 124, 130))
+    d.polygon([(x + 9, y + 13), (x + 37, y + 13), (x + 37, y + 33), (x + 31, y + 40),
+               (x + 15, y + 40), (x + 9, y + 33)], fill=(6, 6, 7), outline=(50, 52, 56))
+    for px in (x + 15, x + 23, x + 31):
+        py = y + 21 if px != x + 23 else y + 28
+        d.rectangle([px - 1, py, px + 1, py + 7], fill=(150, 154, 160))
 
 
 def draw_rear():
-    img = Image.new("RGB", (WIDTH, HEIGHT), (30, 32, 35))
+    img = Image.new("RGB", (WIDTH, HEIGHT), (26, 27, 30))
     d = ImageDraw.Draw(img)
-    # chassis with ears and screws
-    d.rectangle([30, 4, 845, 150], fill=(40, 43, 47), outline=(18, 19, 21))
-    d.line([31, 5, 844, 5], fill=(64, 68, 74))
-    for cx in (15, 860):
+    # chassis seen from behind, with the backs of the rack ears
+    for x0, x1 in ((0, 29), (846, 874)):
+        d.rectangle([x0, 0, x1, 152], fill=(36, 38, 42))
+        cx = (x0 + x1) // 2
         for cy in (26, 127):
             d.rounded_rectangle([cx - 6, cy - 5, cx + 6, cy + 5], 5, fill=(12, 13, 14))
-            draw_screw(d, cx, cy)
+    d.rectangle([30, 4, 845, 150], fill=(40, 43, 47), outline=(16, 17, 19))
+    d.line([31, 5, 844, 5], fill=(70, 74, 80))
+    d.line([31, 149, 844, 149], fill=(24, 25, 28))
     for cx in (40, 835):
         for cy in (14, 140):
             draw_screw(d, cx, cy)
-    # ventilation slots
-    for i in range(18):
-        x = 470 + i * 8
-        d.rounded_rectangle([x, 18, x + 3, 62], 1, fill=(12, 12, 13))
-    # power: mains socket and rocker switch
-    d.rounded_rectangle([60, 40, 108, 96], 4, fill=(16, 16, 18), outline=(80, 84, 90))
-    d.rectangle([70, 52, 98, 84], fill=(8, 8, 9))
-    for px in (76, 84, 92):
-        d.rectangle([px - 1, 62, px + 1, 72], fill=(120, 124, 130))
-    d.text((84, 106), "MAINS 100-240 V~", font=font(7), fill=(210, 212, 214), anchor="mm")
-    d.text((84, 116), "50/60 Hz  12 W", font=font(7, bold=False), fill=(170, 174, 180), anchor="mm")
-    d.rounded_rectangle([128, 44, 152, 92], 3, fill=(10, 10, 11))
-    d.rectangle([131, 47, 149, 69], fill=(96, 30, 26))
-    d.rectangle([131, 69, 149, 89], fill=(52, 18, 16))
-    d.text((140, 58), "I", font=font(9), fill=(240, 230, 230), anchor="mm")
-    d.text((140, 80), "O", font=font(8), fill=(200, 180, 180), anchor="mm")
-    d.text((140, 106), "POWER", font=font(7), fill=(210, 212, 214), anchor="mm")
-    # name plate
-    d.rounded_rectangle([190, 30, 420, 120], 4, fill=(176, 180, 184), outline=(90, 94, 100))
-    d.rounded_rectangle([194, 34, 416, 116], 3, outline=(130, 134, 140))
-    for sx, sy in ((200, 40), (410, 40), (200, 110), (410, 110)):
-        d.ellipse([sx - 2, sy - 2, sx + 2, sy + 2], fill=(110, 114, 120))
-    spaced_text(d, (305, 48), "VANTREL", 11, (30, 32, 36), 3)
-    d.text((305, 66), "Tyx 27  Stereo Delay", font=font(10, condensed=False), fill=(30, 32, 36),
+    # feet under the chassis
+    for fx in (70, 805):
+        d.rounded_rectangle([fx - 18, 151, fx + 18, 160], 3, fill=(14, 14, 15))
+
+    # power
+    draw_iec_socket(d, 54, 36)
+    d.text((77, 98), "MAINS", font=font(7), fill=(214, 216, 218), anchor="mm")
+    d.text((77, 108), "100-240 V~", font=font(6, bold=False), fill=(170, 174, 180), anchor="mm")
+    d.text((77, 117), "50/60 Hz  12 W", font=font(6, bold=False), fill=(170, 174, 180),
            anchor="mm")
-    d.text((305, 84), "Model TX-27   Serial No. 0271-0416", font=font(7, bold=False),
+    d.ellipse([112, 70, 128, 86], fill=(18, 18, 20), outline=(90, 94, 100))
+    d.rectangle([117, 74, 123, 82], fill=(70, 74, 80))
+    d.text((120, 98), "FUSE", font=font(7), fill=(214, 216, 218), anchor="mm")
+    d.text((120, 108), "T 500 mA", font=font(6, bold=False), fill=(170, 174, 180), anchor="mm")
+    d.rounded_rectangle([144, 44, 168, 92], 3, fill=(8, 8, 9))
+    d.rectangle([147, 47, 165, 69], fill=(120, 36, 30))
+    d.line([147, 47, 165, 47], fill=(170, 70, 60))
+    d.rectangle([147, 69, 165, 89], fill=(56, 18, 16))
+    d.text((156, 58), "I", font=font(9), fill=(246, 236, 236), anchor="mm")
+    d.text((156, 80), "O", font=font(8), fill=(190, 170, 170), anchor="mm")
+    d.text((156, 103), "POWER", font=font(7), fill=(214, 216, 218), anchor="mm")
+
+    # name plate
+    d.rounded_rectangle([196, 28, 424, 122], 4, fill=(184, 188, 192), outline=(96, 100, 106))
+    d.rounded_rectangle([200, 32, 420, 118], 3, outline=(140, 144, 150))
+    for sx, sy in ((206, 38), (414, 38), (206, 112), (414, 112)):
+        d.ellipse([sx - 2, sy - 2, sx + 2, sy + 2], fill=(116, 120, 126))
+    spaced_text(d, (310, 47), "VANTREL", 11, (30, 32, 36), 3)
+    d.line([236, 57, 384, 57], fill=(120, 124, 130))
+    d.text((310, 68), "Tyx 27  Stereo Delay", font=font(10, condensed=False),
+           fill=(30, 32, 36), anchor="mm")
+    d.text((310, 84), "Model TX-27    Serial No. 0271-0416", font=font(7, bold=False),
            fill=(50, 52, 56), anchor="mm")
-    d.text((305, 96), "Designed and assembled by Vantrel", font=font(7, bold=False),
+    d.text((310, 95), "Designed and assembled by Vantrel", font=font(7, bold=False),
            fill=(50, 52, 56), anchor="mm")
-    d.text((305, 107), "CAUTION: no user-serviceable parts inside", font=font(6, bold=False),
-           fill=(70, 72, 76), anchor="mm")
+    d.text((310, 107), "No user-serviceable parts inside.", font=font(6, bold=False),
+           fill=(76, 78, 82), anchor="mm")
+
+    # ventilation above the audio connections
+    for i in range(30):
+        x = 452 + i * 8
+        d.rounded_rectangle([x, 16, x + 3, 46], 1, fill=(12, 12, 13))
+
     # audio connections
-    d.rounded_rectangle([470, 76, 620, 136], 4, outline=(100, 104, 110))
-    d.text((545, 84), "INPUT", font=font(8), fill=(220, 222, 224), anchor="mm")
-    draw_jack(d, 515, 106, "L / MONO")
-    draw_jack(d, 575, 106, "R")
-    d.rounded_rectangle([636, 76, 786, 136], 4, outline=(100, 104, 110))
-    d.text((711, 84), "OUTPUT", font=font(8), fill=(220, 222, 224), anchor="mm")
-    draw_jack(d, 681, 106, "L")
-    draw_jack(d, 741, 106, "R")
-    # the version text is drawn over this spot by the program: keep it plain and dark
-    d.rectangle([734, 64, 844, 74 + 14], fill=(30, 32, 35))
-    d.rectangle([734, 64, 844, 88], fill=(40, 43, 47))
+    for x0, title, jacks in ((448, "INPUT", ("L / MONO", "R")), (580, "OUTPUT", ("L", "R"))):
+        d.rounded_rectangle([x0, 60, x0 + 120, 134], 4, outline=(104, 108, 114))
+        d.rectangle([x0 + 38, 56, x0 + 82, 64], fill=(40, 43, 47))
+        d.text((x0 + 60, 60), title, font=font(8), fill=(224, 226, 228), anchor="mm")
+        draw_jack(d, x0 + 32, 88, jacks[0])
+        draw_jack(d, x0 + 88, 88, jacks[1])
+    d.text((574, 142), "unbalanced  \u00bc\" jacks  +4 dBu max.", font=font(6, bold=False),
+           fill=(150, 154, 160), anchor="mm")
+
+    # the spot where the version is printed: plain and dark, with a caption above
+    vx, vy = VERSION_TEXT_AT
+    d.text((vx, vy - 8), "FIRMWARE", font=font(6), fill=(150, 154, 160), anchor="lm")
+    d.line([vx, vy - 3, vx + 60, vy - 3], fill=(70, 74, 80))
+    # ground post
+    draw_screw(d, 772, 118)
+    d.text((772, 131), "GND", font=font(6), fill=(170, 174, 180), anchor="mm")
     return img
 
 
