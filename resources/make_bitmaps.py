@@ -18,7 +18,7 @@ import random
 import struct
 import sys
 
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT_DIR = os.path.join(HERE, "bitmaps")
@@ -390,9 +390,13 @@ def draw_display_section(img, draw):
     # logo
     lx0, ly0, lx1, ly1 = LOGO_RECT
     cx = (lx0 + lx1) / 2
-    draw.text((cx, ly0 + 9), "Tyx 27", font=font(14, bold=True, condensed=False),
-              fill=(236, 236, 236), anchor="mm")
-    spaced_text(draw, (cx, ly0 + 20), "VANTREL", 5, (180, 184, 190), 1)
+    f = font(14, bold=True, condensed=False)
+    name, number = "Tyx ", "27"
+    x = round(cx - (f.getlength(name) + f.getlength(number)) / 2)
+    draw.text((x, ly0 + 9), name, font=f, fill=(238, 238, 238), anchor="lm")
+    draw.text((x + f.getlength(name), ly0 + 9), number, font=f, fill=(255, 72, 44), anchor="lm")
+    draw.text((cx, ly0 + 20), "V A N T R E L", font=font(6, condensed=True), fill=(176, 180, 186),
+              anchor="mm")
 
 
 def draw_bare_panel():
@@ -465,8 +469,30 @@ def draw_preset_strip(img, draw):
 
 
 # ---------------------------------------------------------------- knobs
-def knob_body(bg, accent):
-    """Static part of a knob at SS scale: shadow, skirt, cap, insert, scale ticks."""
+SKIRT_R, CAP_R = 12.8, 9.6
+
+
+def soft_mask(size, cx, cy, r, blur, scale=1.0):
+    """An L mask of a blurred disc at SS scale, its peak scaled to `scale`."""
+    m = Image.new("L", size, 0)
+    ellipse_ss(ImageDraw.Draw(m), cx, cy, r, fill=int(255 * scale))
+    return m.filter(ImageFilter.GaussianBlur(blur * SS)) if blur else m
+
+
+def conical_disc(draw, cx, cy, r, dark, light, slices=90, sharpness=1.6):
+    """A disc shaded by angle, brightest toward the light at the upper left: turned metal."""
+    box = [(cx - r) * SS, (cy - r) * SS, (cx + r) * SS - 1, (cy + r) * SS - 1]
+    step = 360 / slices
+    for i in range(slices):
+        a0 = i * step
+        mid = math.radians(a0 + step / 2)
+        # PIL angles run clockwise from 3 o'clock; the light sits at 225 degrees
+        facing = 0.5 + 0.5 * math.cos(mid - math.radians(225))
+        draw.pieslice(box, a0, a0 + step + 0.6, fill=lerp(dark, light, facing**sharpness))
+
+
+def knob_skirt(bg):
+    """Static part under the turning grip: scale ticks, shadow and the skirt, at SS scale."""
     w, h = bg.size
     img = up(bg)
     d = ImageDraw.Draw(img)
@@ -479,53 +505,75 @@ def knob_body(bg, accent):
         sx, sy = math.sin(a), -math.cos(a)
         d.line([((cx + sx * r0) * SS, (cy + sy * r0) * SS),
                 ((cx + sx * r1) * SS, (cy + sy * r1) * SS)], fill=TICK, width=SS)
-    # soft drop shadow to the lower right
-    for i, alpha in enumerate((0.25, 0.35, 0.5)):
-        ellipse_ss(d, cx + 1.2, cy + 1.6, 13.2 - i * 0.6, fill=lerp(PLATE, (0, 0, 0), alpha))
-    # skirt: dark metal ring, cap: satin black with a highlight
-    shaded_disc(d, cx, cy, 12.6, (20, 21, 23), (92, 96, 102))
-    ellipse_ss(d, cx, cy, 10.4, fill=(14, 15, 16))
-    shaded_disc(d, cx, cy, 10.0, (30, 31, 34), (110, 114, 120))
-    ellipse_ss(d, cx, cy, 7.4, fill=(38, 40, 44))
-    shaded_disc(d, cx, cy, 7.0, (44, 46, 50), (72, 75, 80), steps=12)
+    # soft drop shadow to the lower right, light from the upper left
+    shadow = soft_mask(img.size, cx + 1.3, cy + 1.9, SKIRT_R + 0.2, 1.1, 0.7)
+    img = Image.composite(Image.new("RGB", img.size, (6, 6, 7)), img, shadow)
+    d = ImageDraw.Draw(img)
+    ellipse_ss(d, cx, cy, SKIRT_R + 0.4, fill=(10, 10, 11))
+    conical_disc(d, cx, cy, SKIRT_R, (22, 23, 26), (92, 96, 104))
     return img
 
 
-def knob_frame(body, accent, value):
-    img = body.copy()
+def knob_cap(size):
+    """Satin-black cap with a bright bevelled rim, as an RGB image and its mask."""
+    w, h = size[0] / SS, size[1] / SS
+    cx, cy = w / 2, h / 2
+    cap = Image.new("RGB", size, (0, 0, 0))
+    d = ImageDraw.Draw(cap)
+    conical_disc(d, cx, cy, CAP_R + 0.7, (34, 35, 38), (214, 218, 224), sharpness=2.2)  # rim
+    ellipse_ss(d, cx, cy, CAP_R - 0.3, fill=(14, 14, 16))
+    conical_disc(d, cx, cy, CAP_R - 0.8, (30, 31, 34), (58, 60, 66))
+    # a broad satin sheen on the upper left of the cap
+    sheen = soft_mask(size, cx - 2.6, cy - 3.0, 4.2, 2.0, 0.16)
+    cap = Image.composite(Image.new("RGB", size, (236, 238, 242)), cap, sheen)
+    mask = Image.new("L", size, 0)
+    ellipse_ss(ImageDraw.Draw(mask), cx, cy, CAP_R + 0.7, fill=255)
+    return cap, mask
+
+
+def knob_frame(skirt, cap, cap_mask, accent, value):
+    img = skirt.copy()
     d = ImageDraw.Draw(img)
     w, h = img.width / SS, img.height / SS
     cx, cy = w / 2, h / 2
     a = math.radians(-KNOB_SWEEP_DEG / 2 + KNOB_SWEEP_DEG * value)
     sx, sy = math.sin(a), -math.cos(a)
-    # grip notches on the skirt turn with the knob
-    for i in range(12):
-        b = a + math.pi / 12 + i * math.pi / 6
+    # knurled grip on the skirt turns with the knob: lit ridges between dark grooves
+    ridges = 18
+    for i in range(ridges):
+        b = a + (i + 0.5) * 2 * math.pi / ridges
         bx, by = math.sin(b), -math.cos(b)
-        d.line([((cx + bx * 10.9) * SS, (cy + by * 10.9) * SS),
-                ((cx + bx * 12.3) * SS, (cy + by * 12.3) * SS)], fill=(12, 12, 13), width=SS)
+        light = 0.5 + 0.5 * (-(bx * 0.6) - (by * 0.8))  # facing the light: brighter
+        groove = lerp((8, 8, 9), (40, 42, 46), light * 0.5)
+        d.line([((cx + bx * (CAP_R + 0.9)) * SS, (cy + by * (CAP_R + 0.9)) * SS),
+                ((cx + bx * (SKIRT_R - 0.3)) * SS, (cy + by * (SKIRT_R - 0.3)) * SS)],
+               fill=groove, width=int(SS * 0.9))
+    img.paste(cap, (0, 0), cap_mask)
+    d = ImageDraw.Draw(img)
     # pointer: a white line from the insert to the rim, with a dark edge for contrast
-    p0, p1 = 3.0, 11.8
+    p0, p1 = 2.8, CAP_R + 0.3
     nx, ny = -sy, sx
-    quad = [((cx + sx * p0 + nx * 1.0) * SS, (cy + sy * p0 + ny * 1.0) * SS),
-            ((cx + sx * p1 + nx * 0.9) * SS, (cy + sy * p1 + ny * 0.9) * SS),
-            ((cx + sx * p1 - nx * 0.9) * SS, (cy + sy * p1 - ny * 0.9) * SS),
-            ((cx + sx * p0 - nx * 1.0) * SS, (cy + sy * p0 - ny * 1.0) * SS)]
-    d.polygon(quad, fill=(8, 8, 9))
-    inner = [((cx + sx * (p0 + 0.4) + nx * 0.55) * SS, (cy + sy * (p0 + 0.4) + ny * 0.55) * SS),
-             ((cx + sx * (p1 - 0.3) + nx * 0.5) * SS, (cy + sy * (p1 - 0.3) + ny * 0.5) * SS),
-             ((cx + sx * (p1 - 0.3) - nx * 0.5) * SS, (cy + sy * (p1 - 0.3) - ny * 0.5) * SS),
-             ((cx + sx * (p0 + 0.4) - nx * 0.55) * SS, (cy + sy * (p0 + 0.4) - ny * 0.55) * SS)]
-    d.polygon(inner, fill=(244, 244, 240))
+
+    def quad(r0, r1, half0, half1):
+        return [((cx + sx * r0 + nx * half0) * SS, (cy + sy * r0 + ny * half0) * SS),
+                ((cx + sx * r1 + nx * half1) * SS, (cy + sy * r1 + ny * half1) * SS),
+                ((cx + sx * r1 - nx * half1) * SS, (cy + sy * r1 - ny * half1) * SS),
+                ((cx + sx * r0 - nx * half0) * SS, (cy + sy * r0 - ny * half0) * SS)]
+
+    d.polygon(quad(p0, p1, 1.05, 0.95), fill=(6, 6, 7))
+    d.polygon(quad(p0 + 0.3, p1 - 0.2, 0.6, 0.55), fill=(246, 246, 242))
     # coloured insert marks the section
-    ellipse_ss(d, cx, cy, 2.6, fill=lerp(accent, (0, 0, 0), 0.35))
-    ellipse_ss(d, cx - 0.4, cy - 0.4, 1.9, fill=accent)
+    ellipse_ss(d, cx, cy, 2.6, fill=lerp(accent, (0, 0, 0), 0.45))
+    ellipse_ss(d, cx - 0.3, cy - 0.3, 2.0, fill=accent)
+    ellipse_ss(d, cx - 0.8, cy - 0.8, 0.7, fill=lerp(accent, (255, 255, 255), 0.6))
     return down(img)
 
 
 def make_knob(bg, accent):
-    body = knob_body(bg, accent)
-    return [knob_frame(body, accent, k / (KNOB_FRAMES - 1)) for k in range(KNOB_FRAMES)]
+    skirt = knob_skirt(bg)
+    cap, cap_mask = knob_cap(skirt.size)
+    return [knob_frame(skirt, cap, cap_mask, accent, k / (KNOB_FRAMES - 1))
+            for k in range(KNOB_FRAMES)]
 
 
 # ---------------------------------------------------------------- buttons and switches
@@ -658,7 +706,7 @@ SEGMENTS = {
 def segment_polys(w, h):
     """Slanted seven-segment outlines in a w x h cell (float pixels)."""
     slant = 0.14
-    t = 1.7  # stroke
+    t = 1.8  # stroke
     left, right = 2.6, w - 2.2
     top, bottom, mid = 1.2, h - 1.2, h / 2
 
@@ -690,11 +738,19 @@ def digit_frame(bg, ch):
     d = ImageDraw.Draw(img)
     polys = segment_polys(w, h)
     lit = set(SEGMENTS[ch])
+    glow = Image.new("L", img.size, 0)
+    gd = ImageDraw.Draw(glow)
     for name, poly in polys.items():
         if name == "p" and "p" not in lit:
             continue
         pts = [(x * SS, y * SS) for x, y in poly]
         d.polygon(pts, fill=SEGMENT_ON if name in lit else SEGMENT_OFF)
+        if name in lit:
+            gd.polygon(pts, fill=255)
+    # lit segments bleed a little light into the window around them
+    halo = glow.filter(ImageFilter.GaussianBlur(SS * 0.9)).point(lambda v: v * 0.45)
+    img = Image.composite(Image.new("RGB", img.size, SEGMENT_ON), img,
+                          ImageChops.subtract(halo, glow))
     return down(img)
 
 
