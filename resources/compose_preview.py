@@ -11,7 +11,7 @@ with a chosen frame over bitmap 128. Writes PNG files to a folder (default
 import os
 import sys
 
-from PIL import Image
+from PIL import Image, ImageDraw, ImageFont
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BITMAPS = os.path.join(HERE, "bitmaps")
@@ -89,6 +89,29 @@ def mixed(i, bid, frames):
     return i % frames
 
 
+# Text the editor draws itself, with a stand-in font: where, what, size, colour.
+FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+NAME_FIELD_CENTRE = (266, 163)
+CONTROLLER_DISPLAY_CENTRE = (737, 163)
+TEXT_COLOUR = (36, 36, 32)
+VERSION_AT = (740, 70)
+
+
+def with_texts(img, name, controller):
+    d = ImageDraw.Draw(img)
+    f = ImageFont.truetype(FONT, 9)
+    d.text(NAME_FIELD_CENTRE, name, font=f, fill=TEXT_COLOUR, anchor="mm")
+    d.text(CONTROLLER_DISPLAY_CENTRE, controller, font=f, fill=TEXT_COLOUR, anchor="mm")
+    return img
+
+
+def about_view():
+    img = load(129).copy()
+    ImageDraw.Draw(img).text(VERSION_AT, "v.1.6.0", font=ImageFont.truetype(FONT, 11),
+                             fill=(255, 255, 255))
+    return img
+
+
 def enlarged(img, box, scale):
     crop = img.crop(box)
     return crop.resize((crop.width * scale, crop.height * scale), Image.NEAREST)
@@ -99,13 +122,18 @@ def main():
     os.makedirs(out, exist_ok=True)
     for name, pick in (("first", first), ("last", last), ("mixed", mixed)):
         img = compose(pick)
+        if pick is mixed:
+            with_texts(img, "Stereo Slapback", "not assigned")
         img.save(os.path.join(out, "window-%s.png" % name))
         img.resize((img.width * 2, img.height * 2), Image.LANCZOS).save(
             os.path.join(out, "window-%s-x2.png" % name))
         for part, box in (("left", (0, 0, 292, 171)), ("centre", (286, 0, 584, 171)),
                           ("right", (578, 0, 875, 171))):
             enlarged(img, box, 4).save(os.path.join(out, "%s-%s-x4.png" % (name, part)))
-    load(129).save(os.path.join(out, "rear.png"))
+    about = about_view()
+    about.save(os.path.join(out, "about.png"))
+    about.resize((about.width * 2, about.height * 2), Image.LANCZOS).save(
+        os.path.join(out, "about-x2.png"))
     print(out)
 
 

@@ -408,7 +408,7 @@ def draw_bare_panel():
 
     # top margin: product line
     spaced_text(draw, (36, 7), "STEREO DELAY", 6, (150, 156, 164), 2, anchor="l")
-    spaced_text(draw, (843 - 64, 7), "VANTREL", 6, (150, 156, 164), 2, anchor="l")
+    spaced_text(draw, (794, 7), "MODEL TX-27", 6, (150, 156, 164), 2, anchor="m")
 
     # the two delay rows and the link between them
     d0 = PLATES["delay"]
@@ -465,7 +465,7 @@ def draw_preset_strip(img, draw):
     text(draw, (479, 163), "B", 7, fill=STRIP_TEXT)
     text(draw, (380, 163), "memo", 5, fill=STRIP_TEXT)
     text(draw, (685, 163), "cc", 6, fill=STRIP_TEXT)
-    spaced_text(draw, (560, 163), "VANTREL  TYX 27", 6, (110, 114, 120), 2)
+    spaced_text(draw, (558, 163), "VANTREL", 6, (116, 120, 126), 3)
 
 
 # ---------------------------------------------------------------- knobs
@@ -631,7 +631,8 @@ def slide_switch(bg, positions, pos):
     ty0, ty1 = 3, h - 3
     d.rectangle([tx * s, ty0 * s, (tx + thumb_w) * s, ty1 * s], fill=(30, 31, 34))
     d.rectangle([tx * s, ty0 * s, (tx + thumb_w) * s - s, ty1 * s - s], fill=(196, 200, 206))
-    d.rectangle([tx * s + s, ty0 * s + s, (tx + thumb_w) * s - s, ty1 * s - s], fill=(150, 154, 160))
+    d.rectangle([tx * s + s, ty0 * s + s, (tx + thumb_w) * s - s, ty1 * s - s],
+                fill=(150, 154, 160))
     # grip ribs across the thumb
     for i in range(1, thumb_w - 1, 2):
         x = (tx + i + 0.5) * s
@@ -663,7 +664,7 @@ def pixel_text_width(s):
     return sum(len(PIXEL_GLYPHS[c][0]) for c in s) + len(s) - 1
 
 
-def draw_pixel_text(img, x, y, s, fill, halo=None):
+def draw_pixel_text(img, x, y, s, fill):
     px = img.load()
     for c in s:
         rows = PIXEL_GLYPHS[c]
