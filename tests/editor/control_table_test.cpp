@@ -7,6 +7,8 @@
 #include <set>
 
 #include "editor/control_table.h"
+#include "platform/os/bitmap_resources.h"
+#include "presets/panel/panel_table.h"
 
 namespace tyx::test {
 namespace {
@@ -91,6 +93,52 @@ TEST(ControlTable, TempoAreaLiesAboveTheDigitsItCovers) {
     EXPECT_GT(position(kTagTempo), position(digit));
   EXPECT_EQ(controlRowOfTag(kTagTempo)->kind, ControlKind::kDragArea);
   EXPECT_EQ(controlRowOfTag(48), nullptr);
+}
+
+struct BitmapSize {
+  int width = 0;
+  int height = 0;
+};
+
+// From the embedded file's header; a bottom-up bitmap has a positive height.
+BitmapSize sizeOfBitmap(int id) {
+  const ResourceBytes bytes = findBitmapResource(id);
+  BitmapSize size;
+  if (!bytes.data || bytes.size < 26) return size;
+  const auto word = [&bytes](size_t at) {
+    return static_cast<int32_t>(uint32_t(bytes.data[at]) | uint32_t(bytes.data[at + 1]) << 8 |
+                                uint32_t(bytes.data[at + 2]) << 16 |
+                                uint32_t(bytes.data[at + 3]) << 24);
+  };
+  size.width = word(18);
+  size.height = std::abs(word(22));
+  return size;
+}
+
+TEST(ControlTable, EachRectangleIsItsCornerPlusTheBitmapWidthAndOneFrame) {
+  for (const ControlRow& row : kControlTable) {
+    if (!row.bitmap || row.kind == ControlKind::kAbout) continue;
+    SCOPED_TRACE(row.role);
+    const BitmapSize bitmap = sizeOfBitmap(row.bitmap);
+    EXPECT_EQ(row.right - row.left, bitmap.width);
+    EXPECT_EQ(row.bottom - row.top, row.frameHeight);
+    EXPECT_EQ(bitmap.height, row.frames * row.frameHeight);
+  }
+  const BitmapSize background = sizeOfBitmap(kBackgroundBitmap);
+  EXPECT_EQ(background.width, kWindowWidth);
+  EXPECT_EQ(background.height, kWindowHeight);
+}
+
+TEST(PanelTable, ButtonRectanglesHoldOneImageOfTheirBitmaps) {
+  for (const PanelRow& row : kPanelTable) {
+    if (row.images == 1) continue;  // the fields draw the background
+    SCOPED_TRACE(row.role);
+    const BitmapSize bitmap = sizeOfBitmap(row.bitmap);
+    ASSERT_GT(bitmap.height, 0);
+    EXPECT_EQ(bitmap.height % row.images, 0);
+    EXPECT_EQ(row.right - row.left, bitmap.width);
+    EXPECT_EQ(row.bottom - row.top, bitmap.height / row.images);
+  }
 }
 
 }  // namespace
