@@ -1,0 +1,49 @@
+#pragma once
+
+// A picture shared by reference count: whoever keeps a pointer calls
+// remember, whoever drops it calls forget; the last forget deletes it.
+
+#include <cstdint>
+
+#include "platform/gui/draw_context.h"
+#include "platform/gui/gui_types.h"
+#include "platform/gui/image.h"
+
+class CBitmap {
+ public:
+  // The embedded bitmap of that id; 0 × 0 when there is none or it does not decode.
+  explicit CBitmap(int32_t resourceId);
+  // From encoded bytes; 0 × 0 when they do not decode.
+  CBitmap(const unsigned char* bmpBytes, std::size_t size);
+  explicit CBitmap(gui::Image image);
+  CBitmap(const CBitmap&) = delete;
+  CBitmap& operator=(const CBitmap&) = delete;
+
+  void remember() { ++references_; }
+  void forget() {
+    if (--references_ == 0) delete this;
+  }
+  int32_t getNbReference() const { return references_; }
+
+  CCoord getWidth() const { return image_.width; }
+  CCoord getHeight() const { return image_.height; }
+  bool isLoaded() const { return !image_.empty(); }
+  int32_t getResourceId() const { return resourceId_; }
+  const gui::Image& getImage() const { return image_; }
+
+  // The bitmap's pixels from offset, into rect.
+  void draw(CDrawContext* context, const CRect& rect, const CPoint& offset = CPoint()) const {
+    drawAlphaBlend(context, rect, offset, 255);
+  }
+  void drawAlphaBlend(CDrawContext* context, const CRect& rect, const CPoint& offset,
+                      uint8_t alpha) const {
+    if (context) context->drawImage(image_, rect, offset, alpha);
+  }
+
+ private:
+  ~CBitmap() = default;
+
+  gui::Image image_;
+  int32_t resourceId_ = -1;
+  int32_t references_ = 1;
+};

@@ -1,0 +1,379 @@
+#include "platform/gui/cframe.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Beyond this many separate rectangles one bounding rectangle is cheaper.
+constexpr std::size_t kMaxDirtyRects = 16;
+
+bool touches(const gui::PixelRect& a, const gui::PixelRect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+gui::PixelRect united(const gui::PixelRect& a, const gui::PixelRect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+// Adds a rectangle to a region, merging it with every rectangle it touches.
+void addToRegion(std::vector<gui::PixelRect>& region, gui::PixelRect rect) {
+  if (rect.empty()) return;
+  for (std::size_t i = 0; i < region.size();) {
+    if (touches(region[i], rect)) {
+      rect = united(region[i], rect);
+      region.erase(region.begin() + std::ptrdiff_t(i));
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  region.push_back(rect);
+  if (region.size() > kMaxDirtyRects) {
+    gui::PixelRect all = region.front();
+    for (const gui::PixelRect& r : region) all = united(all, r);
+    region.assign(1, all);
+  }
+}
+
+CRect toRect(const gui::PixelRect& r) {
+  return CRect(r.left, r.top, r.right, r.bottom);
+}
+
+const CPoint kPointerOutside{-1, -1};
+constexpr int32_t kAllButtons = kLButton | kMButton | kRButton;
+
+}  // namespace
+
+CFrame::CFrame(const CRect& size, CFrameEditor* editor, std::unique_ptr<gui::NativeWindow> window,
+               void* parentWindow)
+    : CView(size), editor_(editor), window_(std::move(window)), parentWindow_(parentWindow) {
+  frame_ = this;
+  pixels_ = gui::Image(int(size.getWidth()), int(size.getHeight()));
+  if (window_ && !window_->open(parentWindow, pixels_.width, pixels_.height)) window_.reset();
+}
+
+CFrame::~CFrame() {
+  removeAll(true);
+  if (window_) window_->close();
+}
+
+void CFrame::close() {
+  removeAll(true);
+  if (window_) {
+    window_->close();
+    window_.reset();
+  }
+  parentWindow_ = nullptr;
+  forget();
+}
+
+bool CFrame::addView(CView* view) {
+  if (!view || containsView(view)) return false;
+  views_.push_back(view);
+  view->attached(this);
+  view->setDirty();
+  invalidRect(view->getViewSize());
+  return true;
+}
+
+bool CFrame::removeView(CView* view, bool withForget) {
+  auto it = std::find(views_.begin(), views_.end(), view);
+  if (it == views_.end()) return false;
+  views_.erase(it);
+  forgetPointersTo(view);
+  invalidRect(view->getViewSize());
+  view->removed(this);
+  if (withForget) view->forget();
+  return true;
+}
+
+void CFrame::removeAll(bool withForget) {
+  std::vector<CView*> views = std::move(views_);
+  views_.clear();
+  timers_.clear();
+  for (CView* view : views) {
+    forgetPointersTo(view);
+    view->removed(this);
+    if (withForget) view->forget();
+  }
+  invalidRect(size_);
+}
+
+bool CFrame::containsView(const CView* view) const {
+  return std::find(views_.begin(), views_.end(), view) != views_.end();
+}
+
+CView* CFrame::getView(int32_t index) const {
+  return index >= 0 && index < getNbViews() ? views_[std::size_t(index)] : nullptr;
+}
+
+void CFrame::forgetPointersTo(CView* view) {
+  if (modal_ == view) modal_ = nullptr;
+  if (focus_ == view) focus_ = nullptr;
+  if (mouseDown_ == view) mouseDown_ = nullptr;
+  if (mouseOver_ == view) mouseOver_ = nullptr;
+  if (dispatching_ == view) dispatching_ = nullptr;
+  cancelTimer(view);
+}
+
+bool CFrame::setModalView(CView* view) {
+  if (!view) {
+    if (CView* old = modal_) {
+      modal_ = nullptr;
+      removeView(old, false);
+    }
+    return true;
+  }
+  if (modal_) return false;
+  if (!addView(view)) return false;
+  modal_ = view;
+  if (mouseOver_ && mouseOver_ != view) {
+    CView* old = mouseOver_;
+    mouseOver_ = nullptr;
+    CPoint where = mouse_;
+    old->onMouseExited(where, 0);
+  }
+  return true;
+}
+
+void CFrame::invalidRect(const CRect& rect) {
+  CRect area = rect;
+  area.bound(size_);
+  addToRegion(dirtyRegion_, gui::toPixels(area));
+}
+
+void CFrame::setDirty(bool dirty) {
+  CView::setDirty(dirty);
+  if (dirty) invalidRect(size_);
+}
+
+void CFrame::idle() {
+  dispatchWindowEvents();
+  runDueTimers();
+  collectDirtyViews();
+  redrawDirtyRegion();
+}
+
+void CFrame::dispatchWindowEvents() {
+  if (!window_) return;
+  events_.clear();
+  window_->pollEvents(events_);
+  for (const gui::Event& event : events_) handleEvent(event);
+}
+
+void CFrame::handleEvent(const gui::Event& event) {
+  CPoint where = event.where;
+  switch (event.type) {
+    case gui::EventType::mouseDown:
+      onMouseDown(where, event.buttons);
+      break;
+    case gui::EventType::mouseUp:
+      onMouseUp(where, event.buttons);
+      break;
+    case gui::EventType::mouseMoved:
+    case gui::EventType::mouseEntered:
+      onMouseMoved(where, event.buttons);
+      break;
+    case gui::EventType::mouseExited:
+      onMouseExited(where, event.buttons);
+      break;
+    case gui::EventType::wheel:
+      mouse_ = where;
+      onWheel(where, event.wheelDistance, event.buttons);
+      break;
+    case gui::EventType::keyDown:
+      onKeyDown(event.key);
+      break;
+    case gui::EventType::keyUp:
+      onKeyUp(event.key);
+      break;
+    case gui::EventType::expose: {
+      CRect area = event.area;
+      addToRegion(exposed_, gui::toPixels(area.bound(size_)));
+      break;
+    }
+  }
+}
+
+void CFrame::runDueTimers() {
+  if (timers_.empty()) return;
+  const uint32_t now = getTicks();
+  for (std::size_t i = 0; i < timers_.size();) {
+    if (int32_t(now - timers_[i].due) >= 0) {
+      CView* view = timers_[i].view;
+      timers_.erase(timers_.begin() + std::ptrdiff_t(i));
+      view->onTimer();
+      i = 0;  // the timer may have changed the list
+    } else {
+      ++i;
+    }
+  }
+}
+
+void CFrame::collectDirtyViews() {
+  if (CView::isDirty()) invalidRect(size_);
+  for (CView* view : views_) {
+    if (!view->isDirty()) continue;
+    if (view->isVisible()) {
+      invalidRect(view->getViewSize());
+    } else {
+      view->setDirty(false);
+    }
+  }
+}
+
+void CFrame::drawRegion(CDrawContext& context, const CRect& area) {
+  context.setClipRect(area);
+  if (background_) {
+    background_->draw(&context, size_);
+  } else {
+    context.setFillColor(kBlackCColor);
+    context.fillRect(area);
+  }
+  for (CView* view : views_) {
+    if (view->isVisible() && view->getViewSize().rectOverlap(area)) view->draw(&context);
+  }
+  context.resetClipRect();
+}
+
+void CFrame::redrawDirtyRegion() {
+  if (dirtyRegion_.empty() && exposed_.empty()) return;
+  CDrawContext context(pixels_);
+  for (const gui::PixelRect& rect : dirtyRegion_) drawRegion(context, toRect(rect));
+  for (CView* view : views_) {
+    if (view->isDirty()) view->setDirty(false);
+  }
+  CView::setDirty(false);
+  toPut_ = dirtyRegion_;
+  for (const gui::PixelRect& rect : exposed_) addToRegion(toPut_, rect);
+  dirtyRegion_.clear();
+  exposed_.clear();
+  if (window_) window_->put(pixels_, toPut_);
+}
+
+void CFrame::draw(CDrawContext* context) {
+  if (context) drawRegion(*context, size_);
+}
+
+void CFrame::drawAll() {
+  setDirty();
+  collectDirtyViews();
+  CDrawContext context(pixels_);
+  drawRegion(context, size_);
+  for (CView* view : views_) view->setDirty(false);
+  CView::setDirty(false);
+  dirtyRegion_.clear();
+}
+
+CView* CFrame::topmostViewAt(const CPoint& where) const {
+  for (auto it = views_.rbegin(); it != views_.rend(); ++it) {
+    CView* view = *it;
+    if (view->isVisible() && view->getMouseEnabled() && view->getViewSize().pointInside(where)) {
+      return view;
+    }
+  }
+  return nullptr;
+}
+
+CView* CFrame::getViewAt(const CPoint& where) const {
+  if (!size_.pointInside(where)) return nullptr;
+  if (modal_) return modal_->getViewSize().pointInside(where) ? modal_ : nullptr;
+  return topmostViewAt(where);
+}
+
+CMouseEventResult CFrame::onMouseDown(CPoint& where, int32_t buttons) {
+  mouse_ = where;
+  CView* target = modal_ ? modal_ : topmostViewAt(where);
+  if (!target) return kMouseEventNotHandled;
+  dispatching_ = target;
+  const CMouseEventResult result = target->onMouseDown(where, buttons);
+  // A view that removed itself while handling the press gets nothing more.
+  if (dispatching_ == target && result == kMouseEventHandled) mouseDown_ = target;
+  dispatching_ = nullptr;
+  return result;
+}
+
+CMouseEventResult CFrame::onMouseUp(CPoint& where, int32_t buttons) {
+  mouse_ = where;
+  CView* target = mouseDown_;
+  mouseDown_ = nullptr;
+  CMouseEventResult result = kMouseEventNotHandled;
+  if (target) result = target->onMouseUp(where, buttons);
+  updateMouseOver(where, buttons & ~kAllButtons);
+  return result;
+}
+
+CMouseEventResult CFrame::onMouseMoved(CPoint& where, int32_t buttons) {
+  mouse_ = where;
+  if (mouseDown_) return mouseDown_->onMouseMoved(where, buttons);
+  updateMouseOver(where, buttons);
+  if (mouseOver_) return mouseOver_->onMouseMoved(where, buttons);
+  return kMouseEventNotHandled;
+}
+
+CMouseEventResult CFrame::onMouseExited(CPoint& where, int32_t buttons) {
+  mouse_ = kPointerOutside;
+  if (mouseDown_) return kMouseEventHandled;  // a drag goes on outside the window
+  if (CView* old = mouseOver_) {
+    mouseOver_ = nullptr;
+    old->onMouseExited(where, buttons);
+  }
+  return kMouseEventHandled;
+}
+
+void CFrame::updateMouseOver(CPoint& where, int32_t buttons) {
+  if (mouseDown_) return;
+  CView* now = getViewAt(where);
+  if (now == mouseOver_) return;
+  CView* old = mouseOver_;
+  mouseOver_ = now;
+  if (old) old->onMouseExited(where, buttons);
+  if (now && mouseOver_ == now) now->onMouseEntered(where, buttons);
+}
+
+bool CFrame::onWheel(const CPoint& where, float distance, int32_t buttons) {
+  if (modal_) return modal_->onWheel(where, distance, buttons);
+  for (auto it = views_.rbegin(); it != views_.rend(); ++it) {
+    CView* view = *it;
+    if (view->isVisible() && view->getMouseEnabled() && view->getViewSize().pointInside(where) &&
+        view->onWheel(where, distance, buttons)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CFrame::onKeyDown(const CKeyCode& key) {
+  if (focus_ && focus_->onKeyDown(key)) return true;
+  return modal_ && modal_->onKeyDown(key);
+}
+
+bool CFrame::onKeyUp(const CKeyCode& key) {
+  if (focus_ && focus_->onKeyUp(key)) return true;
+  return modal_ && modal_->onKeyUp(key);
+}
+
+void CFrame::beginEdit(int32_t index) {
+  if (editor_) editor_->beginEdit(index);
+}
+
+void CFrame::endEdit(int32_t index) {
+  if (editor_) editor_->endEdit(index);
+}
+
+uint32_t CFrame::getTicks() const {
+  return window_ ? window_->ticks() : 0;
+}
+
+void CFrame::scheduleTimer(CView* view, uint32_t dueTicks) {
+  cancelTimer(view);
+  if (view) timers_.push_back({view, dueTicks});
+}
+
+void CFrame::cancelTimer(CView* view) {
+  timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                               [view](const Timer& timer) { return timer.view == view; }),
+                timers_.end());
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// What a window system must give the frame: a child window inside the host's
+// window, the frame's RGBA pixels put to it, its events in our form, and a
+// millisecond clock. One implementation per window system, each in its own
+// file; the frame and everything above it knows none of them.
+//
+// Pop-up windows (menus) will come as one more kind of window created here.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gui/event.h"
+#include "platform/gui/image.h"
+
+namespace gui {
+
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+
+  // Creates a child window of the given size inside parent (the host's
+  // window handle). False, with nothing created, when that is not possible.
+  virtual bool open(void* parent, int width, int height) = 0;
+  // Destroys the child window; harmless when none is open.
+  virtual void close() = 0;
+  virtual bool isOpen() const = 0;
+
+  // Appends the events that arrived since the last call.
+  virtual void pollEvents(std::vector<Event>& events) = 0;
+  // Puts these rectangles of the frame's pixels to the window.
+  virtual void put(const Image& pixels, const std::vector<PixelRect>& rects) = 0;
+  // Milliseconds of a clock that only goes forward.
+  virtual uint32_t ticks() const = 0;
+};
+
+// The window system this module was linked with (one backend library).
+std::unique_ptr<NativeWindow> createNativeWindow();
+
+}  // namespace gui

@@ -1,0 +1,38 @@
+#include "platform/gui/native_window_headless.h"
+
+#include <algorithm>
+
+namespace gui {
+
+bool HeadlessWindow::open(void* parent, int width, int height) {
+  if (open_ || width <= 0 || height <= 0) return false;
+  open_ = true;
+  parent_ = parent;
+  shown_ = Image(width, height);
+  return true;
+}
+
+void HeadlessWindow::close() {
+  open_ = false;
+  parent_ = nullptr;
+  pending_.clear();
+}
+
+void HeadlessWindow::pollEvents(std::vector<Event>& events) {
+  events.insert(events.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+}
+
+void HeadlessWindow::put(const Image& pixels, const std::vector<PixelRect>& rects) {
+  if (!open_) return;
+  for (const PixelRect& rect : rects) {
+    puts_.push_back(rect);
+    const int right = std::min({rect.right, pixels.width, shown_.width});
+    const int bottom = std::min({rect.bottom, pixels.height, shown_.height});
+    for (int y = std::max(rect.top, 0); y < bottom; ++y) {
+      for (int x = std::max(rect.left, 0); x < right; ++x) shown_.at(x, y) = pixels.at(x, y);
+    }
+  }
+}
+
+}  // namespace gui

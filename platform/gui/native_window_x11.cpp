@@ -1,0 +1,403 @@
+#include "platform/gui/native_window_x11.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace gui {
+namespace {
+
+// Two presses of one button within this time and distance make a double click.
+constexpr Time kDoubleClickMilliseconds = 400;
+constexpr int kDoubleClickPixels = 4;
+
+constexpr unsigned kWheelUp = 4;
+constexpr unsigned kWheelDown = 5;
+constexpr unsigned kWheelLeft = 6;
+constexpr unsigned kWheelRight = 7;
+
+constexpr long kEventMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask | ExposureMask | KeyPressMask |
+                            KeyReleaseMask | StructureNotifyMask;
+
+// Xlib's error handler belongs to the whole process (the host's). Ours is
+// installed only around our own calls on our own connection, which Xlib reads
+// only inside those calls, and it ignores the errors: a failed call is found
+// out from its result.
+int ignoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+class ErrorHandlerScope {
+ public:
+  ErrorHandlerScope() : previous_(XSetErrorHandler(ignoreXError)) {}
+  ~ErrorHandlerScope() { XSetErrorHandler(previous_); }
+  ErrorHandlerScope(const ErrorHandlerScope&) = delete;
+  ErrorHandlerScope& operator=(const ErrorHandlerScope&) = delete;
+
+ private:
+  XErrorHandler previous_;
+};
+
+// Where one 8-bit channel goes in a pixel of the visual.
+struct Channel {
+  int shift = 0;  // of the mask's lowest bit
+  int bits = 0;   // in the mask
+  unsigned long place(uint8_t value) const {
+    const unsigned long scaled =
+        bits >= 8 ? (unsigned long)value << (bits - 8) : (unsigned long)value >> (8 - bits);
+    return scaled << shift;
+  }
+};
+
+Channel channelOf(unsigned long mask) {
+  Channel c;
+  if (mask == 0) return c;
+  while (!(mask & 1)) {
+    mask >>= 1;
+    ++c.shift;
+  }
+  while (mask & 1) {
+    mask >>= 1;
+    ++c.bits;
+  }
+  return c;
+}
+
+bool hostIsLittleEndian() {
+  const uint16_t probe = 1;
+  unsigned char first = 0;
+  std::memcpy(&first, &probe, 1);
+  return first == 1;
+}
+
+int32_t modifiersOf(unsigned state) {
+  int32_t flags = 0;
+  if (state & ShiftMask) flags |= kShift;
+  if (state & ControlMask) flags |= kControl;
+  if (state & Mod1Mask) flags |= kAlt;
+  return flags;
+}
+
+int32_t heldButtonsOf(unsigned state) {
+  int32_t flags = 0;
+  if (state & Button1Mask) flags |= kLButton;
+  if (state & Button2Mask) flags |= kMButton;
+  if (state & Button3Mask) flags |= kRButton;
+  return flags;
+}
+
+int32_t buttonFlagOf(unsigned button) {
+  switch (button) {
+    case Button1:
+      return kLButton;
+    case Button2:
+      return kMButton;
+    case Button3:
+      return kRButton;
+    default:
+      return 0;
+  }
+}
+
+float wheelDistanceOf(unsigned button) {
+  switch (button) {
+    case kWheelUp:
+    case kWheelRight:
+      return 1.0f;
+    case kWheelDown:
+    case kWheelLeft:
+      return -1.0f;
+    default:
+      return 0.0f;
+  }
+}
+
+struct KeyMapping {
+  KeySym symbol;
+  uint8_t virt;
+};
+constexpr KeyMapping kKeys[] = {
+    {XK_BackSpace, kVirtualKeyBack}, {XK_Tab, kVirtualKeyTab},       {XK_Return, kVirtualKeyReturn},
+    {XK_KP_Enter, kVirtualKeyEnter}, {XK_Escape, kVirtualKeyEscape}, {XK_Home, kVirtualKeyHome},
+    {XK_End, kVirtualKeyEnd},        {XK_Left, kVirtualKeyLeft},     {XK_Right, kVirtualKeyRight},
+    {XK_Up, kVirtualKeyUp},          {XK_Down, kVirtualKeyDown},     {XK_Delete, kVirtualKeyDelete},
+};
+
+CKeyCode keyOf(XKeyEvent& event) {
+  char text[8] = {};
+  KeySym symbol = NoSymbol;
+  const int length = XLookupString(&event, text, sizeof text - 1, &symbol, nullptr);
+  CKeyCode key;
+  for (const KeyMapping& mapping : kKeys) {
+    if (mapping.symbol == symbol) key.virt = mapping.virt;
+  }
+  if (key.virt == kVirtualKeyNone && length == 1) {
+    key.character = static_cast<unsigned char>(text[0]);
+  }
+  if (event.state & ShiftMask) key.modifier |= kKeyModifierShift;
+  if (event.state & ControlMask) key.modifier |= kKeyModifierControl;
+  if (event.state & Mod1Mask) key.modifier |= kKeyModifierAlternate;
+  return key;
+}
+
+int bitsPerPixelOf(Display* display, int depth) {
+  int count = 0;
+  XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+  int bits = 0;
+  for (int i = 0; i < count; ++i) {
+    if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+  }
+  if (formats) XFree(formats);
+  return bits;
+}
+
+}  // namespace
+
+struct X11Window::Connection {
+  Display* display = nullptr;
+  Window window = 0;
+  bool windowGone = false;  // destroyed with the host's window
+  GC gc = nullptr;
+  XImage* image = nullptr;
+  Channel red, green, blue;
+  bool fastPath = false;  // 32 bits per pixel, 8 bits per channel
+  // The last press, for double clicks.
+  Time lastPressTime = 0;
+  unsigned lastPressButton = 0;
+  int lastPressX = 0;
+  int lastPressY = 0;
+  bool lastPressWasDouble = false;
+
+  void translate(XEvent& event, std::vector<Event>& events);
+  void translatePress(XButtonEvent& press, std::vector<Event>& events);
+  bool isDoubleClick(const XButtonEvent& press);
+  void convert(const Image& pixels, const PixelRect& rect);
+  void release();
+};
+
+bool X11Window::Connection::isDoubleClick(const XButtonEvent& press) {
+  const bool doubled = !lastPressWasDouble && press.button == lastPressButton &&
+                       press.time - lastPressTime <= kDoubleClickMilliseconds &&
+                       std::abs(press.x - lastPressX) <= kDoubleClickPixels &&
+                       std::abs(press.y - lastPressY) <= kDoubleClickPixels;
+  lastPressTime = press.time;
+  lastPressButton = press.button;
+  lastPressX = press.x;
+  lastPressY = press.y;
+  lastPressWasDouble = doubled;
+  return doubled;
+}
+
+void X11Window::Connection::translatePress(XButtonEvent& press, std::vector<Event>& events) {
+  Event event;
+  event.where = CPoint(press.x, press.y);
+  const float wheel = wheelDistanceOf(press.button);
+  if (wheel != 0.0f) {
+    event.type = EventType::wheel;
+    event.wheelDistance = wheel;
+    event.buttons = modifiersOf(press.state) | heldButtonsOf(press.state);
+    events.push_back(event);
+    return;
+  }
+  const int32_t flag = buttonFlagOf(press.button);
+  if (!flag) return;
+  event.type = EventType::mouseDown;
+  event.buttons = flag | heldButtonsOf(press.state) | modifiersOf(press.state);
+  if (isDoubleClick(press)) event.buttons |= kDoubleClick;
+  events.push_back(event);
+}
+
+void X11Window::Connection::translate(XEvent& x, std::vector<Event>& events) {
+  Event event;
+  switch (x.type) {
+    case ButtonPress:
+      translatePress(x.xbutton, events);
+      return;
+    case ButtonRelease:
+      if (!buttonFlagOf(x.xbutton.button)) return;
+      event.type = EventType::mouseUp;
+      event.where = CPoint(x.xbutton.x, x.xbutton.y);
+      event.buttons = heldButtonsOf(x.xbutton.state) | buttonFlagOf(x.xbutton.button) |
+                      modifiersOf(x.xbutton.state);
+      break;
+    case MotionNotify:
+      event.type = EventType::mouseMoved;
+      event.where = CPoint(x.xmotion.x, x.xmotion.y);
+      event.buttons = heldButtonsOf(x.xmotion.state) | modifiersOf(x.xmotion.state);
+      break;
+    case EnterNotify:
+    case LeaveNotify:
+      if (x.xcrossing.mode != NotifyNormal) return;
+      event.type = x.type == EnterNotify ? EventType::mouseEntered : EventType::mouseExited;
+      event.where = CPoint(x.xcrossing.x, x.xcrossing.y);
+      event.buttons = heldButtonsOf(x.xcrossing.state) | modifiersOf(x.xcrossing.state);
+      break;
+    case Expose:
+      event.type = EventType::expose;
+      event.area = CRect(x.xexpose.x, x.xexpose.y, x.xexpose.x + x.xexpose.width,
+                         x.xexpose.y + x.xexpose.height);
+      break;
+    case KeyPress:
+    case KeyRelease:
+      event.type = x.type == KeyPress ? EventType::keyDown : EventType::keyUp;
+      event.key = keyOf(x.xkey);
+      break;
+    case DestroyNotify:
+      if (x.xdestroywindow.window == window) windowGone = true;
+      return;
+    default:
+      return;
+  }
+  events.push_back(event);
+}
+
+void X11Window::Connection::convert(const Image& pixels, const PixelRect& rect) {
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    const Pixel* source = &pixels.pixels[std::size_t(y) * pixels.width];
+    if (fastPath) {
+      auto* row = reinterpret_cast<uint32_t*>(image->data + std::size_t(y) * image->bytes_per_line);
+      for (int x = rect.left; x < rect.right; ++x) {
+        const Pixel p = source[x];
+        row[x] = uint32_t(red.place(redOf(p)) | green.place(greenOf(p)) | blue.place(blueOf(p)));
+      }
+    } else {
+      for (int x = rect.left; x < rect.right; ++x) {
+        const Pixel p = source[x];
+        XPutPixel(image, x, y,
+                  red.place(redOf(p)) | green.place(greenOf(p)) | blue.place(blueOf(p)));
+      }
+    }
+  }
+}
+
+void X11Window::Connection::release() {
+  if (!display) return;
+  {
+    ErrorHandlerScope scope;
+    if (image) XDestroyImage(image);  // frees the pixel memory too
+    image = nullptr;
+    if (gc) XFreeGC(display, gc);
+    gc = nullptr;
+    if (window && !windowGone) XDestroyWindow(display, window);
+    window = 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+  }
+  display = nullptr;
+}
+
+X11Window::X11Window() = default;
+
+X11Window::~X11Window() {
+  close();
+}
+
+bool X11Window::isOpen() const {
+  return x_ && x_->window && !x_->windowGone;
+}
+
+unsigned long X11Window::windowId() const {
+  return x_ ? x_->window : 0;
+}
+
+bool X11Window::open(void* parent, int width, int height) {
+  const Window parentId = Window(reinterpret_cast<uintptr_t>(parent));
+  if (x_ || parentId == 0 || width <= 0 || height <= 0) return false;
+  auto connection = std::make_unique<Connection>();
+  Connection& c = *connection;
+  c.display = XOpenDisplay(nullptr);
+  if (!c.display) return false;
+  bool ready = false;
+  {
+    ErrorHandlerScope scope;
+    XWindowAttributes attributes;
+    // An invalid parent shows here: no attributes, and no window of ours.
+    if (XGetWindowAttributes(c.display, parentId, &attributes)) {
+      XSetWindowAttributes settings = {};
+      settings.event_mask = kEventMask;
+      settings.background_pixmap = None;
+      settings.border_pixel = 0;
+      c.window = XCreateWindow(c.display, parentId, 0, 0, unsigned(width), unsigned(height), 0,
+                               CopyFromParent, InputOutput, CopyFromParent,
+                               CWEventMask | CWBackPixmap | CWBorderPixel, &settings);
+      XWindowAttributes own;
+      if (c.window && XGetWindowAttributes(c.display, c.window, &own) &&
+          own.visual->c_class == TrueColor) {
+        const int bits = bitsPerPixelOf(c.display, own.depth);
+        c.image = XCreateImage(c.display, own.visual, unsigned(own.depth), ZPixmap, 0, nullptr,
+                               unsigned(width), unsigned(height), 32, 0);
+        if (c.image && bits > 0) {
+          c.image->data = static_cast<char*>(
+              std::calloc(std::size_t(c.image->bytes_per_line) * std::size_t(height), 1));
+          c.image->byte_order = hostIsLittleEndian() ? LSBFirst : MSBFirst;
+          c.red = channelOf(own.visual->red_mask);
+          c.green = channelOf(own.visual->green_mask);
+          c.blue = channelOf(own.visual->blue_mask);
+          c.fastPath = bits == 32 && c.image->bits_per_pixel == 32 && c.red.bits == 8 &&
+                       c.green.bits == 8 && c.blue.bits == 8;
+          c.gc = XCreateGC(c.display, c.window, 0, nullptr);
+          XMapWindow(c.display, c.window);
+          XSync(c.display, False);
+          ready = c.image->data != nullptr;
+        }
+      } else if (c.window) {
+        XDestroyWindow(c.display, c.window);
+        c.window = 0;
+      }
+    }
+  }
+  if (!ready) {
+    c.release();
+    return false;
+  }
+  x_ = std::move(connection);
+  return true;
+}
+
+void X11Window::close() {
+  if (!x_) return;
+  x_->release();
+  x_.reset();
+}
+
+void X11Window::pollEvents(std::vector<Event>& events) {
+  if (!x_) return;
+  ErrorHandlerScope scope;
+  while (XPending(x_->display) > 0) {
+    XEvent event;
+    XNextEvent(x_->display, &event);
+    x_->translate(event, events);
+  }
+}
+
+void X11Window::put(const Image& pixels, const std::vector<PixelRect>& rects) {
+  if (!isOpen() || rects.empty()) return;
+  ErrorHandlerScope scope;
+  Connection& c = *x_;
+  for (PixelRect rect : rects) {
+    rect.left = std::max(rect.left, 0);
+    rect.top = std::max(rect.top, 0);
+    rect.right = std::min({rect.right, pixels.width, c.image->width});
+    rect.bottom = std::min({rect.bottom, pixels.height, c.image->height});
+    if (rect.empty()) continue;
+    c.convert(pixels, rect);
+    XPutImage(c.display, c.window, c.gc, c.image, rect.left, rect.top, rect.left, rect.top,
+              unsigned(rect.width()), unsigned(rect.height()));
+  }
+  XFlush(c.display);
+}
+
+uint32_t X11Window::ticks() const {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
+}
+
+}  // namespace gui

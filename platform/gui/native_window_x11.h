@@ -1,0 +1,38 @@
+#pragma once
+
+// The X11 backend: a child window inside the host's window, on a display
+// connection of its own, so two editors share no X state. Everything runs on
+// the thread that calls it (the host's editor idle).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gui/native_window.h"
+
+namespace gui {
+
+class X11Window : public NativeWindow {
+ public:
+  X11Window();
+  ~X11Window() override;
+  X11Window(const X11Window&) = delete;
+  X11Window& operator=(const X11Window&) = delete;
+
+  // parent carries the host's X11 Window id.
+  bool open(void* parent, int width, int height) override;
+  void close() override;
+  bool isOpen() const override;
+  void pollEvents(std::vector<Event>& events) override;
+  void put(const Image& pixels, const std::vector<PixelRect>& rects) override;
+  uint32_t ticks() const override;
+
+  // Our child window's X11 id, 0 when none.
+  unsigned long windowId() const;
+
+ private:
+  struct Connection;
+  std::unique_ptr<Connection> x_;
+};
+
+}  // namespace gui
