@@ -6,6 +6,7 @@
 
 #include "editor/about.h"
 #include "editor/tyx_controls.h"
+#include "engine/parameter_ids.h"
 #include "platform/os/processing_lock.h"
 
 using tyx::ControlKind;
@@ -14,9 +15,9 @@ using tyx::ControlRow;
 namespace {
 
 constexpr int kNumParameterTags = 48;
-constexpr CPoint kNoOffset{0, 0};
+const CPoint kNoOffset(0, 0);
 const CRect kWindowRect(0, 0, tyx::kWindowWidth, tyx::kWindowHeight);
-constexpr CPoint kVersionPosition{740, 70};
+const CPoint kVersionPosition(740, 70);
 
 CRect rectOf(const ControlRow& row) {
   return CRect(row.left, row.top, row.right, row.bottom);
@@ -70,7 +71,7 @@ Editor::Editor(AudioEffect* effect, tyx::PresetSystemServices* presets,
     : CPresetSystemEditor(effect, presets),
       services_(services),
       sync_(services, static_cast<uint32_t>(tyx::tickCountMs())) {
-  setRect(0, 0, tyx::kWindowHeight, tyx::kWindowWidth);
+  setRect(0, 0, tyx::kWindowWidth, tyx::kWindowHeight);
   setKnobMode(kLinearMode);
   if (services_) services_->attachEditor(this);
   if (effect) effect->setEditor(this);

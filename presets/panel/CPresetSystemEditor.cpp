@@ -9,6 +9,8 @@
 
 #include "platform/os/atomic_file.h"
 #include "platform/os/file_chooser.h"
+#include "presets/CPresetSystemEffect.h"
+#include "presets/panel/panel_buttons.h"
 #include "presets/preset_images.h"
 
 namespace {
@@ -152,6 +154,127 @@ void CPresetSystemEditor::renamePreset(const char* name) {
     panel_->setEntryTitle(fx->getCurrentPreset(), cut);
   }
   fx->renameCurrentPreset(cut);
+}
+
+// Panel window ------------------------------------------------------------------
+
+// The panel's controls in the window, as its operations reach them.
+class CPresetSystemEditor::PanelControls : public tyx::PanelSurface {
+ public:
+  explicit PanelControls(CFrame* frame) : frame_(frame) {}
+
+  void add(int tag, CControl* control) {
+    if (tag >= tyx::kFirstPanelTag && tag <= tyx::kLastPanelTag)
+      byTag_[tag - tyx::kFirstPanelTag] = control;
+  }
+  CControl* of(int tag) const {
+    return tag >= tyx::kFirstPanelTag && tag <= tyx::kLastPanelTag
+               ? byTag_[tag - tyx::kFirstPanelTag]
+               : nullptr;
+  }
+
+  std::string nameFieldText() override { return name_; }
+  void showName(const char* name) override { name_ = name ? name : ""; }
+  void setPresetEntries(const char* const* names, int count) override {
+    entries_.assign(names, names + count);
+  }
+  void setEntryTitle(int index, const char* name) override {
+    if (index >= 0 && index < static_cast<int>(entries_.size())) entries_[index] = name;
+  }
+  std::string entryTitle(int index) override {
+    return index >= 0 && index < static_cast<int>(entries_.size()) ? entries_[index] : "";
+  }
+  void setCurrentEntry(int index) override { current_ = index; }
+  float controlValue(int tag) override { return of(tag) ? of(tag)->getValue() : 0.0f; }
+  void showValue(int tag, float value) override {
+    CControl* control = of(tag);
+    if (!control || control->getValue() == value) return;
+    control->setValue(value);
+    control->redraw();
+  }
+  bool tagUnderPointer(int& tag) override {
+    CPoint where;
+    frame_->getCurrentMouseLocation(where);
+    if (where.x < 0 || where.y < 0) return false;
+    const auto* control = dynamic_cast<const CControl*>(frame_->getViewAt(where));
+    tag = control ? control->getTag() : -1;
+    return true;
+  }
+
+ private:
+  CFrame* frame_;
+  CControl* byTag_[tyx::kLastPanelTag - tyx::kFirstPanelTag + 1] = {};
+  std::string name_;
+  std::vector<std::string> entries_;
+  int current_ = -1;
+};
+
+bool CPresetSystemEditor::openPanel() {
+  if (!frame || !presets_) return false;
+  panelControls_ = std::make_unique<PanelControls>(frame);
+  for (const tyx::PanelRow& row : tyx::kPanelTable) {
+    CBitmap* bitmap = new CBitmap(row.bitmap);
+    const CRect rect(row.left, row.top, row.right, row.bottom);
+    const CCoord imageHeight = bitmap->getHeight() / row.images;
+    const CPoint noOffset(0, 0);
+    CControl* control = nullptr;
+    switch (row.kind) {
+      case tyx::PanelKind::kRocker:
+        control = new CPSRockerSwitch(rect, this, row.tag, imageHeight, bitmap, noOffset);
+        break;
+      case tyx::PanelKind::kSaveLoadButton:
+        control = new CSaveLoadButton(rect, this, row.tag, imageHeight, bitmap, noOffset);
+        break;
+      case tyx::PanelKind::kKickButton:
+      case tyx::PanelKind::kDoubleClickButton:
+        control = new CPSKickButton(rect, this, row.tag, imageHeight, bitmap, noOffset,
+                                    row.kind == tyx::PanelKind::kDoubleClickButton);
+        break;
+      case tyx::PanelKind::kOnOffButton:
+        control = new CPSOnOffButton(rect, this, row.tag, bitmap);
+        break;
+      case tyx::PanelKind::kControllerDisplay: {
+        auto* display = new CParamDisplay(rect, bitmap);
+        display->setTag(row.tag);
+        display->setBackOffset(CPoint(row.left, row.top));
+        display->setFont(CFontDesc{"Arial", tyx::kPanelFontSize});
+        const tyx::PanelColour& c = tyx::kPanelFontColour;
+        display->setFontColor(CColor{c.red, c.green, c.blue, c.alpha});
+        display->setFrameColor(CColor{c.red, c.green, c.blue, c.alpha});
+        display->setHoriAlign(kCenterText);
+        display->setValueToString([](float value) {
+          char text[32] = {};
+          CPresetSystemEffect::controllerName(value, text);
+          return std::string(text);
+        });
+        control = display;
+        break;
+      }
+      case tyx::PanelKind::kNameField:
+      case tyx::PanelKind::kPresetList:
+        break;  // the text field and the menu come with the toolkit's text classes
+    }
+    if (control) {
+      frame->addView(control);
+      panelControls_->add(row.tag, control);
+    }
+    bitmap->forget();
+  }
+  attachPanel(panelControls_.get());
+  return true;
+}
+
+void CPresetSystemEditor::close() {
+  detachPanel();
+  panelControls_.reset();
+}
+
+void CPresetSystemEditor::idle() {
+  panelIdle();
+}
+
+void CPresetSystemEditor::valueChanged(CControl* control) {
+  if (control) panelValueChanged(control->getTag(), control->getValue());
 }
 
 // Panel -------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/os/settings_store.h"
@@ -17,7 +18,9 @@
 #include "presets/preset_images.h"
 #include "presets/preset_system_interfaces.h"
 
-class CPresetSystemEditor : public AEffGUIEditor, public tyx::PresetSystemNotifications {
+class CPresetSystemEditor : public AEffGUIEditor,
+                            public CControlListener,
+                            public tyx::PresetSystemNotifications {
  public:
   static constexpr int kPresetImageSize = tyx::kPresetImageSize;
   static constexpr int kBankImageSize = tyx::kBankImageSize;
@@ -38,6 +41,13 @@ class CPresetSystemEditor : public AEffGUIEditor, public tyx::PresetSystemNotifi
   ~CPresetSystemEditor() override;
   CPresetSystemEditor(const CPresetSystemEditor&) = delete;
   CPresetSystemEditor& operator=(const CPresetSystemEditor&) = delete;
+
+  // The window: the subclass builds its frame and views, then calls openPanel,
+  // so the panel lies on top; close forgets the panel's controls first.
+  void close() override;
+  void idle() override;
+  // Panel tags 71–89 only.
+  void valueChanged(CControl* control) override;
 
   void learnEnded() override;
   void unlearnEnded() override;
@@ -93,6 +103,8 @@ class CPresetSystemEditor : public AEffGUIEditor, public tyx::PresetSystemNotifi
   void setDialogOwnerForTesting(bool present) { dialogOwnerForTesting_ = present; }
 
  protected:
+  // Adds the panel's controls to the frame along the bottom strip.
+  bool openPanel();
   tyx::PresetSystemServices* presetSystem() { return presets_; }
   // Stores a new name for the current preset through the effect; the window's
   // name field and preset list follow once they exist.
@@ -136,6 +148,8 @@ class CPresetSystemEditor : public AEffGUIEditor, public tyx::PresetSystemNotifi
   char midiFileName_[kMaxPathChars + 1] = {};
   tyx::SettingsStore store_;
   bool dialogOwnerForTesting_ = false;
+  class PanelControls;
+  std::unique_ptr<PanelControls> panelControls_;
   tyx::PanelSurface* panel_ = nullptr;
   // Stored by the effect's notifications on any thread, shown at the next idle.
   std::atomic<bool> learnOffPending_{false};

@@ -60,7 +60,7 @@ struct PanelColour {
 };
 constexpr PanelColour kNameFieldBackground{189, 207, 218, 255};
 constexpr PanelColour kPanelFontColour{36, 36, 32, 255};
-constexpr double kPanelFontSize = 9.0;
+constexpr int kPanelFontSize = 9;
 constexpr int kPresetListEntriesPerColumn = 16;
 
 }  // namespace tyx

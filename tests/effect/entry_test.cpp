@@ -61,7 +61,7 @@ TEST_F(ModuleTest, DescriptorAsTheHostReadsIt) {
   EXPECT_FALSE(effect->flags & effFlagsCanDoubleReplacing);
   EXPECT_FALSE(effect->flags & effFlagsIsSynth);
   EXPECT_FALSE(effect->flags & effFlagsNoSoundInStop);
-  EXPECT_FALSE(effect->flags & effFlagsHasEditor) << "no window can open yet";
+  EXPECT_TRUE(effect->flags & effFlagsHasEditor);
   EXPECT_NE(effect->processReplacing, nullptr);
 }
 

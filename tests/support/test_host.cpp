@@ -28,6 +28,12 @@ VstIntPtr TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, voi
   switch (opcode) {
     case audioMasterVersion:
       return version;
+    case audioMasterBeginEdit:
+      edits.push_back("begin " + std::to_string(index));
+      return 1;
+    case audioMasterEndEdit:
+      edits.push_back("end " + std::to_string(index));
+      return 1;
     case audioMasterAutomate:
       automated.emplace_back(index, opt);
       return 0;
