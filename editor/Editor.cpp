@@ -6,6 +6,7 @@
 
 #include "editor/about.h"
 #include "editor/tyx_controls.h"
+#include "platform/gui/native_window_headless.h"
 #include "engine/parameter_ids.h"
 #include "platform/os/processing_lock.h"
 
@@ -177,6 +178,30 @@ void Editor::giveInitialValue(CControl* control, const ControlRow& row) {
     value = get(row.tag);
   }
   control->setValue(value);
+}
+
+// A window opened for the picture alone goes again; two idles show the posted
+// values and then the value display computed from them.
+bool Editor::drawWithoutDisplay(unsigned char* rgba, int width, int height) {
+  if (!rgba || width != tyx::kWindowWidth || height != tyx::kWindowHeight) return false;
+  const bool openedHere = !frame;
+  if (openedHere && !openHeadless(std::make_unique<gui::HeadlessWindow>())) return false;
+  idle();
+  idle();
+  frame->drawAll();
+  const gui::Image& pixels = frame->getPixels();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const gui::Pixel p = pixels.at(x, y);
+      unsigned char* out = rgba + (static_cast<size_t>(y) * width + x) * 4;
+      out[0] = gui::redOf(p);
+      out[1] = gui::greenOf(p);
+      out[2] = gui::blueOf(p);
+      out[3] = gui::alphaOf(p);
+    }
+  }
+  if (openedHere) close();
+  return true;
 }
 
 void Editor::close() {

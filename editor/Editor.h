@@ -24,6 +24,8 @@ class Editor : public CPresetSystemEditor, public tyx::EditorNotifications {
 
   // The same window without a display, for screenshots and tests.
   bool openHeadless(std::unique_ptr<gui::NativeWindow> window);
+  // The window as it shows now, or as it would show if opened now.
+  bool drawWithoutDisplay(unsigned char* rgba, int width, int height) override;
 
   // Reports of the controls.
   void valueChanged(CControl* control) override;

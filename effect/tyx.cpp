@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "effect/screenshot_request.h"
 #include "engine/mappings.h"
 #include "engine/parameter_table.h"
 
@@ -238,6 +239,13 @@ bool Tyx::getVendorString(char* text) {
 bool Tyx::getProductString(char* text) {
   std::memcpy(text, kProductString, sizeof kProductString);
   return true;
+}
+
+VstIntPtr Tyx::vendorSpecific(VstInt32 index, VstIntPtr, void* ptr, float) {
+  if (index != tyx::kScreenshotRequest || !ptr || !editor) return 0;
+  const auto* request = static_cast<const tyx::ScreenshotRequest*>(ptr);
+  if (!request->rgba) return 0;
+  return editor->drawWithoutDisplay(request->rgba, request->width, request->height) ? 1 : 0;
 }
 
 // Tempo ---------------------------------------------------------------------

@@ -49,6 +49,8 @@ class Tyx : public CPresetSystemEffect, public tyx::EffectServices, private tyx:
   VstInt32 getPlugCategory() override { return 0; }
   VstInt32 getGetTailSize() override { return 0; }
   bool setBypass(bool) override { return false; }
+  // A picture of the editor window for hosts of ours (screenshot_request.h).
+  VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 
   // For the editor.
   void setTempoValue(float t) override;
