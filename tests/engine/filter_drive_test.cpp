@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
+
+#include "support/test_noise.h"
 
 namespace tyx {
 namespace {
@@ -190,10 +191,9 @@ TEST(FilterStates, InputPositionStatesNeverTurnSubnormalAfterABurst) {
   for (const SilenceCase& c : kSilenceCases) {
     SCOPED_TRACE(::testing::Message() << c.cutoffHz << " Hz, res " << c.resonance);
     Filter filter;
-    std::mt19937 noise(3);
-    std::uniform_real_distribution<float> loud(-1.0f, 1.0f);
+    test::TestNoise noise(3);
     for (int n = 0; n < 22050; ++n) {
-      float left = loud(noise), right = loud(noise);
+      float left = noise.bipolar(), right = noise.bipolar();
       filter.computeCoefficients(c.cutoffHz, c.resonance, 1.0f);
       filter.process(left, right, true);
     }
@@ -302,9 +302,9 @@ TEST(Drive, BlockEntryRecomputationRemovesRunningSumDrift) {
 
 TEST(Drive, SilenceAfterALoudBurstLeavesExactZeroSumsAtTheNextBlock) {
   Drive drive;
-  std::mt19937 noise(5);
-  std::uniform_real_distribution<float> loud(0.0f, 3.0f);
-  for (int n = 0; n < 44100; ++n) drive.updateWindows(loud(noise), loud(noise), 16.0f);
+  test::TestNoise noise(5);
+  for (int n = 0; n < 44100; ++n)
+    drive.updateWindows(noise.uniform(0.0f, 3.0f), noise.uniform(0.0f, 3.0f), 16.0f);
   for (int n = 0; n < 512; ++n) drive.updateWindows(0.0f, 0.0f, 16.0f);
   drive.recomputeSums();
   EXPECT_EQ(drive.windowSum(0), 0.0f);
