@@ -10,8 +10,11 @@
 #include "platform/os/atomic_file.h"
 #include "platform/os/file_chooser.h"
 #include "presets/CPresetSystemEffect.h"
+#include "presets/byte_order.h"
 
 namespace {
+
+using tyx::reverseBytes;
 
 using PresetRecord = CPresetSystemEffect::PresetRecord;
 
@@ -36,10 +39,6 @@ constexpr char kDefaultBankValue[] = "DefaultBank";
 constexpr char kDefaultPresetValue[] = "DefaultPreset";
 constexpr char kDefaultMidiValue[] = "DefaultMidi";
 constexpr const char* kMemoValues[] = {"MemoA", "MemoB"};
-
-uint32_t reverseBytes(uint32_t word) {
-  return (word >> 24) | ((word >> 8) & 0x0000FF00u) | ((word << 8) & 0x00FF0000u) | (word << 24);
-}
 
 uint32_t loadWord(const unsigned char* bytes) {
   uint32_t word;
