@@ -13,7 +13,6 @@ namespace tyx {
 namespace {
 
 constexpr float kFs = 44100.0f;
-constexpr float kPi = 3.14159265f;
 // Mod LfoRate 0.5 gives 3 Hz: one cycle is 14700 samples at 44100 Hz.
 constexpr float kThreeHz = 0.5f;
 constexpr int kThreeHzCycle = 14700;
