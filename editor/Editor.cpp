@@ -8,7 +8,7 @@
 #include "editor/tyx_controls.h"
 #include "platform/gui/native_window_headless.h"
 #include "engine/parameter_ids.h"
-#include "platform/os/processing_lock.h"
+#include "platform/os/ticks.h"
 
 using tyx::ControlKind;
 using tyx::ControlRow;

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_noise.h"
+
 extern char** environ;
 
 namespace {
@@ -76,11 +78,8 @@ AudioFile readAudio(const fs::path& path) {
 // Noise at -6 dBFS whose length is no multiple of any block size.
 std::vector<float> testSignal(int channels, sf_count_t frames) {
   std::vector<float> samples(static_cast<size_t>(frames * channels));
-  uint32_t state = 12345u;
-  for (float& sample : samples) {
-    state = state * 1664525u + 1013904223u;
-    sample = 0.5f * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
-  }
+  tyx::test::TestNoise noise(12345u);
+  for (float& sample : samples) sample = 0.5f * noise.bipolar();
   return samples;
 }
 
