@@ -1092,12 +1092,34 @@ def bmp_24(img):
     return _bmp_bytes(w, h, 24, [], rows)
 
 
+def small_palette(img, colours):
+    """The most frequent colours, exact, and every pixel as the index of its nearest one.
+    Keeps the panel colour around a tiny control exactly that of the 24-bit panel."""
+    counts = {}
+    for c in img.getdata():
+        counts[c] = counts.get(c, 0) + 1
+    palette = sorted(counts, key=lambda c: (-counts[c], c))[:colours]
+
+    def nearest(c):
+        return min(range(len(palette)),
+                   key=lambda i: sum((a - b) ** 2 for a, b in zip(c, palette[i])))
+
+    index = {c: nearest(c) for c in counts}
+    q = Image.new("P", img.size)
+    q.putdata([index[c] for c in img.getdata()])
+    return q, palette + [(0, 0, 0)] * (colours - len(palette))
+
+
 def bmp_indexed(img, bits):
     colours = 1 << bits
-    q = img.convert("RGB").quantize(colors=colours, method=Image.Quantize.MEDIANCUT, dither=0)
-    pal = q.getpalette()[: 3 * colours]
-    pal += [0] * (3 * colours - len(pal))
-    palette = [tuple(pal[i:i + 3]) for i in range(0, 3 * colours, 3)]
+    img = img.convert("RGB")
+    if bits <= 4:
+        q, palette = small_palette(img, colours)
+    else:
+        q = img.quantize(colors=colours, method=Image.Quantize.MEDIANCUT, dither=0)
+        pal = q.getpalette()[: 3 * colours]
+        pal += [0] * (3 * colours - len(pal))
+        palette = [tuple(pal[i:i + 3]) for i in range(0, 3 * colours, 3)]
     w, h = q.size
     px = q.load()
     rows = []
