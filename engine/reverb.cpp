@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <new>
 
 namespace tyx {
@@ -351,21 +352,40 @@ void Reverb::runPlate(Run& r, float x, float& uL, float& uR) const {
   const float w2 = allpassPositive(ring[kBankC + 2], readIndex(r, kBankC + 2), w, w1, gc);
   const float w3 = allpassNegative(ring[kBankC + 3], readIndex(r, kBankC + 3), w, w2, gc);
 
-  // Six damped allpasses in parallel, alternating in sign.
-  float t[kTapCount];
-  float written[kTapCount];
-#pragma GCC unroll 6
-  for (int j = 0; j < kTapCount; j += 2) {
-    t[j] = onePole(r.tap[j], ring[kBankB + j][readIndex(r, kBankB + j)], k);
-    t[j + 1] = onePole(r.tap[j + 1], ring[kBankB + j + 1][readIndex(r, kBankB + j + 1)], k);
-    const double zEven = t[j] + gb * w3;
-    const double zOdd = t[j + 1] - gb * w3;
-    written[j] = static_cast<float>(w3 - gb * zEven);
-    written[j + 1] = static_cast<float>(w3 + gb * zOdd);
-  }
+  // Six damped allpasses in parallel, alternating in sign: the low-passes as
+  // float lanes (four and two), the allpasses as double pairs (even, odd) with
+  // the gain's sign per lane. Negating a factor is exact, so each lane gives
+  // what t + g·w3, t − g·w3, w3 − g·z and w3 + g·z give one by one.
+  const __m128 kLanes = _mm_set1_ps(k);
+  const __m128 in0123 = _mm_setr_ps(
+      ring[kBankB + 0][readIndex(r, kBankB + 0)], ring[kBankB + 1][readIndex(r, kBankB + 1)],
+      ring[kBankB + 2][readIndex(r, kBankB + 2)], ring[kBankB + 3][readIndex(r, kBankB + 3)]);
+  const __m128 in45 = _mm_setr_ps(ring[kBankB + 4][readIndex(r, kBankB + 4)],
+                                  ring[kBankB + 5][readIndex(r, kBankB + 5)], 0.0f, 0.0f);
+  const __m128 tap0123 = _mm_loadu_ps(r.tap);
+  const __m128 tap45 = _mm_setr_ps(r.tap[4], r.tap[5], 0.0f, 0.0f);
+  const __m128 t0123 = _mm_add_ps(tap0123, _mm_mul_ps(_mm_sub_ps(in0123, tap0123), kLanes));
+  const __m128 t45 = _mm_add_ps(tap45, _mm_mul_ps(_mm_sub_ps(in45, tap45), kLanes));
+  const __m128d w3d = _mm_set1_pd(w3);
+  const __m128d gainIn = _mm_setr_pd(gb, -gb);
+  const __m128d gainOut = _mm_setr_pd(-gb, gb);
+  const auto allpassPair = [&](__m128 pair) {
+    const __m128d z = _mm_add_pd(_mm_cvtps_pd(pair), _mm_mul_pd(gainIn, w3d));
+    return _mm_cvtpd_ps(_mm_add_pd(w3d, _mm_mul_pd(gainOut, z)));
+  };
+  const __m128 written01 = allpassPair(t0123);
+  const __m128 written23 = allpassPair(_mm_movehl_ps(t0123, t0123));
+  const __m128 written45 = allpassPair(t45);
+  alignas(16) float written[8];
+  _mm_store_ps(written, _mm_movelh_ps(written01, written23));
+  _mm_store_ps(written + 4, written45);
 #pragma GCC unroll 6
   for (int j = 0; j < kTapCount; ++j) ring[kBankB + j][w] = written[j];
-  std::copy(std::begin(t), std::end(t), std::begin(r.tap));
+  alignas(16) float t45Out[4];
+  _mm_storeu_ps(r.tap, t0123);
+  _mm_store_ps(t45Out, t45);
+  r.tap[4] = t45Out[0];
+  r.tap[5] = t45Out[1];
 
   // The tank is read at the diffusers' positions, plus what was just written.
   uL = ring[kBankB + 3][readIndex(r, kBankC + 2)] + ring[kBankB + 0][readIndex(r, kBankC + 0)] +
