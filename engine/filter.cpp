@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
 #include <iterator>
 
 namespace tyx {
@@ -25,11 +24,34 @@ constexpr float kBandSaturation = 0.075f;
 constexpr float kBandLimit = 4.0f;
 constexpr float kFlushOffset = 1.0e-18f;
 
+template <int kType>
+float selectOutput(float low, float band, float high) {
+  if (kType == Filter::kBandPass) return band;
+  if (kType == Filter::kHighPass) return high;
+  return low;
+}
+
+// One pass on a channel: low from the old band, high from the new low, band
+// from the old band with its soft cubic saturation.
+template <int kType>
+float runPass(float& low, float& band, float x, float f, float q) {
+  low = low + f * band;
+  const float high = x - q * band - low;
+  const float old = band;
+  band = old + f * high - kBandSaturation * (old * old * old);
+  band = band > kBandLimit ? kBandLimit : (band < -kBandLimit ? -kBandLimit : band);
+  return selectOutput<kType>(low, band, high);
+}
+
 bool sameBits(float a, float b) {
   std::uint32_t x, y;
   std::memcpy(&x, &a, sizeof x);
   std::memcpy(&y, &b, sizeof y);
   return x == y;
+}
+
+float flush(float x) {
+  return (x + kFlushOffset) - kFlushOffset;
 }
 
 }  // namespace
@@ -76,54 +98,28 @@ void Filter::computeCoefficients(float cutoffHz, float resonance, float cutoffFa
   q_ = q;
 }
 
-namespace {
-
-// Left and right as the two low lanes of one vector (the upper two idle):
-// the same operations in the same order on each, so each lane gives exactly
-// what the scalar arithmetic gives.
-template <int kType>
-__m128 runPassLanes(__m128& low, __m128& band, __m128 x, __m128 f, __m128 q) {
-  const __m128 limit = _mm_set1_ps(kBandLimit);
-  const __m128 negativeLimit = _mm_set1_ps(-kBandLimit);
-  low = _mm_add_ps(low, _mm_mul_ps(f, band));
-  const __m128 high = _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(q, band)), low);
-  const __m128 old = band;
-  const __m128 cube = _mm_mul_ps(_mm_mul_ps(old, old), old);
-  band = _mm_sub_ps(_mm_add_ps(old, _mm_mul_ps(f, high)),
-                    _mm_mul_ps(_mm_set1_ps(kBandSaturation), cube));
-  // b > 4 ? 4 : (b < -4 ? -4 : b), NaN kept: min and max return their second
-  // operand when either is NaN.
-  band = _mm_max_ps(negativeLimit, _mm_min_ps(limit, band));
-  if (kType == Filter::kBandPass) return band;
-  if (kType == Filter::kHighPass) return high;
-  return low;
-}
-
-__m128 flushLanes(__m128 x) {
-  const __m128 offset = _mm_set1_ps(kFlushOffset);
-  return _mm_sub_ps(_mm_add_ps(x, offset), offset);
-}
-
-}  // namespace
-
+// Both channels side by side, so their independent chains overlap.
 template <int kType, bool kFlushBand>
 void Filter::processPair(float& left, float& right) {
-  const __m128 f = _mm_set1_ps(f_), q = _mm_set1_ps(q_);
-  __m128 low = _mm_setr_ps(state_[0].low, state_[1].low, 0.0f, 0.0f);
-  __m128 band = _mm_setr_ps(state_[0].band, state_[1].band, 0.0f, 0.0f);
-  const __m128 x = _mm_setr_ps(left, right, 0.0f, 0.0f);
-  if (kFlushBand) band = flushLanes(band);
-  const __m128 first = runPassLanes<kType>(low, band, x, f, q);
-  if (kFlushBand) band = flushLanes(band);
-  const __m128 second = runPassLanes<kType>(low, band, x, f, q);
-  alignas(16) float lows[4], bands[4], outputs[4];
-  _mm_store_ps(lows, low);
-  _mm_store_ps(bands, band);
-  _mm_store_ps(outputs, _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(first, second)));
-  state_[0] = State{lows[0], bands[0]};
-  state_[1] = State{lows[1], bands[1]};
-  left = outputs[0];
-  right = outputs[1];
+  const float f = f_, q = q_;
+  float lowL = state_[0].low, bandL = state_[0].band;
+  float lowR = state_[1].low, bandR = state_[1].band;
+  if (kFlushBand) {
+    bandL = flush(bandL);
+    bandR = flush(bandR);
+  }
+  const float firstL = runPass<kType>(lowL, bandL, left, f, q);
+  const float firstR = runPass<kType>(lowR, bandR, right, f, q);
+  if (kFlushBand) {
+    bandL = flush(bandL);
+    bandR = flush(bandR);
+  }
+  const float secondL = runPass<kType>(lowL, bandL, left, f, q);
+  const float secondR = runPass<kType>(lowR, bandR, right, f, q);
+  state_[0] = State{lowL, bandL};
+  state_[1] = State{lowR, bandR};
+  left = 0.5f * (firstL + secondL);
+  right = 0.5f * (firstR + secondR);
 }
 
 // Always inlined: the call would keep both samples in memory.
