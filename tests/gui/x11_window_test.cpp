@@ -179,8 +179,8 @@ class X11WindowTest : public ::testing::Test {
     XTestFakeMotionEvent(host, DefaultScreen(host), rootX, rootY, CurrentTime);
     XSync(host, False);
   }
-  void button(bool down) {
-    XTestFakeButtonEvent(host, 1, down ? True : False, CurrentTime);
+  void button(bool down, unsigned number = 1) {
+    XTestFakeButtonEvent(host, number, down ? True : False, CurrentTime);
     XSync(host, False);
   }
 
@@ -266,6 +266,56 @@ TEST_F(X11WindowTest, ClickAndDragReachTheViewsAndThePixelsMatchTheHeadlessRende
   if (const char* path = std::getenv("TYX_GUI_SCREENSHOT")) writePpm(shown, path);
   EXPECT_EQ(differingPixels(shown, headless->getPixels()), 0);
   headless->close();
+  frame->close();
+}
+
+// Records the flags of every press and the wheel notches.
+class PressRecorder : public CView {
+ public:
+  using CView::CView;
+  CMouseEventResult onMouseDown(CPoint&, int32_t buttons) override {
+    presses.push_back(buttons);
+    return kMouseEventHandled;
+  }
+  CMouseEventResult onMouseUp(CPoint&, int32_t) override {
+    ++releases;
+    return kMouseEventHandled;
+  }
+  bool onWheel(const CPoint&, float distance, int32_t) override {
+    wheel.push_back(distance);
+    return true;
+  }
+  std::vector<int32_t> presses;
+  std::vector<float> wheel;
+  int releases = 0;
+};
+
+TEST_F(X11WindowTest, DoubleClicksRightButtonAndWheelNotches) {
+  CFrame* frame = openFrame(std::make_unique<gui::X11Window>(), parentHandle());
+  ASSERT_NE(frame->getNativeWindow(), nullptr);
+  auto* recorder = new PressRecorder(kButtonRect);
+  frame->addView(recorder);
+  moveTo(frame, CPoint(20, 20));
+  for (int i = 0; i < 3; ++i) {  // three quick clicks: the second is a double click
+    button(true);
+    button(false);
+  }
+  moveTo(frame, CPoint(40, 40));  // quick, but too far from the last press
+  button(true);
+  button(false);
+  button(true, 3);
+  button(false, 3);
+  ASSERT_TRUE(idleUntil(frame, [&] { return recorder->releases == 5; }));
+  EXPECT_EQ(recorder->presses, (std::vector<int32_t>{kLButton, kLButton | kDoubleClick, kLButton,
+                                                     kLButton, kRButton}));
+
+  for (unsigned wheelButton : {4u, 5u, 6u, 7u}) {
+    button(true, wheelButton);
+    button(false, wheelButton);
+  }
+  ASSERT_TRUE(idleUntil(frame, [&] { return recorder->wheel.size() == 4; }));
+  EXPECT_EQ(recorder->wheel, (std::vector<float>{1, -1, -1, 1}));
+  EXPECT_EQ(recorder->releases, 5);  // wheel buttons make no releases
   frame->close();
 }
 
