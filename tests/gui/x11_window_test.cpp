@@ -47,7 +47,9 @@ bool fileExists(const std::string& path) {
 // An X server of the test's own, on a display number nobody uses.
 class XvfbServer {
  public:
-  bool start() {
+  // depth: bits per pixel of the screen (24 or 16).
+  bool start(int depth = 24) {
+    const std::string screen = "640x480x" + std::to_string(depth);
     const std::string xvfb = findXvfb();
     if (xvfb.empty()) return false;
     for (int number = 90 + getpid() % 50; number < 250; ++number) {
@@ -59,7 +61,7 @@ class XvfbServer {
       pid_ = fork();
       if (pid_ == 0) {
         freopen("/dev/null", "w", stderr);
-        execl(xvfb.c_str(), "Xvfb", display_.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+        execl(xvfb.c_str(), "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
               "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
       }
@@ -97,6 +99,39 @@ class XvfbServer {
 };
 
 XvfbServer* server = nullptr;
+
+// One 8-bit channel of a pixel of the visual, its missing low bits zero.
+uint8_t channelOf(unsigned long pixel, unsigned long mask) {
+  int shift = 0, bits = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++shift;
+  }
+  while (mask & 1) {
+    mask >>= 1;
+    ++bits;
+  }
+  const unsigned long value = (pixel >> shift) & ((1ul << bits) - 1);
+  return uint8_t(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
+}
+
+// The window's pixels as the server holds them, in the frame's size.
+gui::Image captureWindow(Display* display, Window window) {
+  const int width = int(kFrameRect.getWidth()), height = int(kFrameRect.getHeight());
+  gui::Image out(width, height);
+  XImage* image =
+      XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return out;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      out.at(x, y) = gui::packRgba(channelOf(p, image->red_mask), channelOf(p, image->green_mask),
+                                   channelOf(p, image->blue_mask));
+    }
+  }
+  XDestroyImage(image);
+  return out;
+}
 
 // The scene both frames show: a strip as background, a probe that counts
 // clicks, a knob and a line of text.
@@ -186,19 +221,7 @@ class X11WindowTest : public ::testing::Test {
 
   gui::Image capture(CFrame* frame) {
     auto* window = static_cast<gui::X11Window*>(frame->getNativeWindow());
-    const int width = int(kFrameRect.getWidth()), height = int(kFrameRect.getHeight());
-    XImage* image = XGetImage(host, Window(window->windowId()), 0, 0, unsigned(width),
-                              unsigned(height), AllPlanes, ZPixmap);
-    gui::Image out(width, height);
-    if (!image) return out;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        out.at(x, y) = gui::packRgba(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
-      }
-    }
-    XDestroyImage(image);
-    return out;
+    return captureWindow(host, Window(window->windowId()));
   }
 
   Display* host = nullptr;
@@ -377,6 +400,53 @@ TEST_F(X11WindowTest, BadParentsAndCallsOutOfOrderAreHarmless) {
   ASSERT_TRUE(window.open(parentHandle(), 10, 10));
   window.close();
   EXPECT_EQ(XSetErrorHandler(before), mine);
+}
+
+// A 16-bit screen (5, 6 and 5 bits per channel) takes the general
+// conversion: the window shows the headless render cut to those bits.
+TEST(X11SixteenBitScreen, ShowsTheRenderInTheVisualsFormat) {
+  if (findXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  XvfbServer sixteen;
+  ASSERT_TRUE(sixteen.start(16));
+  const char* previous = std::getenv("DISPLAY");
+  const std::string restore = previous ? previous : "";
+  setenv("DISPLAY", sixteen.display().c_str(), 1);
+  Display* host = XOpenDisplay(nullptr);
+  ASSERT_NE(host, nullptr);
+  ASSERT_EQ(DefaultDepth(host, DefaultScreen(host)), 16);
+  const Window parent = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 300, 120, 0, 0, 0);
+  XMapWindow(host, parent);
+  XSync(host, False);
+
+  guitest::RecordingEditor editor;
+  auto window = std::make_unique<gui::X11Window>();
+  gui::X11Window* x11 = window.get();
+  CFrame* frame = new CFrame(kFrameRect, &editor, std::move(window),
+                             reinterpret_cast<void*>(uintptr_t(parent)));
+  ASSERT_NE(frame->getNativeWindow(), nullptr);
+  Scene scene;
+  scene.build(frame, nullptr);
+  gui::Image expected;
+  int differing = -1;
+  for (int i = 0; i < 200 && differing != 0; ++i) {
+    frame->idle();
+    expected = frame->getPixels();
+    for (gui::Pixel& p : expected.pixels) {
+      p = gui::packRgba(gui::redOf(p) & 0xf8, gui::greenOf(p) & 0xfc, gui::blueOf(p) & 0xf8);
+    }
+    differing = differingPixels(captureWindow(host, Window(x11->windowId())), expected);
+    if (differing != 0) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(differing, 0);
+  frame->close();
+  XDestroyWindow(host, parent);
+  XCloseDisplay(host);
+  sixteen.stop();
+  if (restore.empty()) {
+    unsetenv("DISPLAY");
+  } else {
+    setenv("DISPLAY", restore.c_str(), 1);
+  }
 }
 
 }  // namespace
