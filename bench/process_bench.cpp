@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,15 +72,27 @@ std::vector<Setting> everySectionOn() {
   return with(settings, {{kVcoOn, kOn}});
 }
 
+// The plain delay as compared with other plug-ins (with PlateAlone and EverySectionOn).
+const std::vector<Setting> kFeedbackHalf = {{kDlyLFb, 0.5f}, {kDlyRFb, 0.5f}};
+std::vector<Setting> plainDelayWithFeedback() {
+  return with(allSectionsOff(), kFeedbackHalf);
+}
+
+// The tail of a fading plug-in before ours: noise far below the smallest normal float.
+constexpr float kSubnormalLevel = 1.0e-39f;
+
 struct BenchCase {
   std::string name;
   std::vector<Setting> settings;
+  float inputLevel = kNoiseLevel;
 };
 
 std::vector<BenchCase> benchCases() {
   return {
       {"DefaultPreset", {}},
+      {"DefaultPresetSubnormalInput", {}, kSubnormalLevel},
       {"PlainDelay", allSectionsOff()},
+      {"PlainDelayFeedback", plainDelayWithFeedback()},
       {"VcoRate1", with(allSectionsOff(), kVcoRate1)},
       {"VcoRate8", with(allSectionsOff(), kVcoRate8)},
       {"EverySectionOn", everySectionOn()},
@@ -93,11 +106,11 @@ std::vector<BenchCase> benchCases() {
 
 class NoiseSource {
  public:
-  explicit NoiseSource(size_t frames) : left_(frames), right_(frames) {
+  NoiseSource(size_t frames, float level) : left_(frames), right_(frames) {
     uint32_t state = 0x12345678u;
-    auto next = [&state] {
+    auto next = [&state, level] {
       state = state * 1664525u + 1013904223u;
-      return kNoiseLevel * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+      return level * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
     };
     for (size_t i = 0; i < frames; ++i) {
       left_[i] = next();
@@ -120,6 +133,12 @@ class NoiseSource {
   size_t position_ = 0;
 };
 
+// TYX27_MODULE names another build's module, for comparisons with one benchmark program.
+std::string modulePath() {
+  const char* other = std::getenv("TYX27_MODULE");
+  return other && *other ? other : TYX27_MODULE_PATH;
+}
+
 void processBlocks(host::PluginInstance& plugin, NoiseSource& noise, float** outputs,
                    size_t blocks) {
   for (size_t i = 0; i < blocks; ++i)
@@ -133,7 +152,7 @@ void processReplacingCost(benchmark::State& state, const BenchCase& bench, doubl
   host::HostContext host(settings);
   std::unique_ptr<host::PluginInstance> plugin;
   try {
-    plugin = host::PluginInstance::load(TYX27_MODULE_PATH, host);
+    plugin = host::PluginInstance::load(modulePath(), host);
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
     return;
@@ -141,7 +160,7 @@ void processReplacingCost(benchmark::State& state, const BenchCase& bench, doubl
   for (const Setting& setting : bench.settings) plugin->setParameter(setting.index, setting.value);
   plugin->resume();
 
-  NoiseSource noise(static_cast<size_t>(kNoiseSeconds * sampleRate));
+  NoiseSource noise(static_cast<size_t>(kNoiseSeconds * sampleRate), bench.inputLevel);
   std::vector<float> left(kBlockSize), right(kBlockSize);
   float* outputs[2] = {left.data(), right.data()};
   processBlocks(*plugin, noise, outputs,

@@ -1,28 +1,272 @@
 #include "editor/Editor.h"
 
-Editor::Editor(AudioEffect* effect) : CPresetSystemEditor(effect) {
-  if (!effect) return;
-  effect->setEditor(this);
-  // Attaching announces an editor to the host, but without a window a host that
-  // believed it would try to open one and show an empty frame.
-  effect->hasEditor(false);
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "editor/about.h"
+#include "editor/tyx_controls.h"
+#include "platform/gui/native_window_headless.h"
+#include "engine/parameter_ids.h"
+#include "platform/os/processing_lock.h"
+
+using tyx::ControlKind;
+using tyx::ControlRow;
+
+namespace {
+
+constexpr int kNumParameterTags = 48;
+const CPoint kNoOffset(0, 0);
+const CRect kWindowRect(0, 0, tyx::kWindowWidth, tyx::kWindowHeight);
+const CPoint kVersionPosition(740, 70);
+
+CRect rectOf(const ControlRow& row) {
+  return CRect(row.left, row.top, row.right, row.bottom);
+}
+
+bool isParameterTag(int tag) {
+  return tag >= 0 && tag < kNumParameterTags;
+}
+
+}  // namespace
+
+// The window's controls by tag, as the synchronisation reaches them.
+class Editor::WindowControls : public tyx::ControlSurface {
+ public:
+  explicit WindowControls(CFrame* frame) : frame_(frame) {}
+
+  void add(int tag, CControl* control) {
+    if (tag >= 0 && tag < tyx::kNumEditorTags) byTag_[tag] = control;
+  }
+  CControl* of(int tag) const {
+    return tag >= 0 && tag < tyx::kNumEditorTags ? byTag_[tag] : nullptr;
+  }
+  CFrame* frame() const { return frame_; }
+
+  bool hasControl(int tag) override { return of(tag) != nullptr; }
+  float controlValue(int tag) override { return of(tag) ? of(tag)->getValue() : 0.0f; }
+  void showValue(int tag, float value) override {
+    CControl* control = of(tag);
+    if (!control) return;
+    control->setValue(value);
+    control->bounceValue();
+    control->redraw();
+  }
+  float stepOf(int tag) override {
+    auto* button = dynamic_cast<TyxKickButton*>(of(tag));
+    return button ? button->getStep() : TyxKickButton::kPlainStep;
+  }
+  int tagOfViewAt(int x, int y) override {
+    const auto* control = dynamic_cast<const CControl*>(
+        frame_->getViewAt(CPoint(static_cast<CCoord>(x), static_cast<CCoord>(y))));
+    return control ? control->getTag() : -1;
+  }
+
+ private:
+  CFrame* frame_;
+  CControl* byTag_[tyx::kNumEditorTags] = {};
+};
+
+Editor::Editor(AudioEffect* effect, tyx::PresetSystemServices* presets,
+               tyx::EffectServices* services)
+    : CPresetSystemEditor(effect, presets),
+      services_(services),
+      sync_(services, static_cast<uint32_t>(tyx::tickCountMs())) {
+  setRect(0, 0, tyx::kWindowWidth, tyx::kWindowHeight);
+  setKnobMode(kLinearMode);
+  if (services_) services_->attachEditor(this);
+  if (effect) effect->setEditor(this);
 }
 
 // The base saves the dialog paths.
-Editor::~Editor() = default;
-
-bool Editor::open(void*) {
-  return false;
+Editor::~Editor() {
+  close();
 }
 
-void Editor::setParameter(VstInt32, float) {}
+void Editor::make(AudioEffect& effect, tyx::PresetSystemServices& presets,
+                  tyx::EffectServices& services) {
+  new (std::nothrow) Editor(&effect, &presets, &services);  // the effect's base deletes it
+}
+
+// Window ------------------------------------------------------------------------
+
+bool Editor::open(void* ptr) {
+  if (!ptr) return false;
+  if (frame) close();  // a host that opens twice gets one window, built afresh
+  AEffGUIEditor::open(ptr);
+  return buildWindow(new MyFrame(kWindowRect, ptr, this));
+}
+
+bool Editor::openHeadless(std::unique_ptr<gui::NativeWindow> window) {
+  if (frame) close();
+  static char headlessParent;  // stands for a host window that is not there
+  AEffGUIEditor::open(&headlessParent);
+  return buildWindow(new MyFrame(kWindowRect, this, std::move(window), &headlessParent));
+}
+
+bool Editor::buildWindow(CFrame* newFrame) {
+  CBitmap* bitmaps[tyx::kNumWindowBitmaps];
+  for (int i = 0; i < tyx::kNumWindowBitmaps; ++i)
+    bitmaps[i] = new CBitmap(tyx::kWindowBitmapLoadOrder[i]);
+  const auto bitmapOf = [&bitmaps](int id) -> CBitmap* {
+    for (int i = 0; i < tyx::kNumWindowBitmaps; ++i)
+      if (tyx::kWindowBitmapLoadOrder[i] == id) return bitmaps[i];
+    return nullptr;
+  };
+
+  frame = newFrame;
+  controls_ = std::make_unique<WindowControls>(frame);
+  sync_.windowOpened(controls_.get());
+  frame->setBackground(bitmapOf(tyx::kBackgroundBitmap));
+  for (const ControlRow& row : tyx::kControlTable) {
+    CControl* control = makeControl(row, bitmapOf(row.bitmap));
+    frame->addView(control);
+    controls_->add(row.tag, control);
+    giveInitialValue(control, row);
+  }
+  // The controls hold the bitmaps now.
+  for (CBitmap* bitmap : bitmaps) bitmap->forget();
+  openPanel();
+  return true;
+}
+
+CControl* Editor::makeControl(const ControlRow& row, CBitmap* bitmap) {
+  const CRect rect = rectOf(row);
+  switch (row.kind) {
+    case ControlKind::kKnob: {
+      auto* knob = new CAnimKnob(rect, this, row.tag, row.frames, row.frameHeight, bitmap);
+      knob->setZoomFactor(tyx::kKnobZoomFactor);
+      knob->setWheelInc(tyx::kKnobWheelIncrement);
+      knob->setDefaultValue(row.defaultValue);
+      return knob;
+    }
+    case ControlKind::kOnOffButton:
+      return new TyxOnOffButton(rect, this, row.tag, bitmap);
+    case ControlKind::kSwitch: {
+      auto* sw = new TyxSwitch(rect, this, row.tag, row.frames, row.frameHeight, row.frames,
+                               bitmap, kNoOffset);
+      sw->setDefaultValue(row.defaultValue);
+      return sw;
+    }
+    case ControlKind::kSwitchVert:
+      return new TyxSwitchVert(rect, this, row.tag, row.frames, row.frameHeight, row.frames, bitmap,
+                               kNoOffset);
+    case ControlKind::kKickButton:
+      return new TyxKickButton(rect, this, row.tag, row.frameHeight, bitmap, kNoOffset);
+    case ControlKind::kDragArea:
+      return new CInvisibleSlider(rect, this, row.tag);
+    case ControlKind::kIndicator:
+      return new CMovieBitmap(rect, this, row.tag, row.frames, row.frameHeight, bitmap);
+    case ControlKind::kAbout:
+      return new CAbout(rect, this, row.tag, bitmap, kWindowRect, kNoOffset, kVersionPosition);
+  }
+  return nullptr;
+}
+
+void Editor::giveInitialValue(CControl* control, const ControlRow& row) {
+  const auto get = [this](int index) { return services_ ? services_->getParameter(index) : 0.0f; };
+  float value = 0.0f;
+  if (row.tag == tyx::kTagLink) {
+    value = sync_.linked() ? 1.0f : 0.0f;
+  } else if (row.tag == tyx::kTagLamp) {
+    value = 1.0f - get(tyx::kMainBypass);
+  } else if (row.tag == tyx::kTagTempo) {
+    value = std::sqrt(std::max(services_ ? services_->getTempoValue() : 0.0f, 0.0f));
+  } else if (row.kind == ControlKind::kDragArea) {
+    value = std::sqrt(std::max(get(row.tag), 0.0f));
+  } else if (isParameterTag(row.tag)) {
+    value = get(row.tag);
+  }
+  control->setValue(value);
+}
+
+// A window opened for the picture alone goes again; two idles show the posted
+// values and then the value display computed from them.
+bool Editor::drawWithoutDisplay(unsigned char* rgba, int width, int height) {
+  if (!rgba || width != tyx::kWindowWidth || height != tyx::kWindowHeight) return false;
+  const bool openedHere = !frame;
+  if (openedHere && !openHeadless(std::make_unique<gui::HeadlessWindow>())) return false;
+  idle();
+  idle();
+  frame->drawAll();
+  const gui::Image& pixels = frame->getPixels();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const gui::Pixel p = pixels.at(x, y);
+      unsigned char* out = rgba + (static_cast<size_t>(y) * width + x) * 4;
+      out[0] = gui::redOf(p);
+      out[1] = gui::greenOf(p);
+      out[2] = gui::blueOf(p);
+      out[3] = gui::alphaOf(p);
+    }
+  }
+  if (openedHere) close();
+  return true;
+}
+
+void Editor::close() {
+  CPresetSystemEditor::close();  // forgets the panel's controls
+  sync_.windowClosed();
+  controls_.reset();
+  AEffGUIEditor::close();  // closes the frame with every view
+}
+
+CControl* Editor::controlOfTag(int tag) const {
+  return controls_ ? controls_->of(tag) : nullptr;
+}
+
+// The frame draws what changed since the last idle; then the value display,
+// meters and lamp take their new values, which the next idle draws.
+void Editor::idle() {
+  if (!frame || !controls_) return;
+  sync_.showPostedValues();
+  AEffGUIEditor::idle();
+  if (!frame) return;
+  CPoint pointer;
+  frame->getCurrentMouseLocation(pointer);
+  sync_.idle(frame->getTicks(), static_cast<int>(std::floor(pointer.x)),
+             static_cast<int>(std::floor(pointer.y)));
+  CPresetSystemEditor::idle();
+}
+
+// Control reports -------------------------------------------------------------------
+
+void Editor::valueChanged(CControl* control) {
+  if (!control) return;
+  CPresetSystemEditor::valueChanged(control);
+  sync_.valueChanged(control->getTag(), control->getValue());
+}
+
+void Editor::controlBeginEdit(CControl* control) {
+  if (control) sync_.controlBeginEdit(control->getTag());
+}
+
+void Editor::controlEndEdit(CControl* control) {
+  if (control) sync_.controlEndEdit(control->getTag());
+}
+
+void Editor::beginEdit(int32_t index) {
+  if (services_ && isParameterTag(index)) services_->beginEdit(index);
+}
+
+void Editor::endEdit(int32_t index) {
+  if (services_ && isParameterTag(index)) services_->endEdit(index);
+}
+
+// Effect notifications ----------------------------------------------------------------
+
+void Editor::setParameter(VstInt32 index, float value) {
+  sync_.setParameter(index, value);
+}
 
 void Editor::linkOn() {
-  linked_ = true;
+  sync_.linkOn();
 }
 
 void Editor::linkOff() {
-  linked_ = false;
+  sync_.linkOff();
 }
 
-void Editor::updateTempoControl(float) {}
+void Editor::updateTempoControl(float bpm) {
+  sync_.updateTempoControl(bpm);
+}

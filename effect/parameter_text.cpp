@@ -4,20 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "effect/parameter_table.h"
-#include "engine/mappings.h"
-#include "engine/parameter_ids.h"
+#include "engine/constants.h"
+#include "engine/parameter_table.h"
 
 namespace tyx {
 
 namespace {
 
 constexpr int kFloatTextChars = 8;
-constexpr float kPi = 3.14159265f;
-constexpr float kHalfPi = kPi / 2.0f;
 constexpr float kDbFloor = -100.0f;
 constexpr double kSilentPower = 1.2589254117941673e-05;  // 10^-4.9
-constexpr float kRangeMs[3] = {100.0f, 1000.0f, 5000.0f};
 
 // A float that may be anything a host sent, as an int without undefined behaviour.
 int toInt(double x) {
@@ -46,8 +42,8 @@ void signedPercentText(float x, char* out) {
   std::snprintf(out, kTextBufferSize, x < 0.0f && a != 0 ? "-%d" : "%d", a);
 }
 
-void offsetText(float v, char* out) {
-  const float o = lfoOffsetRadiansOf(v);
+// o is the offset in radians.
+void offsetText(float o, char* out) {
   const int d = toInt(std::floor(std::fabs(o) / kHalfPi * 90.0f + 0.5f));
   if (d == 0)
     std::snprintf(out, kTextBufferSize, "L:0<>0:R");
@@ -58,19 +54,7 @@ void offsetText(float v, char* out) {
 }
 
 int stepOf(int index, float v) {
-  return stepIndex(v, kParamSteps[index]);
-}
-
-int channelOf(int index) {
-  switch (index) {
-    case kDlyRNum:
-    case kDlyRDen:
-    case kDlyRRange:
-    case kDlyRTime:
-      return 1;
-    default:
-      return 0;
-  }
+  return stepIndex(v, kParameterTable[index].steps);
 }
 
 float decibelsOrFloor(double amplitude) {
@@ -120,166 +104,117 @@ void decibelText(float x, char* out) {
 void parameterDisplay(int index, float v, const DisplayContext& context, char* out) {
   out[0] = 0;
   if (index < 0 || index >= kNumEngineParams) return;
-  const ParameterInfo& info = kParameterTable[index];
-  switch (info.display) {
-    case Display::kGainDb:
-      decibelText(gainOf(v), out);
+  const ParameterRow& row = kParameterTable[index];
+  const TextRule& text = row.text;
+  const auto quantity = [&] { return row.curve(v, context.sampleRate); };
+  switch (text.kind) {
+    case Text::kDecibels:
+      decibelText(quantity(), out);
       break;
-    case Display::kLevelDb:
-      decibelText(v, out);
-      break;
-    case Display::kTwoSided: {
+    case Text::kTwoSided: {
       const int m = twoSidedShare(v);
-      std::snprintf(out, kTextBufferSize, info.format, 100 - m, m);
+      std::snprintf(out, kTextBufferSize, text.format, 100 - m, m);
       break;
     }
-    case Display::kSteps:
-      std::snprintf(out, kTextBufferSize, "%s", info.stepNames[stepOf(index, v)]);
+    case Text::kStepName:
+      std::snprintf(out, kTextBufferSize, "%s", text.stepNames[stepOf(index, v)]);
       break;
-    case Display::kLfoRate:
+    case Text::kStepNumber:
+      std::snprintf(out, kTextBufferSize, "%d",
+                    toInt(std::trunc(text.stepValues[stepOf(index, v)] + 0.5f)));
+      break;
+    case Text::kLfoRate:
       floatText(context.lfoRateHz, out);
       break;
-    case Display::kOffset:
-      offsetText(v, out);
+    case Text::kOffset:
+      offsetText(quantity(), out);
       break;
-    case Display::kSignedBipolar:
-      signedPercentText(bipolar(v), out);
+    case Text::kSignedPercent:
+      signedPercentText(quantity(), out);
       break;
-    case Display::kSignedPlain:
+    case Text::kSignedPercentOfValue:
       signedPercentText(v, out);
       break;
-    case Display::kCutoff:
-      integerText(cutoffHzOf(v, context.sampleRate), out);
+    case Text::kWholeNumber:
+      integerText(quantity(), out);
       break;
-    case Display::kTenTimes:
-      floatText(10.0f * v, out);
+    case Text::kRoundedNumber:
+      integerText(std::trunc(quantity() + 0.5f), out);
       break;
-    case Display::kVcoManual:
-      floatText(vcoManualRateOf(v), out);
+    case Text::kFloat:
+      floatText(quantity(), out);
       break;
-    case Display::kDriveDb:
-      decibelText(driveGainOf(v), out);
+    case Text::kScaledValue:
+      floatText(text.scale * v, out);
       break;
-    case Display::kEnvTime:
-      integerText(std::trunc(envTimeMsOf(v) + 0.5f), out);
-      break;
-    case Display::kDelayNumerator:
-      std::snprintf(out, kTextBufferSize, "%d", toInt(kDelayNumerators[stepOf(index, v)]));
-      break;
-    case Display::kLfoNumerator:
-      std::snprintf(out, kTextBufferSize, "%d", toInt(kLfoNumerators[stepOf(index, v)]));
-      break;
-    case Display::kDenominator:
-      std::snprintf(out, kTextBufferSize, "%d", toInt(kDenominators[stepOf(index, v)]));
-      break;
-    case Display::kRange:
-      std::snprintf(out, kTextBufferSize, "%d",
-                    toInt(std::trunc(kRangeMs[stepOf(index, v)] + 0.5f)));
-      break;
-    case Display::kDelayTime:
-      std::snprintf(out, kTextBufferSize, "%f", context.delayTimeMs[channelOf(index)]);
-      break;
-    case Display::kPercent:
-      floatText(100.0f * v, out);
+    case Text::kDelayTime:
+      std::snprintf(out, kTextBufferSize, "%f", context.delayTimeMs[row.slot]);
       break;
   }
   cut(out);
 }
 
-void displayValue(int tag, const float* values, const DisplayContext& context,
-                  DisplayCells& cells) {
-  const float v = tag >= 0 && tag < kNumEngineParams ? values[tag] : 0.0f;
-  float x = 0.0f;
-  switch (tag) {
-    case kMainIn:
-    case kMainOut:
-      x = decibelsOrFloor(gainOf(v));
-      cells.colonPosition = 0;
-      cells.signedFlag = 1;
-      break;
-    case kDlyLFb:
-    case kDlyRFb:
-      x = decibelsOrFloor(v);
-      cells.colonPosition = 0;
-      cells.signedFlag = 1;
-      break;
-    case kMainMix:
-    case kDlyLFbPan:
-    case kDlyRFbPan:
-    case kModSource: {
+namespace {
+
+// The quantity the editor's display shows for one parameter, and the cells it sets.
+float cellQuantity(int index, const float* values, const DisplayContext& context,
+                   DisplayCells& cells) {
+  const ParameterRow& row = kParameterTable[index];
+  const CellRule& cell = row.cell;
+  const float v = values[index];
+  const auto quantity = [&] { return row.curve(v, context.sampleRate); };
+  if (cell.kind != Cell::kNone && cell.kind != Cell::kDelayNote && cell.kind != Cell::kLfoNote) {
+    cells.colonPosition = 0;
+    cells.signedFlag = cell.signedFlag;
+  }
+  switch (cell.kind) {
+    case Cell::kNone:
+      return 0.0f;
+    case Cell::kDecibelsFloored:
+      return decibelsOrFloor(quantity());
+    case Cell::kDecibels:
+      return 20.0f * std::log10(quantity());
+    case Cell::kTwoSided: {
       const int m = twoSidedShare(v);
-      x = m <= 0 ? 1000.0f : static_cast<float>(m + (100 - m) * 100);
       cells.colonPosition = m >= 100 ? 1 : (m <= 0 ? 3 : 2);
-      cells.signedFlag = 0;
-      break;
+      return m <= 0 ? 1000.0f : static_cast<float>(m + (100 - m) * 100);
     }
-    case kModLfoRate:
-      x = context.lfoRateHz;
-      cells.colonPosition = cells.signedFlag = 0;
-      break;
-    case kModLfoOffset:
-      x = lfoOffsetRadiansOf(v) * 90.0f / kHalfPi;
-      cells.colonPosition = 0;
-      cells.signedFlag = 1;
-      break;
-    case kFltMod:
-    case kVcoMod:
-      x = 100.0f * bipolar(v);
-      cells.colonPosition = 0;
-      cells.signedFlag = 1;
-      break;
-    case kFltCutoff:
-      x = cutoffHzOf(v, context.sampleRate) / 1000.0f;
-      cells.colonPosition = cells.signedFlag = 0;
-      break;
-    case kFltRes:
-    case kModSens:
-      x = 10.0f * v;
-      cells.colonPosition = cells.signedFlag = 0;
-      break;
-    case kVcoManual:
-      x = vcoManualRateOf(v);
-      cells.colonPosition = cells.signedFlag = 0;
-      break;
-    case kDrvGain:
-      x = 20.0f * std::log10(driveGainOf(v));
-      cells.colonPosition = 0;
-      cells.signedFlag = 1;
-      break;
-    case kModEnvSpeed:
-      x = envTimeMsOf(v);
-      cells.colonPosition = cells.signedFlag = 0;
-      break;
-    case kDlyLNum:
-    case kDlyLDen:
-    case kDlyRNum:
-    case kDlyRDen: {
-      const int base = tag == kDlyLNum || tag == kDlyLDen ? kDlyLNum : kDlyRNum;
-      cells.numerator = toInt(kDelayNumerators[stepOf(base, values[base])]);
-      cells.denominator = toInt(kDenominators[stepOf(base + 2, values[base + 2])]);
-      break;
+    case Cell::kLfoRate:
+      return context.lfoRateHz;
+    case Cell::kDegrees:
+      return quantity() * 90.0f / kHalfPi;
+    case Cell::kScaledCurve:
+      return cell.scale * quantity();
+    case Cell::kKilo:
+      return quantity() / 1000.0f;
+    case Cell::kScaledValue:
+      return cell.scale * v;
+    case Cell::kDelayNote: {
+      const int ch = row.slot;
+      cells.numerator = toInt(kDelayNumerators[stepOf(kDlyLNum + ch, values[kDlyLNum + ch])]);
+      cells.denominator = toInt(kDenominators[stepOf(kDlyLDen + ch, values[kDlyLDen + ch])]);
+      return 0.0f;
     }
-    case kModLfoNum:
-    case kModLfoDen:
+    case Cell::kLfoNote:
       cells.numerator = toInt(kLfoNumerators[stepOf(kModLfoNum, values[kModLfoNum])]);
       cells.denominator = toInt(kDenominators[stepOf(kModLfoDen, values[kModLfoDen])]);
-      break;
-    case kDlyLTime:
-    case kDlyRTime:
-      x = context.delayTimeMs[tag - kDlyLTime];
-      cells.colonPosition = cells.signedFlag = 0;
-      break;
-    case kRvbDamp:
-    case kRvbAmt:
-      x = 100.0f * v;
-      cells.colonPosition = cells.signedFlag = 0;
-      break;
-    case 49:
-      x = context.bpm;
-      cells.colonPosition = cells.signedFlag = 0;
-      break;
-    default:
-      break;
+      return 0.0f;
+    case Cell::kDelayTime:
+      return context.delayTimeMs[row.slot];
+  }
+  return 0.0f;
+}
+
+}  // namespace
+
+void displayValue(int tag, const float* values, const DisplayContext& context,
+                  DisplayCells& cells) {
+  float x = 0.0f;
+  if (tag >= 0 && tag < kNumEngineParams) {
+    x = cellQuantity(tag, values, context, cells);
+  } else if (tag == kTempoTag) {
+    x = context.bpm;
+    cells.colonPosition = cells.signedFlag = 0;
   }
 
   if (cells.colonPosition != 0) {

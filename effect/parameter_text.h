@@ -6,6 +6,8 @@ namespace tyx {
 
 constexpr int kMaxDisplayChars = 12;
 constexpr int kTextBufferSize = 64;
+// The editor's display tag that shows the tempo.
+constexpr int kTempoTag = 49;
 
 // What the texts need from the running engine besides the parameter value.
 struct DisplayContext {

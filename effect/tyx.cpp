@@ -5,8 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "editor/Editor.h"
-#include "effect/parameter_table.h"
+#include "effect/screenshot_request.h"
+#include "engine/mappings.h"
+#include "engine/parameter_table.h"
 
 using tyx::Engine;
 using tyx::kNumEngineParams;
@@ -19,8 +20,6 @@ constexpr char kVendorString[] = "Vantrel";
 constexpr char kProductString[] = "Tyx 27 - Tyx 13's big brother";
 constexpr char kControllerNamePrefix[] = "CC# ";
 constexpr float kLinkTolerance = 0.001f;
-constexpr float kMaxLfoSyncHz = 15.0f;
-constexpr float kMinLfoSyncHz = 0.01f;
 
 bool near(float a, float b) {
   return std::fabs(a - b) <= kLinkTolerance;
@@ -28,13 +27,9 @@ bool near(float a, float b) {
 
 }  // namespace
 
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
-  if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
-    return nullptr;
-  return new (std::nothrow) Tyx(audioMaster);
-}
-
-Tyx::Tyx(audioMasterCallback audioMaster) : CPresetSystemEffect(audioMaster, 1, kNumParams) {
+Tyx::Tyx(audioMasterCallback audioMaster, EditorMaker makeEditor)
+    : CPresetSystemEffect(audioMaster, 1, kNumParams) {
+  for (int i = 0; i < kNumEngineParams; ++i) kept_[i] = tyx::kParameterTable[i].constructionValue;
   lock_.create();
   lock_.take(tyx::ProcessingLock::kNoTimeLimit);
   engine_ = std::make_unique<Engine>();
@@ -46,7 +41,7 @@ Tyx::Tyx(audioMasterCallback audioMaster) : CPresetSystemEffect(audioMaster, 1, 
   canProcessReplacing(true);
   setParameter(tyx::kRvbType, 0.0f);
   curProgram = 0;
-  new (std::nothrow) Editor(this);  // attaches itself; the base deletes it last
+  if (makeEditor) makeEditor(*this, *this, *this);
   loadEditorDefaults();
   selectPreset(0);
   engine_->placeReadPositions();
@@ -126,18 +121,24 @@ void Tyx::resume() {
 
 void Tyx::setParameter(VstInt32 index, float value) {
   if (index < 0 || index >= kNumParams) return;
-  if (index == tyx::kRvbType) {
-    tyx::ScopedProcessingLock hold(lock_, kProcessingWaitMs);
-    engine_->setParameter(index, value);
-  } else if (index < kNumEngineParams) {
-    engine_->setParameter(index, value);
+  if (index < kNumEngineParams) {
+    kept_[index] = value;
+    for (const tyx::ParameterChanges::Change& c : applyToEngine(index, value))
+      kept_[c.index] = c.value;
   }
   notifyEditorParameter(index, value);
   if (!isLoading()) CPresetSystemEffect::setParameter(index, value);
 }
 
+tyx::ParameterChanges Tyx::applyToEngine(VstInt32 index, float value) {
+  if (tyx::kParameterTable[index].drives != tyx::Drives::kReverbType)
+    return engine_->setParameter(index, value);
+  tyx::ScopedProcessingLock hold(lock_, kProcessingWaitMs);
+  return engine_->setParameter(index, value);
+}
+
 float Tyx::getParameter(VstInt32 index) {
-  if (index >= 0 && index < kNumEngineParams) return engine_->keptValue(index);
+  if (index >= 0 && index < kNumEngineParams) return kept_[index];
   if (index >= kNumEngineParams && index < kNumParams) {
     if (!presetStore() || !hasControllerTables()) return -1.0f;
     return assignmentValue(index - kNumEngineParams);
@@ -162,7 +163,7 @@ void Tyx::getParameterLabel(VstInt32 index, char* label) {
 void Tyx::getParameterDisplay(VstInt32 index, char* text) {
   text[0] = 0;
   if (index >= 0 && index < kNumEngineParams)
-    tyx::parameterDisplay(index, engine_->keptValue(index), displayContext(), text);
+    tyx::parameterDisplay(index, kept_[index], displayContext(), text);
 }
 
 bool Tyx::getParameterProperties(VstInt32 index, VstParameterProperties* p) {
@@ -240,6 +241,13 @@ bool Tyx::getProductString(char* text) {
   return true;
 }
 
+VstIntPtr Tyx::vendorSpecific(VstInt32 index, VstIntPtr, void* ptr, float) {
+  if (index != tyx::kScreenshotRequest || !ptr || !editor) return 0;
+  const auto* request = static_cast<const tyx::ScreenshotRequest*>(ptr);
+  if (!request->rgba) return 0;
+  return editor->drawWithoutDisplay(request->rgba, request->width, request->height) ? 1 : 0;
+}
+
 // Tempo ---------------------------------------------------------------------
 
 void Tyx::setTempoValue(float t) {
@@ -269,7 +277,7 @@ tyx::DisplayContext Tyx::displayContext() const {
 void Tyx::getDisplayValue(int tag, int& value, int& decimalPosition, int& signedFlag,
                           int& colonPosition, int& numerator, int& denominator) {
   float values[kNumEngineParams];
-  for (int i = 0; i < kNumEngineParams; ++i) values[i] = engine_->keptValue(i);
+  for (int i = 0; i < kNumEngineParams; ++i) values[i] = kept_[i];
   tyx::DisplayCells cells{value,         decimalPosition, signedFlag,
                           colonPosition, numerator,       denominator};
   tyx::displayValue(tag, values, displayContext(), cells);
@@ -279,6 +287,11 @@ void Tyx::getDisplayValue(int tag, int& value, int& decimalPosition, int& signed
   colonPosition = cells.colonPosition;
   numerator = cells.numerator;
   denominator = cells.denominator;
+}
+
+void Tyx::getDisplayValue(int tag, tyx::DisplayCellValues& cells) {
+  getDisplayValue(tag, cells.value, cells.decimalPosition, cells.signedFlag, cells.colonPosition,
+                  cells.numerator, cells.denominator);
 }
 
 void Tyx::readMeters(float& left, float& right) {
@@ -311,7 +324,7 @@ bool Tyx::syncOutOfRange(int part) {
       const float numerator = kLfoNumerators[engine_->lfoNumeratorIndex()];
       const float denominator = kDenominators[engine_->lfoDenominatorIndex()];
       const float rate = denominator * bpm / (numerator * kWholeNoteSecondsAtOneBpm);
-      return rate > kMaxLfoSyncHz || rate < kMinLfoSyncHz;
+      return rate > kMaxLfoRateHz || rate < kMinLfoRateHz;
     }
     default:
       return false;
@@ -320,16 +333,15 @@ bool Tyx::syncOutOfRange(int part) {
 
 // Editor notifications ------------------------------------------------------
 
-// The one editor is always ours: the constructor made it.
 void Tyx::notifyEditorParameter(VstInt32 index, float value) {
-  if (auto* ours = static_cast<Editor*>(editor)) ours->setParameter(index, value);
+  if (editor_) editor_->setParameter(index, value);
 }
 void Tyx::notifyEditorLinkOff() {
-  if (auto* ours = static_cast<Editor*>(editor)) ours->linkOff();
+  if (editor_) editor_->linkOff();
 }
 void Tyx::notifyEditorLinkOn() {
-  if (auto* ours = static_cast<Editor*>(editor)) ours->linkOn();
+  if (editor_) editor_->linkOn();
 }
 void Tyx::notifyEditorTempo(float bpm) {
-  if (auto* ours = static_cast<Editor*>(editor)) ours->updateTempoControl(bpm);
+  if (editor_) editor_->updateTempoControl(bpm);
 }

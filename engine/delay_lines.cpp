@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/constants.h"
 #include "engine/mappings.h"
 #include "engine/parameter_ids.h"
 
@@ -10,7 +11,6 @@ namespace tyx {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kSqrt2 = 1.4142135f;
 constexpr float kMsPerSecond = 1000.0f;
 constexpr float kDefaultSampleRate = 44100.0f;
@@ -85,7 +85,7 @@ int bufferLengthFor(float fs) {
 
 }  // namespace
 
-DelayLines::DelayLines(Relaxed<float>* kept48) : kept_(kept48) {
+DelayLines::DelayLines() {
   setSampleRate(kDefaultSampleRate);
 }
 
@@ -347,6 +347,50 @@ void DelayLines::applyFades(Cursor& c, float& left, float& right) {
   right = right * c.fadeGain[1];
 }
 
+int DelayLines::blockReach(const Cursor& c) const {
+  int reach = bufferLength_;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    if (chan_[ch].fading || c.fadeGain[ch] < 1.0f) return 0;
+    int distance = c.writePos[ch] - c.readPos[ch];
+    if (distance < 0) distance += bufferLength_;
+    reach = std::min(reach, distance);
+  }
+  return reach;
+}
+
+// A ring segment at a time, so the copies run without a wrap test per sample.
+void DelayLines::copyFromRing(const float* ring, int& pos, float* to, int frames) const {
+  while (frames > 0) {
+    const int run = std::min(frames, bufferLength_ - pos);
+    std::copy(ring + pos, ring + pos + run, to);
+    to += run;
+    frames -= run;
+    pos += run;
+    if (pos >= bufferLength_) pos = 0;
+  }
+}
+
+void DelayLines::copyIntoRing(float* ring, int& pos, const float* from, int frames) const {
+  while (frames > 0) {
+    const int run = std::min(frames, bufferLength_ - pos);
+    std::copy(from, from + run, ring + pos);
+    from += run;
+    frames -= run;
+    pos += run;
+    if (pos >= bufferLength_) pos = 0;
+  }
+}
+
+void DelayLines::readBlock(Cursor& c, float* left, float* right, int frames) const {
+  copyFromRing(c.buffer[0], c.readPos[0], left, frames);
+  copyFromRing(c.buffer[1], c.readPos[1], right, frames);
+}
+
+void DelayLines::writeBlock(Cursor& c, const float* left, const float* right, int frames) const {
+  copyIntoRing(c.buffer[0], c.writePos[0], left, frames);
+  copyIntoRing(c.buffer[1], c.writePos[1], right, frames);
+}
+
 void DelayLines::fillAntiAliasStates(float lastL, float lastR) {
   const float last[kChannels] = {lastL, lastR};
   for (int ch = 0; ch < kChannels; ++ch) {
@@ -357,10 +401,6 @@ void DelayLines::fillAntiAliasStates(float lastL, float lastR) {
 }
 
 // Settings ------------------------------------------------------------------
-
-void DelayLines::writeKept(int index, float v) {
-  if (kept_) kept_[index] = v;
-}
 
 // The time is stored before the flag is raised, so the jump finds it.
 void DelayLines::startTimeChange(Channel& c, float ms) {
@@ -387,23 +427,20 @@ void DelayLines::keepTimeChooseRange(int ch) {
   Channel& c = chan_[ch];
   const float ms = c.timeMs;
   int range = 0;
-  while (range < kNumRanges - 1 && ms > kRangeMaxMs[range]) ++range;
-  const float value = ms / kRangeMaxMs[range];
+  while (range < kNumDelayRanges - 1 && ms > kDelayRangeMs[range]) ++range;
+  const float value = ms / kDelayRangeMs[range];
   c.range = range;
   c.timeValue = value;
-  writeKept(kDlyLRange + ch, stepCentre(range, kNumRanges));
-  writeKept(kDlyLTime + ch, value);
 }
 
 void DelayLines::setRange(int ch, int step, float bpm) {
   Channel& c = chan_[ch];
-  const int range = limitIndex(step, kNumRanges);
-  const float oldMax = kRangeMaxMs[c.range];
-  const float newMax = kRangeMaxMs[range];
+  const int range = limitIndex(step, kNumDelayRanges);
+  const float oldMax = kDelayRangeMs[c.range];
+  const float newMax = kDelayRangeMs[range];
   const float value = std::min(oldMax * c.timeValue / newMax, 1.0f);
   c.range = range;
   c.timeValue = value;
-  writeKept(kDlyLTime + ch, value);
   startTimeChange(c, newMax * value);
   tempoSync(ch, bpm);
 }
@@ -413,7 +450,7 @@ void DelayLines::setTimeValue(int ch, float v) {
   if (c.mode == kNoteMode) return;
   const float value = limitUnit(v);
   c.timeValue = value;
-  startTimeChange(c, value * kRangeMaxMs[c.range]);
+  startTimeChange(c, value * kDelayRangeMs[c.range]);
 }
 
 void DelayLines::setNumerator(int ch, int step) {

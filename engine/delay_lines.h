@@ -14,15 +14,13 @@ class DelayLines {
   static constexpr int kHistory = 4;  // points of the cubic interpolation
   static constexpr int kTimeMode = 0;
   static constexpr int kNoteMode = 1;
-  static constexpr int kNumRanges = 3;
-  static constexpr float kRangeMaxMs[kNumRanges] = {100.0f, 1000.0f, 5000.0f};
   // The VCO clock never leaves this span, so a sample holds at most eight ticks.
   static constexpr float kMinClockRate = 0.125f;
   static constexpr float kMaxClockRate = 8.0f;
 
-  // kept48 is the engine's array of the 48 kept parameter values; range changes
-  // and the switch to time mode rewrite the range and time entries in it.
-  explicit DelayLines(Relaxed<float>* kept48);
+  // Range changes and the switch to time mode choose a new time value (and
+  // range) themselves; timeValue and rangeIndex tell which.
+  DelayLines();
 
   // Construction and resume with a new rate: fade factor, anti-alias filter,
   // buffers allocated anew, write positions at the start, read positions placed,
@@ -70,6 +68,13 @@ class DelayLines {
   void pushHistories(Cursor& cursor, float left, float right) const;
   void runVco(Cursor& cursor, float factorL, float factorR, float depth, float& outL, float& outR);
   void applyFades(Cursor& cursor, float& left, float& right);
+  // The direct path over a run of samples at once: possible while no fade is
+  // under way and no sample read in the run is written in it. blockReach is
+  // the longest such run (0 when a fade moves the gains). Reads come before
+  // writes, as they do sample by sample for every distance of at least the run.
+  int blockReach(const Cursor& cursor) const;
+  void readBlock(Cursor& cursor, float* left, float* right, int frames) const;
+  void writeBlock(Cursor& cursor, const float* left, const float* right, int frames) const;
   // End of a block with the VCO off: anti-alias states follow the last line inputs.
   void fillAntiAliasStates(float lastL, float lastR);
 
@@ -136,14 +141,13 @@ class DelayLines {
   float fadeGain(Channel& c, float gain, int writePos, int& readPos);
   void updateManualRate(float depth);
   int next(int pos) const { return pos + 1 >= bufferLength_ ? 0 : pos + 1; }
+  void copyFromRing(const float* ring, int& pos, float* to, int frames) const;
+  void copyIntoRing(float* ring, int& pos, const float* from, int frames) const;
   int distanceFor(float ms) const;
   void placeReadPosition(Channel& c);
   int placedReadPosition(const Channel& c, int writePos) const;
   void startTimeChange(Channel& c, float ms);
   void keepTimeChooseRange(int ch);
-  void writeKept(int index, float v);
-
-  Relaxed<float>* kept_;
   Channel chan_[kChannels];
   Relaxed<float> manual_{0.0f};  // bipolar -1..1, not smoothed
   float manualExponent_ = 0.0f;  // last (1 - depth) * manual and its power of two

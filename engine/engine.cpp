@@ -1,45 +1,21 @@
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
 #include <cstdint>
 #include <cstring>
 
+#include "engine/constants.h"
 #include "engine/mappings.h"
+#include "engine/parameter_table.h"
 
 namespace tyx {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kSmootherHz = 30.0f;
 constexpr int kUpdatesToSettle = 3;
-constexpr float kConstructionFiveSecondRange = 2.5f / 3.0f;
-
-// Parameter values until the first program is applied.
-struct ConstructionValue {
-  int index;
-  float value;
-};
-constexpr ConstructionValue kConstructionValues[] = {
-    {kMainIn, 0.5f},
-    {kMainOut, 0.5f},
-    {kMainMix, 0.5f},
-    {kModLfoRate, 0.5f},
-    {kModLfoOffset, 0.5f},
-    {kFltMod, 0.5f},
-    {kVcoManual, 0.5f},
-    {kVcoMod, 0.5f},
-    {kModSource, 1.0f},
-    {kFltCutoff, 1.0f},
-    {kDlyLRange, kConstructionFiveSecondRange},
-    {kDlyRRange, kConstructionFiveSecondRange},
-    {kDlyLTime, 0.4f},
-    {kDlyRTime, 0.4f},
-    {kRvbDamp, 0.1f},
-    {kVcoOn, 1.0f},
-};
 
 float limitToUnit(float v) {
   if (!(v >= 0.0f)) return 0.0f;  // NaN counts as 0
@@ -64,6 +40,22 @@ bool sameBits(const float* a, const float* b, int n) {
   return difference == 0;
 }
 
+// Input as the engine takes it: NaN and infinities as 0, and magnitudes below
+// the smallest normal float as a zero of the same sign. A non-finite sample
+// would otherwise circulate in the feedback loop for good, and subnormal ones
+// make every stage many times slower.
+inline float cleanInput(float x) {
+  constexpr std::uint32_t kSignBit = 0x80000000u;
+  constexpr std::uint32_t kExponentBits = 0x7f800000u;
+  std::uint32_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const std::uint32_t exponent = bits & kExponentBits;
+  if (exponent == kExponentBits) return 0.0f;
+  if (exponent == 0) bits &= kSignBit;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
 float limitMagnitudeToOne(float tap) {
   const float magnitude = std::fabs(tap);
   return magnitude > 1.0f ? tap / magnitude : tap;
@@ -71,181 +63,134 @@ float limitMagnitudeToOne(float tap) {
 
 }  // namespace
 
-Engine::Engine() : delay_(kept_) {
+// The switches in the order of SwitchSlot.
+Relaxed<bool> Engine::*const Engine::kSwitches[] = {
+    &Engine::bypass_, &Engine::filterOn_, &Engine::driveOn_,
+    &Engine::modOn_,  &Engine::vcoOn_,    &Engine::reverbOn_,
+};
+
+Engine::Engine() {
   computeSmootherCoefficients();
   filter_.setSampleRate(fs_);
   drive_.setWindowLength(Drive::windowLengthFor(fsInt_));
   modulation_.setSampleRate(fs_, smoothL_, smoothH_, drive_.windowLength());
   meterL_.assign(kDefaultMeterLength, 0.0f);
   meterR_.assign(kDefaultMeterLength, 0.0f);
-  for (int i = 0; i < kNumEngineParams; ++i) applyParameter(i, 0.0f);
-  for (const ConstructionValue& c : kConstructionValues) setParameter(c.index, c.value);
+  ParameterChanges ignored;
+  for (int i = 0; i < kNumEngineParams; ++i) applyParameter(i, 0.0f, ignored);
+  for (int i = 0; i < kNumEngineParams; ++i) {
+    const float value = kParameterTable[i].constructionValue;
+    if (value != 0.0f) setParameter(i, value);
+  }
   for (int i = 0; i < kNumSmoothed; ++i) current_[i] = smootherTarget(i);
   currentsChangedFromOutside();
   suspend();
 }
 
-float Engine::keptValue(int index) const {
-  return index >= 0 && index < kNumEngineParams ? kept_[index].load() : 0.0f;
-}
-
-void Engine::setParameter(int index, float value) {
-  if (index < 0 || index >= kNumEngineParams) return;
-  kept_[index] = value;
-  applyParameter(index, limitToUnit(value));
+ParameterChanges Engine::setParameter(int index, float value) {
+  ParameterChanges changes;
+  if (index < 0 || index >= kNumEngineParams) return changes;
+  applyParameter(index, limitToUnit(value), changes);
   settingsChanged();
+  return changes;
 }
 
-void Engine::applyParameter(int index, float v) {
-  const auto steps = [v, index] { return stepIndex(v, kParamSteps[index]); };
-  const auto sign = [&steps] { return steps() == 1 ? -1.0f : 1.0f; };
-  const auto on = [&steps] { return steps() == 1; };
-  switch (index) {
-    case kMainIn:
-      setSmootherTarget(kSmInputGain, gainOf(v));
-      break;
-    case kMainOut:
-      setSmootherTarget(kSmOutputGain, gainOf(v));
-      break;
-    case kMainMix:
-      setSmootherTarget(kSmMix, v);
-      break;
-    case kDlyLFb:
-      setSmootherTarget(kSmFeedbackL, v);
-      break;
-    case kDlyRFb:
-      setSmootherTarget(kSmFeedbackR, v);
-      break;
-    case kDlyLFbPan:
-      setSmootherTarget(kSmPanL, v);
-      break;
-    case kDlyRFbPan:
-      setSmootherTarget(kSmPanR, v);
-      break;
-    case kDlyLFbInv:
-      feedbackSign_[0] = sign();
-      break;
-    case kDlyRFbInv:
-      feedbackSign_[1] = sign();
-      break;
-    case kModLfoWave:
-      modulation_.setWave(steps());
-      break;
-    case kModLfoRate:
-      modulation_.setFreeRate(v);
-      break;
-    case kModLfoOffset:
-      modulation_.setOffset(v);
-      break;
-    case kModSource:
-      setSmootherTarget(kSmModSource, v);
-      break;
-    case kFltMod:
-      setSmootherTarget(kSmFilterDepth, bipolar(v));
-      break;
-    case kFltType:
-      filter_.setType(steps());
-      break;
-    case kFltCutoff:
-      setSmootherTarget(kSmCutoff, cutoffHzOf(v, fs_));
-      break;
-    case kFltRes:
-      setSmootherTarget(kSmResonance, resonanceOf(v));
-      break;
-    case kVcoManual:
-      delay_.setManual(v);
-      break;
-    case kVcoMod:
-      setSmootherTarget(kSmVcoDepth, bipolar(v));
-      break;
-    case kDlyLDlyInv:
-      outputSign_[0] = sign();
-      break;
-    case kDlyRDlyInv:
-      outputSign_[1] = sign();
-      break;
-    case kDrvGain:
-      setSmootherTarget(kSmDriveGain, driveGainOf(v));
-      break;
-    case kModEnvSpeed:
-      modulation_.setEnvSpeed(v);
-      break;
-    case kFltMode:
-      filterMode_ = steps();
-      break;
-    case kDlyLMode:
-    case kDlyRMode: {
-      const int ch = index - kDlyLMode;
-      delay_.setMode(ch, steps(), bpm_);
-      if (steps() == 1) tempoSync(ch == 0 ? kSyncLeftDelay : kSyncRightDelay);
-      break;
-    }
-    case kDlyLNum:
-    case kDlyRNum:
-      delay_.setNumerator(index - kDlyLNum, steps());
-      tempoSync(index == kDlyLNum ? kSyncLeftDelay : kSyncRightDelay);
-      break;
-    case kDlyLDen:
-    case kDlyRDen:
-      delay_.setDenominator(index - kDlyLDen, steps());
-      tempoSync(index == kDlyLDen ? kSyncLeftDelay : kSyncRightDelay);
-      break;
-    case kDlyLRange:
-    case kDlyRRange:
-      delay_.setRange(index - kDlyLRange, steps(), bpm_);
-      tempoSync(index == kDlyLRange ? kSyncLeftDelay : kSyncRightDelay);
-      break;
-    case kModLfoMode:
-      modulation_.setMode(steps());
-      if (steps() == 1) tempoSync(kSyncLfo);
-      break;
-    case kModLfoNum:
-      modulation_.setNumerator(steps());
-      tempoSync(kSyncLfo);
-      break;
-    case kModLfoDen:
-      modulation_.setDenominator(steps());
-      tempoSync(kSyncLfo);
-      break;
-    case kDlyLTime:
-    case kDlyRTime:
-      delay_.setTimeValue(index - kDlyLTime, v);
-      break;
-    case kRvbMode:
-      reverbOut_ = steps();
-      break;
-    case kRvbType:
-      reverb_.setType(steps());
-      break;
-    case kRvbDamp:
-      reverb_.setDamping(v);
-      break;
-    case kRvbAmt:
-      reverb_.setAmount(v);
-      break;
-    case kMainBypass:
-      bypass_ = on();
-      break;
-    case kFltOn:
-      filterOn_ = on();
-      break;
-    case kDrvOn:
-      driveOn_ = on();
-      break;
-    case kModOn:
-      modOn_ = on();
-      break;
-    case kVcoOn:
-      vcoOn_ = on();
-      break;
-    case kRvbOn:
-      reverbOn_ = on();
-      break;
-    case kModSens:
-      modulation_.setSensitivity(v);
-      break;
+void Engine::applyParameter(int index, float v, ParameterChanges& changes) {
+  const ParameterRow& row = kParameterTable[index];
+  const int step = row.steps > 0 ? stepIndex(v, row.steps) : 0;
+  const float sign = step == 1 ? -1.0f : 1.0f;
+  switch (row.drives) {
+    case Drives::kSmoother:
+      return setSmootherTarget(row.slot, row.curve(v, fs_));
+    case Drives::kFeedbackSign:
+      feedbackSign_[row.slot] = sign;
+      return;
+    case Drives::kOutputSign:
+      outputSign_[row.slot] = sign;
+      return;
+    case Drives::kSwitch:
+      this->*kSwitches[row.slot] = step == 1;
+      return;
+    case Drives::kFilterMode:
+      filterMode_ = step;
+      return;
+    case Drives::kReverbMode:
+      reverbOut_ = step;
+      return;
+    case Drives::kFilterType:
+      return filter_.setType(step);
+    case Drives::kLfoWave:
+      return modulation_.setWave(step);
+    case Drives::kLfoRate:
+      return modulation_.setFreeRate(v);
+    case Drives::kLfoOffset:
+      return modulation_.setOffset(v);
+    case Drives::kEnvSpeed:
+      return modulation_.setEnvSpeed(v);
+    case Drives::kSensitivity:
+      return modulation_.setSensitivity(v);
+    case Drives::kVcoManual:
+      return delay_.setManual(v);
+    case Drives::kReverbDamping:
+      return reverb_.setDamping(v);
+    case Drives::kReverbAmount:
+      return reverb_.setAmount(v);
+    case Drives::kReverbType:
+      return reverb_.setType(step);
+    case Drives::kLfoMode:
+    case Drives::kLfoNumerator:
+    case Drives::kLfoDenominator:
+      return applyLfoSetting(index, step);
+    case Drives::kDelayMode:
+    case Drives::kDelayNumerator:
+    case Drives::kDelayDenominator:
+    case Drives::kDelayRange:
+    case Drives::kDelayTime:
+      return applyDelaySetting(index, v, step, changes);
+  }
+}
+
+// Tempo-sync settings of the LFO: a new note value or the switch to note mode
+// recalculates its rate.
+void Engine::applyLfoSetting(int index, int step) {
+  switch (kParameterTable[index].drives) {
+    case Drives::kLfoMode:
+      modulation_.setMode(step);
+      if (step == 1) tempoSync(kSyncLfo);
+      return;
+    case Drives::kLfoNumerator:
+      modulation_.setNumerator(step);
+      return tempoSync(kSyncLfo);
     default:
-      break;
+      modulation_.setDenominator(step);
+      return tempoSync(kSyncLfo);
+  }
+}
+
+// Delay time settings: a range change rescales the time value, time mode takes
+// the range that holds the time, note mode follows the tempo.
+void Engine::applyDelaySetting(int index, float v, int step, ParameterChanges& changes) {
+  const int ch = kParameterTable[index].slot;
+  const int part = ch == 0 ? kSyncLeftDelay : kSyncRightDelay;
+  const auto reportTimeValue = [&] { changes.add(kDlyLTime + ch, delay_.timeValue(ch)); };
+  switch (kParameterTable[index].drives) {
+    case Drives::kDelayMode:
+      delay_.setMode(ch, step, bpm_);
+      if (step == 1) return tempoSync(part);
+      changes.add(kDlyLRange + ch, stepCentre(delay_.rangeIndex(ch), kNumDelayRanges));
+      return reportTimeValue();
+    case Drives::kDelayNumerator:
+      delay_.setNumerator(ch, step);
+      return tempoSync(part);
+    case Drives::kDelayDenominator:
+      delay_.setDenominator(ch, step);
+      return tempoSync(part);
+    case Drives::kDelayRange:
+      delay_.setRange(ch, step, bpm_);
+      reportTimeValue();
+      return tempoSync(part);
+    default:
+      return delay_.setTimeValue(ch, v);
   }
 }
 
@@ -500,9 +445,26 @@ __attribute__((flatten)) int Engine::runChunk(const float* inL, const float* inR
   const Switches settings = sw;
   RunState state = takeRunState();
   int i = begin;
+  [[maybe_unused]] StagedValues staged;
+  [[maybe_unused]] bool stagedFilled = false;
   for (; i < end; ++i) {
     if (settingsGeneration() != generation) break;
-    const float dryInL = inL[i], dryInR = inR[i];
+    if constexpr (stageable(kSections)) {
+      // Once the smoothers replay their settled cycle, runs of samples go
+      // through the stages one stage at a time. A run takes a microsecond or
+      // so; a setting written meanwhile lands at the next run, as it would
+      // had it been written that much later.
+      const int frames = std::min({end - i, kStageFrames, delay_.blockReach(state.lines)});
+      if (state.replaying && frames > 1) {
+        if (!stagedFilled) fillStagedValues(staged);
+        stagedFilled = true;
+        processStaged<kSections>(inL + i, inR + i, outL + i, outR ? outR + i : nullptr, frames,
+                                 settings, staged, state);
+        i += frames - 1;
+        continue;
+      }
+    }
+    const float dryInL = cleanInput(inL[i]), dryInR = cleanInput(inR[i]);
     float left, right;
     processSample<kSections>(dryInL, dryInR, left, right, settings, generation, state);
     if (settings.bypass) {
@@ -545,6 +507,139 @@ void Engine::process(const float* inL, const float* inR, float* outL, float* out
     done = (this->*kRunners[sw.sections()])(inL, inR, outL, outR, done, frames, sw, generation);
   }
   if (!vcoOn_) delay_.fillAntiAliasStates(lineInL_, lineInR_);
+}
+
+void Engine::fillStagedValues(StagedValues& v) const {
+  for (int k = 0; k <= kStageFrames; ++k) {
+    const float* const c = cycle_[k & 1];
+    v.inputGain[k] = c[kSmInputGain];
+    v.outputGain[k] = c[kSmOutputGain];
+    v.mix[k] = c[kSmMix];
+    v.feedbackL[k] = c[kSmFeedbackL];
+    v.feedbackR[k] = c[kSmFeedbackR];
+    v.panL[k] = c[kSmPanL];
+    v.panR[k] = c[kSmPanR];
+    v.driveGain[k] = c[kSmDriveGain];
+  }
+}
+
+// The same arithmetic as processSample, per sample and in the same order, but
+// stage by stage over the run: the element-wise stages become vector loops and
+// only the true recurrences (meters, drive windows, envelopes, reverb) stay
+// sample by sample.
+template <unsigned kSections>
+inline void Engine::processStaged(const float* inL, const float* inR, float* outL, float* outR,
+                                  int frames, const Switches& sw, const StagedValues& values,
+                                  RunState& st) {
+  constexpr bool kDriveOn = (kSections & kSectionDrive) != 0;
+  constexpr bool kReverbOn = (kSections & kSectionReverb) != 0;
+  const int n = frames;
+  // Sample j reads the cycle half the replay would give it.
+  const int phase = st.replayHalf ^ 1;
+  const float* const inputGain = values.inputGain + phase;
+  const float* const outputGain = values.outputGain + phase;
+  const float* const mix = values.mix + phase;
+  const float* const feedbackL = values.feedbackL + phase;
+  const float* const feedbackR = values.feedbackR + phase;
+  const float* const panL = values.panL + phase;
+  const float* const panR = values.panR + phase;
+  const float* const driveGain = values.driveGain + phase;
+
+  alignas(16) float cleanL[kStageFrames], cleanR[kStageFrames];
+  alignas(16) float dryL[kStageFrames], dryR[kStageFrames];
+  alignas(16) float delayedL[kStageFrames], delayedR[kStageFrames];
+  alignas(16) float tapL[kStageFrames + 1], tapR[kStageFrames + 1];  // entry j feeds sample j
+  alignas(16) float lineL[kStageFrames], lineR[kStageFrames];
+  alignas(16) float wetL[kStageFrames], wetR[kStageFrames];
+
+  // Input gain; the lines' outputs and the taps they give the next samples.
+  for (int j = 0; j < n; ++j) {
+    cleanL[j] = cleanInput(inL[j]);
+    cleanR[j] = cleanInput(inR[j]);
+    dryL[j] = inputGain[j] * cleanL[j];
+    dryR[j] = inputGain[j] * cleanR[j];
+  }
+  delay_.readBlock(st.lines, delayedL, delayedR, n);
+  tapL[0] = st.tapL;
+  tapR[0] = st.tapR;
+  for (int j = 0; j < n; ++j) {
+    float l = delayedL[j] * sw.feedbackSign[0];
+    float r = delayedR[j] * sw.feedbackSign[1];
+    if (!kDriveOn) {
+      l = limitMagnitudeToOne(l);
+      r = limitMagnitudeToOne(r);
+    }
+    tapL[j + 1] = l;
+    tapR[j + 1] = r;
+  }
+  // Line inputs with the feedback.
+  for (int j = 0; j < n; ++j) {
+    float l = dryL[j], r = dryR[j];
+    delay_.addFeedback(l, r, tapL[j], tapR[j], feedbackL[j], feedbackR[j], panL[j], panR[j]);
+    lineL[j] = l;
+    lineR[j] = r;
+  }
+  // The recurrences: meters, drive windows and gain, envelopes.
+  for (int j = 0; j < n; ++j) {
+    updateMeters(st.meters, dryL[j], dryR[j]);
+    const float magnitudeL = std::fabs(lineL[j]), magnitudeR = std::fabs(lineR[j]);
+    drive_.updateWindows(st.drive, magnitudeL, magnitudeR, driveGain[j]);
+    if (kDriveOn) drive_.apply(st.drive, lineL[j], lineR[j]);
+    Modulation::updateEnvelope<false>(st.envelopes, magnitudeL, magnitudeR, 0.0f, sw.envelope);
+  }
+  delay_.writeBlock(st.lines, lineL, lineR, n);
+
+  // Wet pair, mix, reverb, output gain, bypass.
+  for (int j = 0; j < n; ++j) {
+    const float dryShare = 1.0f - mix[j];
+    float l = delayedL[j] * sw.outputSign[0] * mix[j];
+    float r = delayedR[j] * sw.outputSign[1] * mix[j];
+    if (!kReverbOn || sw.reverbOut) {
+      l += dryShare * dryL[j];
+      r += dryShare * dryR[j];
+    }
+    wetL[j] = l;
+    wetR[j] = r;
+  }
+  if (kReverbOn) {
+    float guard = st.reverbGuard;
+    for (int j = 0; j < n; ++j) {
+      guard = -guard;
+      reverb_.process(wetL[j] + guard, wetR[j] + guard, wetL[j], wetR[j]);
+    }
+    if (!sw.reverbOut) {
+      for (int j = 0; j < n; ++j) {
+        wetL[j] += (1.0f - mix[j]) * dryL[j];
+        wetR[j] += (1.0f - mix[j]) * dryR[j];
+      }
+    }
+  }
+  for (int j = 0; j < n; ++j) {
+    float l = wetL[j] * outputGain[j];
+    float r = wetR[j] * outputGain[j];
+    if (sw.bypass) {
+      l = cleanL[j];
+      r = cleanR[j];
+    }
+    if (outR) {
+      outL[j] = l;
+      outR[j] = r;
+    } else {
+      outL[j] = 0.5f * r + 0.5f * l;
+    }
+  }
+
+  // What the last sample leaves for the next.
+  st.tapL = tapL[n];
+  st.tapR = tapR[n];
+  st.lineInL = lineL[n - 1];
+  st.lineInR = lineR[n - 1];
+  st.factorL = st.factorR = st.cutoffFactor = 1.0f;
+  if (n & 1) {
+    st.smoothingGuard = -st.smoothingGuard;
+    st.reverbGuard = -st.reverbGuard;
+    st.replayHalf ^= 1;
+  }
 }
 
 template <unsigned kSections>

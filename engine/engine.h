@@ -13,6 +13,7 @@
 #include "engine/parameter_ids.h"
 #include "engine/relaxed.h"
 #include "engine/reverb.h"
+#include "engine/smoothed.h"
 
 namespace tyx {
 
@@ -33,30 +34,28 @@ class EngineListener {
   virtual void tempoChanged(float bpm) = 0;
 };
 
+// Values the engine gave other parameters while it applied one: a line that
+// goes to time mode takes the range that holds its time, and a new range
+// rescales the time value. The owner keeps them as the parameters' values.
+struct ParameterChanges {
+  static constexpr int kMaxChanges = 2;
+  struct Change {
+    int index;
+    float value;
+  };
+  int count = 0;
+  Change change[kMaxChanges] = {};
+  void add(int index, float value) { change[count++] = {index, value}; }
+  const Change* begin() const { return change; }
+  const Change* end() const { return change + count; }
+};
+
 // Parts of the tempo-sync recalculation, combinable as flags.
 enum TempoSyncPart : int {
   kSyncLeftDelay = 1,
   kSyncRightDelay = 2,
   kSyncLfo = 4,
   kSyncAll = kSyncLeftDelay | kSyncRightDelay | kSyncLfo,
-};
-
-// The thirteen smoothed quantities.
-enum Smoothed : int {
-  kSmInputGain,
-  kSmOutputGain,
-  kSmMix,
-  kSmFeedbackL,
-  kSmFeedbackR,
-  kSmPanL,
-  kSmPanR,
-  kSmModSource,
-  kSmFilterDepth,
-  kSmCutoff,
-  kSmResonance,
-  kSmVcoDepth,
-  kSmDriveGain,
-  kNumSmoothed
 };
 
 class Engine {
@@ -71,11 +70,10 @@ class Engine {
 
   void setListener(EngineListener* listener) { listener_ = listener; }
 
-  // The setter's engine step for indices 0..47: keeps the value as received and
-  // applies it limited to 0..1 (NaN as 0). The caller holds the processing lock
-  // for the reverb type.
-  void setParameter(int index, float value);
-  float keptValue(int index) const;
+  // The setter's engine step for indices 0..47: applies the value limited to
+  // 0..1 (NaN as 0) and tells which other parameters it gave new values. The
+  // caller holds the processing lock for the reverb type.
+  ParameterChanges setParameter(int index, float value);
 
   // Tempo.
   void tempoSync(int parts);
@@ -149,7 +147,10 @@ class Engine {
     return {&Engine::runChunk<static_cast<unsigned>(kIndex)>...};
   }
 
-  void applyParameter(int index, float v);
+  void applyParameter(int index, float v, ParameterChanges& changes);
+  void applyDelaySetting(int index, float v, int step, ParameterChanges& changes);
+  void applyLfoSetting(int index, int step);
+  static Relaxed<bool> Engine::*const kSwitches[];
   void setSmootherTarget(int which, float target);
   float smootherTarget(int which) const;
   void computeSmootherCoefficients();
@@ -186,13 +187,31 @@ class Engine {
   void storeRunState(const RunState& state);
   void updateMeters(MeterCursor& meters, float left, float right);
   Switches readSwitches() const;
+  // Sections whose stages can run over a run of samples at once (the direct
+  // path, no modulation, no filter): without the clock or a time-varying
+  // filter, the only sample-to-sample link is the feedback tap, and while no
+  // sample read in the run is written in it, all taps are known in advance.
+  static constexpr bool stageable(unsigned sections) {
+    return (sections & (kSectionVco | kSectionMod | kSectionFilter)) == 0;
+  }
+  static constexpr int kStageFrames = 64;
+  // The settled smoothers' two alternating value sets, as sequences over a
+  // run: sample j of a run reads entry j + phase.
+  struct StagedValues {
+    float inputGain[kStageFrames + 1], outputGain[kStageFrames + 1], mix[kStageFrames + 1];
+    float feedbackL[kStageFrames + 1], feedbackR[kStageFrames + 1];
+    float panL[kStageFrames + 1], panR[kStageFrames + 1], driveGain[kStageFrames + 1];
+  };
+  void fillStagedValues(StagedValues& values) const;
+  template <unsigned kSections>
+  void processStaged(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                     const Switches& sw, const StagedValues& values, RunState& state);
   template <unsigned kSections>
   void processSample(float inL, float inR, float& outL, float& outR, const Switches& sw,
                      std::uint32_t generation, RunState& state);
   void applyHostTempo(const BlockHostInfo& host);
 
   EngineListener* listener_ = nullptr;
-  Relaxed<float> kept_[kNumEngineParams];
   // Moved on by every setting written from outside the audio thread, after the
   // write (release). The loop loads it once per sample: while it stands still,
   // the settings it took at the last move still hold, so one load stands for

@@ -6,11 +6,12 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/constants.h"
+
 namespace tyx {
 
 namespace {
 
-constexpr double kTwoPiDouble = 6.283185307179586;
 // The two passes run at twice the sample rate; the ceiling keeps F below the
 // range where the Chamberlin structure turns unstable.
 constexpr float kCeilingDivisor = 2.75f;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "engine/constants.h"
+
 namespace tyx {
 
 constexpr float kMaxCutoffHz = 16000.0f;
@@ -45,7 +47,7 @@ inline float cutoffHzOf(float v, float fs) {
   return hz;
 }
 inline float lfoOffsetRadiansOf(float v) {
-  return (v - 0.5f) * 3.14159265f;
+  return (v - 0.5f) * kPi;
 }
 
 }  // namespace tyx

@@ -3,22 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/constants.h"
 #include "engine/mappings.h"
 #include "engine/parameter_ids.h"
+#include "engine/smoothed.h"
 
 namespace tyx {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kHalfPi = 1.5707964f;
-constexpr double kTwoPiDouble = 6.283185307179586;
 // 999/(2*pi): the table's 1000 entries span one cycle, entry 999 at 2*pi.
 constexpr float kSineTableScale = 158.99579f;
 
 constexpr float kDefaultSampleRate = 44100.0f;
-constexpr float kSmootherHz = 30.0f;
 constexpr int kDefaultWindowLength = 4;
 
 constexpr float kMsPerSecond = 1000.0f;

@@ -60,12 +60,6 @@ constexpr int kNumEngineParams = 48;
 constexpr int kNumParams = 96;
 constexpr int kControllerParamBase = 48;
 
-// Step counts of the stepped parameters; 0 for continuous ones.
-constexpr int kParamSteps[kNumEngineParams] = {
-    0, 0, 0, 0, 0,  0,  0, 2, 2, 5, 0,  0, 0, 0, 3, 0, 0, 0, 0, 2, 2, 0, 0, 3,
-    2, 2, 5, 5, 13, 13, 3, 3, 2, 5, 13, 0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 2, 2, 0,
-};
-
 // Step k of n is selected by min(floor(n*v), n-1); (k + 0.5)/n is its centre.
 // A negative or NaN value selects step 0, so no table is ever indexed below it.
 inline int stepIndex(float v, int n) {
@@ -84,6 +78,10 @@ constexpr int kNumDenominators = 13;
 constexpr float kDelayNumerators[kNumNumerators] = {1, 3, 5, 7, 9};
 constexpr float kLfoNumerators[kNumNumerators] = {1, 2, 3, 4, 8};
 constexpr float kDenominators[kNumDenominators] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96};
+
+// The delay time ranges: a time value of 1 is the range's maximum.
+constexpr int kNumDelayRanges = 3;
+constexpr float kDelayRangeMs[kNumDelayRanges] = {100.0f, 1000.0f, 5000.0f};
 
 constexpr float kMinBpm = 30.0f;
 constexpr float kMaxBpm = 400.0f;

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/parameter_ids.h"
-#include "presets/CPresetSystemEditor.h"
+#include "engine/parameter_table.h"
 #include "presets/factory_presets.h"
 
 namespace {
@@ -35,13 +34,6 @@ constexpr int kMaxDataByte = 127;
 
 constexpr char kReceiveMidi[] = "receiveVstMidiEvent";
 constexpr char kSendMidi[] = "sendVstMidiEvent";
-
-// Controller of each parameter 0..47 after construction.
-constexpr VstInt32 kDefaultControllers[CPresetSystemEffect::kNumPresetValues] = {
-    20, 22, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31,  41,  44,  45,  46,
-    47, 48, 49, 50, 51, 52, 53, 54, 56, 57, 58, 59,  60,  61,  62,  63,
-    75, 76, 77, 78, 79, 85, 86, 87, 88, 89, 90, 102, 103, 104, 105, 106,
-};
 
 // What the controller display shows: the 128 controllers, "not assigned", nothing.
 constexpr const char* kControllerNames[CPresetSystemEffect::kNumControllerNames] = {
@@ -94,7 +86,7 @@ void reverseWords(unsigned char* at, int count) {
 float readFloat(const unsigned char* at) {
   float value;
   std::memcpy(&value, at, kWordSize);
-  return value;
+  return CPresetSystemEffect::finiteOrZero(value);
 }
 
 void writeFloat(unsigned char* at, float value) {
@@ -184,7 +176,7 @@ void CPresetSystemEffect::setProgramName(char* name) {
   if (!store_ || !name) return;
   PresetRecord& record = store_[currentPreset_];
   storePresetName(record, name);
-  if (CPresetSystemEditor* panel = presetEditor()) {
+  if (tyx::PresetSystemNotifications* panel = panel_) {
     char stored[kNameLength + 1];
     std::memcpy(stored, record.name, kNameLength);
     stored[kNameLength] = 0;
@@ -316,7 +308,8 @@ void CPresetSystemEffect::applyAssignmentValue(VstInt32 parameter, float value) 
 void CPresetSystemEffect::setDefaultControllerMap() {
   if (!hasControllerTables()) return;
   for (int c = 0; c < kNumControllers; ++c) parameterOfController_[c] = kNone;
-  for (int p = 0; p < kNumPresetValues; ++p) assignController(p, kDefaultControllers[p]);
+  for (int p = 0; p < kNumPresetValues; ++p)
+    assignController(p, tyx::kParameterTable[p].defaultController);
   for (int p = 0; p < kNumPresetValues; ++p)
     assignment_[p] = encodeController(controllerOfParameter_[p]);
 }
@@ -363,7 +356,7 @@ void CPresetSystemEffect::startLearn() {
 void CPresetSystemEffect::endLearn() {
   learn_ = false;
   learnTarget_ = -1;
-  if (CPresetSystemEditor* panel = presetEditor()) panel->learnEnded();
+  if (tyx::PresetSystemNotifications* panel = panel_) panel->learnEnded();
 }
 
 void CPresetSystemEffect::setLearnTarget(VstInt32 parameter) {
@@ -376,7 +369,7 @@ void CPresetSystemEffect::startUnlearn() {
 
 void CPresetSystemEffect::endUnlearn() {
   unlearn_ = false;
-  if (CPresetSystemEditor* panel = presetEditor()) panel->unlearnEnded();
+  if (tyx::PresetSystemNotifications* panel = panel_) panel->unlearnEnded();
 }
 
 // The controller now belongs to the learn target alone.
@@ -441,9 +434,5 @@ VstInt32 CPresetSystemEffect::getUniqueId() {
 }
 
 void CPresetSystemEffect::loadEditorDefaults() {
-  if (CPresetSystemEditor* panel = presetEditor()) panel->loadStoredDefaults();
-}
-
-CPresetSystemEditor* CPresetSystemEffect::presetEditor() const {
-  return static_cast<CPresetSystemEditor*>(editor);
+  if (tyx::PresetSystemNotifications* panel = panel_) panel->loadStoredDefaults();
 }

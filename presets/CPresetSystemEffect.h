@@ -3,18 +3,19 @@
 // Effect half of the preset system: the preset store of 61 records, the host's
 // state chunk, and MIDI controller assignment with learn and unlearn.
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine/relaxed.h"
 #include "platform/vst/audioeffect.h"
+#include "presets/preset_record.h"
+#include "presets/preset_system_interfaces.h"
 
-class CPresetSystemEditor;
-
-class CPresetSystemEffect : public AudioEffectX {
+class CPresetSystemEffect : public AudioEffectX, public tyx::PresetSystemServices {
  public:
-  static constexpr int kNumPresets = 61;
-  static constexpr int kNumPresetValues = 48;
-  static constexpr int kNameLength = 24;
+  static constexpr int kNumPresets = tyx::kNumPresets;
+  static constexpr int kNumPresetValues = tyx::kNumPresetValues;
+  static constexpr int kNameLength = tyx::kPresetNameLength;
   static constexpr int kChunkSize = 13400;
   static constexpr int kNumControllers = 128;
   static constexpr VstInt32 kNone = 999;
@@ -23,29 +24,25 @@ class CPresetSystemEffect : public AudioEffectX {
   static constexpr int kNumControllerNames = 130;
   static constexpr int kFirstUnlearnableController = 120;  // channel-mode messages
 
-  struct PresetRecord {
-    char name[kNameLength];
-    float values[kNumPresetValues];
-  };
-  static_assert(sizeof(PresetRecord) == 216, "preset record is 216 bytes");
+  using PresetRecord = tyx::PresetRecord;
 
   CPresetSystemEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
   ~CPresetSystemEffect() override;
 
-  virtual VstInt32 getCurrentPreset();
-  virtual void selectPreset(VstInt32 index);
-  virtual void renameCurrentPreset(const char* name);
+  VstInt32 getCurrentPreset() override;
+  void selectPreset(VstInt32 index) override;
+  void renameCurrentPreset(const char* name) override;
   virtual void assignController(VstInt32 parameter, VstInt32 controller);
   virtual void unassignParameter(VstInt32 parameter);
   virtual void unassignController(VstInt32 controller);
-  virtual VstInt32 getControllerOfParameter(VstInt32 parameter);
-  virtual VstInt32 getParameterOfController(VstInt32 controller);
-  virtual void startLearn();
-  virtual void endLearn();
-  virtual void setLearnTarget(VstInt32 parameter);
-  virtual void startUnlearn();
-  virtual void endUnlearn();
-  virtual VstInt32 getUniqueId();
+  VstInt32 getControllerOfParameter(VstInt32 parameter) override;
+  VstInt32 getParameterOfController(VstInt32 controller) override;
+  void startLearn() override;
+  void endLearn() override;
+  void setLearnTarget(VstInt32 parameter) override;
+  void startUnlearn() override;
+  void endUnlearn() override;
+  VstInt32 getUniqueId() override;
   virtual void loadEditorDefaults();
   virtual void buildFactoryPresets();
   virtual void setDefaultControllerMap();
@@ -62,21 +59,27 @@ class CPresetSystemEffect : public AudioEffectX {
   // The store step of the parameter setter (0..47: current preset, learn, unlearn;
   // 48..95: controller assignment).
   void setParameter(VstInt32 index, float value) override;
+  // The effect's own getter; the host sees the derived effect's.
+  float getParameter(VstInt32 index) override { return AudioEffectX::getParameter(index); }
 
   // For the editor half and the effect.
-  PresetRecord* presetStore() { return store_; }
+  PresetRecord* presetStore() override { return store_; }
   // Record values are written by the setter on any thread while the host may be
   // reading the chunk: single relaxed 32-bit accesses, as for every shared value.
   static float presetValue(const PresetRecord& record, int index);
   static void setPresetValue(PresetRecord& record, int index, float value);
+  // A value read from a chunk, a file or the settings store. No valid state holds
+  // a NaN or an infinity, and the host would draw one as garbage: such a value is
+  // stored as 0.
+  static float finiteOrZero(float value) { return tyx::finiteOrZero(value); }
   // The name rule: at most 24 characters, zero-padded when shorter.
   static void storePresetName(PresetRecord& record, const char* name);
   bool hasControllerTables() const { return controllerOfParameter_ && parameterOfController_; }
   float assignmentValue(VstInt32 parameter) const;
   bool isLoading() const { return loading_; }
-  bool isLearning() const { return learn_; }
-  bool isUnlearning() const { return unlearn_; }
-  CPresetSystemEditor* presetEditor() const;
+  bool isLearning() const override { return learn_; }
+  bool isUnlearning() const override { return unlearn_; }
+  void attachPresetPanel(tyx::PresetSystemNotifications* panel) override { panel_ = panel; }
 
   // Controller display text for v = (k + 0.5)/130; text holds at least 13 bytes.
   static void controllerName(float value, char* text);
@@ -98,6 +101,8 @@ class CPresetSystemEffect : public AudioEffectX {
   tyx::Relaxed<bool> learn_{false};
   tyx::Relaxed<int32_t> learnTarget_{kNone};
   tyx::Relaxed<bool> unlearn_{false};
+  // The editor half, once it exists; the platform base destroys it after us.
+  tyx::PresetSystemNotifications* panel_ = nullptr;
 
  private:
   bool hasPresetState() const { return store_ && hasControllerTables(); }

@@ -2,15 +2,26 @@
 # Builds everything and runs every test: the normal build (unit, tool and host
 # tests), then the suites again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (with the fuzz targets for a bounded time), then the Windows build under Wine.
+#   scripts/test.sh --quick   the normal build and its unit tests only, for the inner loop
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+quick=false
+[[ "${1:-}" == "--quick" ]] && quick=true
 
-scripts/install-deps.sh --test
+if $quick; then
+  scripts/install-deps.sh
+else
+  scripts/install-deps.sh --test
+fi
 
 echo "== normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
+if $quick; then
+  (cd build && ctest --output-on-failure -j "$jobs" -L unit)
+  exit 0
+fi
 (cd build && ctest --output-on-failure -j "$jobs" -LE windows)
 
 echo "== sanitizer build (ASan + UBSan)"

@@ -61,7 +61,7 @@ TEST_F(ModuleTest, DescriptorAsTheHostReadsIt) {
   EXPECT_FALSE(effect->flags & effFlagsCanDoubleReplacing);
   EXPECT_FALSE(effect->flags & effFlagsIsSynth);
   EXPECT_FALSE(effect->flags & effFlagsNoSoundInStop);
-  EXPECT_FALSE(effect->flags & effFlagsHasEditor) << "no window can open yet";
+  EXPECT_TRUE(effect->flags & effFlagsHasEditor);
   EXPECT_NE(effect->processReplacing, nullptr);
 }
 
@@ -96,6 +96,19 @@ TEST_F(ModuleTest, DispatcherAnswers) {
   for (const Case& c : cases) EXPECT_EQ(dispatch(effect, c.opcode), c.expected) << c.opcode;
   char midi[] = "receiveVstEvents";
   EXPECT_EQ(dispatch(effect, effCanDo, 0, 0, midi), 0);
+}
+
+TEST_F(ModuleTest, OnlyTheParametersThereAreCanBeAutomated) {
+  ASSERT_NE(open(), nullptr);
+  struct Case {
+    VstInt32 index;
+    VstIntPtr expected;
+  };
+  const Case cases[] = {
+      {0, 1}, {47, 1}, {48, 1}, {95, 1}, {-1, 0}, {96, 0}, {INT32_MAX, 0}, {INT32_MIN, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(dispatch(effect, effCanBeAutomated, c.index), c.expected) << "index " << c.index;
 }
 
 TEST_F(ModuleTest, ProgramZeroOnlyAndSettingItChangesNothing) {

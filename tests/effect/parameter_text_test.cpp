@@ -196,16 +196,19 @@ TEST_P(DisplayCellTable, FillsTheCells) {
 // Cutoff v for 1234 Hz: 64·2^(8v) − 14 = 1234.
 const float kCutoff1234 = std::log2((1234.0f + 14.0f) / 64.0f) / 8.0f;
 
-INSTANTIATE_TEST_SUITE_P(Cells, DisplayCellTable,
-                         ::testing::Values(CellCase{kMainMix, 0.3f, 7030, 0, 2, 0},
-                                           CellCase{kMainMix, 1.0f, 100, 0, 1, 0},
-                                           CellCase{kMainMix, 0.0f, 1000, 0, 3, 0},
-                                           CellCase{kFltCutoff, kCutoff1234, 1234, 1, 0, 0},
-                                           CellCase{kMainIn, 0.0f, -1000, 3, 0, 1},
-                                           CellCase{kMainIn, 0.5f, 0, 1, 0, 1},
-                                           CellCase{kFltMod, 0.0f, -1000, 3, 0, 1},
-                                           CellCase{kModLfoOffset, 1.0f, 9000, 2, 0, 1},
-                                           CellCase{kRvbAmt, 0.5f, 5000, 2, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cells, DisplayCellTable,
+    ::testing::Values(
+        CellCase{kMainMix, 0.3f, 7030, 0, 2, 0}, CellCase{kMainMix, 1.0f, 100, 0, 1, 0},
+        CellCase{kMainMix, 0.0f, 1000, 0, 3, 0}, CellCase{kFltCutoff, kCutoff1234, 1234, 1, 0, 0},
+        CellCase{kMainIn, 0.0f, -1000, 3, 0, 1}, CellCase{kMainIn, 0.5f, 0, 1, 0, 1},
+        CellCase{kFltMod, 0.0f, -1000, 3, 0, 1}, CellCase{kModLfoOffset, 1.0f, 9000, 2, 0, 1},
+        CellCase{kRvbAmt, 0.5f, 5000, 2, 0, 0},
+        // Each magnitude limit, just below and at it.
+        CellCase{kRvbAmt, 0.0999f, 9990, 1, 0, 0}, CellCase{kRvbAmt, 0.1f, 1000, 2, 0, 0},
+        CellCase{kRvbAmt, 0.999f, 9990, 2, 0, 0}, CellCase{kRvbAmt, 1.0f, 1000, 3, 0, 0},
+        CellCase{kModEnvSpeed, 0.9997f, 9997, 3, 0, 0},
+        CellCase{kModEnvSpeed, 1.0f, 1000, 0, 0, 0}));
 
 TEST_F(ParameterTextTest, DelayTimeCell) {
   fx->setParameter(kDlyLRange, 0.5f);  // 1000 ms

@@ -99,28 +99,32 @@ TEST_F(ProcessingTest, ZeroFramesTouchNothing) {
   EXPECT_EQ(b, 4.0f);
 }
 
-// A step of Main In reaches 63 % of the new gain after 1/(2π·30) s at any rate.
+// A step of Main Out reaches 63 % of the new gain after 1/(2π·30) s at any rate,
+// measured on the rendered output.
 class SmootherRate : public ProcessingTest, public ::testing::WithParamInterface<float> {};
 
 TEST_P(SmootherRate, TimeConstantIsFiveMilliseconds) {
   const float fs = GetParam();
   resumeAt(*fx, fs);
-  fx->setParameter(kMainIn, 0.0f);
+  fx->setParameter(kMainBypass, 0.0f);
+  fx->setParameter(kMainMix, 0.0f);
+  fx->setParameter(kVcoOn, 0.0f);
+  fx->setParameter(kMainIn, 0.5f);  // gain 1
+  fx->setParameter(kMainOut, 0.0f);
   fx->suspend();
   fx->resume();
-  fx->setParameter(kMainIn, 0.5f);  // gain 1
-  const int n = static_cast<int>(fs * 0.02f);
+  fx->setParameter(kMainOut, 0.5f);  // gain 1
+  const int n = static_cast<int>(fs * 0.04f);
   Stereo in(n);
   for (float& x : in.left) x = 1.0f;
   in.right = in.left;
-  // The meters see the gained input one ring length later; read the smoother directly.
-  run(in);
-  const float tau = 1.0f / (2.0f * 3.14159265f * 30.0f);
-  Engine& engine = fx->engine();
-  (void)engine;
-  const float l = engine.smootherCoefficient();
-  const float samplesTo63 = std::log(1.0f - 0.6321f) / std::log(l);
-  EXPECT_NEAR(samplesTo63 / fs, tau, 0.0002f);
+  const Stereo out = run(in);
+  const float risen = 1.0f - std::exp(-1.0f);
+  int samplesTo63 = 0;
+  while (samplesTo63 < n && out.left[samplesTo63] < risen) ++samplesTo63;
+  const double tau = 1.0 / (2.0 * 3.141592653589793 * 30.0);
+  EXPECT_NEAR(samplesTo63, tau * fs, 1.5) << "samples to 63 % at " << fs << " Hz";
+  EXPECT_NEAR(out.left[n - 1], 1.0f, 0.02f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SmootherRate, ::testing::Values(44100.0f, 96000.0f));

@@ -30,8 +30,7 @@ struct Frame {
 // The delay part of one processing-loop iteration: feedback, histories, the
 // lines, the fades and the taps, with the polarity the loop applies.
 struct Harness {
-  Relaxed<float> kept[kNumEngineParams];
-  DelayLines lines{kept};
+  DelayLines lines;
   float tapL = 0.0f, tapR = 0.0f;
   float levelL = 0.0f, levelR = 0.0f;
   float panL = 0.0f, panR = 1.0f;  // each line feeds itself
@@ -116,7 +115,7 @@ TEST_P(DelayLinesEcho, ClickRepeatsEveryDistancePlusOneScaledByFeedback) {
   h.setTime(kLeft, c.range, c.value);
   h.settle();
   h.levelL = 0.5f;
-  EXPECT_FLOAT_EQ(h.lines.timeMs(kLeft), c.value * DelayLines::kRangeMaxMs[c.range]);
+  EXPECT_FLOAT_EQ(h.lines.timeMs(kLeft), c.value * kDelayRangeMs[c.range]);
 
   const size_t d = static_cast<size_t>(c.distance);
   // Taps join the line inputs one sample after they are read.
@@ -172,8 +171,7 @@ class DelayLinesRouting : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(DelayLinesRouting, PansSplitTheScaledTaps) {
   const RouteCase& c = GetParam();
-  Relaxed<float> kept[kNumEngineParams];
-  const DelayLines lines(kept);
+  const DelayLines lines;
   float left = 0.125f, right = -0.125f;
   lines.addFeedback(left, right, c.tapL, c.tapR, 0.5f, 0.25f, c.panL, c.panR);
   EXPECT_FLOAT_EQ(left, 0.125f + c.toL);
@@ -191,8 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{0.0f, 1.0f, -1.0f, 2.0f, -0.5f, 0.5f}));  // inverted left tap
 
 TEST(DelayLines, FeedbackKeepsDenormalProductsOutOfTheLines) {
-  Relaxed<float> kept[kNumEngineParams];
-  const DelayLines lines(kept);
+  const DelayLines lines;
   float zeroL = 0.0f, zeroR = 0.0f;
   lines.addFeedback(zeroL, zeroR, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
   // 1e-20 * 1e-20 is subnormal in float; it ends up as what a zero product gives.
@@ -232,17 +229,15 @@ TEST(DelayLines, RangeChangeKeepsMillisecondsWhereTheRangeHoldsThem) {
     h.lines.setRange(ch, kRange100, kBpm);
     EXPECT_FLOAT_EQ(h.lines.timeValue(ch), 1.0f);
     EXPECT_FLOAT_EQ(h.lines.timeMs(ch), 100.0f);
-    EXPECT_FLOAT_EQ(h.kept[kDlyLTime + ch], 1.0f);
 
     h.lines.setRange(ch, kRange5000, kBpm);
     EXPECT_FLOAT_EQ(h.lines.timeValue(ch), 0.02f);
     EXPECT_FLOAT_EQ(h.lines.timeMs(ch), 100.0f);
-    EXPECT_FLOAT_EQ(h.kept[kDlyLTime + ch], 0.02f);
     EXPECT_EQ(h.lines.rangeIndex(ch), kRange5000);
 
     const int other = 1 - ch;
     EXPECT_FLOAT_EQ(h.lines.timeMs(other), 2000.0f);
-    EXPECT_EQ(h.kept[kDlyLTime + other], 0.0f);
+    EXPECT_FLOAT_EQ(h.lines.timeValue(other), 0.4f);
   }
 }
 
@@ -334,14 +329,12 @@ TEST_P(DelayLinesTimeMode, KeepsMillisecondsInSmallestRangeThatHoldsThem) {
     EXPECT_FLOAT_EQ(h.lines.timeMs(ch), c.ms);
     EXPECT_EQ(h.lines.rangeIndex(ch), c.range);
     EXPECT_FLOAT_EQ(h.lines.timeValue(ch), c.value);
-    EXPECT_FLOAT_EQ(h.kept[kDlyLRange + ch], (c.range + 0.5f) / 3.0f);
-    EXPECT_FLOAT_EQ(h.kept[kDlyLTime + ch], c.value);
     float l = 1.0f, r = 1.0f;
     h.lines.applyFades(l, r);
     EXPECT_EQ(ch == kLeft ? l : r, 1.0f) << "switching to time mode does not fade";
     // From here the time value drives the time in the chosen range.
     h.lines.setTimeValue(ch, 0.5f);
-    EXPECT_FLOAT_EQ(h.lines.timeMs(ch), 0.5f * DelayLines::kRangeMaxMs[c.range]);
+    EXPECT_FLOAT_EQ(h.lines.timeMs(ch), 0.5f * kDelayRangeMs[c.range]);
   }
 }
 
@@ -612,8 +605,7 @@ class DelayLinesAntiAlias : public ::testing::TestWithParam<CutoffCase> {};
 
 TEST_P(DelayLinesAntiAlias, TwoButterworthSectionsHalveTheCutoffAndPassDc) {
   const CutoffCase& c = GetParam();
-  Relaxed<float> kept[kNumEngineParams];
-  DelayLines lines(kept);
+  DelayLines lines;
   lines.setSampleRate(c.fs);
   EXPECT_NEAR(sineGain(lines, c.fs, c.cutoffHz), 0.5, 0.01);
   lines.reset();
@@ -631,8 +623,7 @@ TEST_P(DelayLinesAntiAlias, TwoButterworthSectionsHalveTheCutoffAndPassDc) {
 
 TEST_P(DelayLinesAntiAlias, ImpulseResponseDiesAway) {
   const CutoffCase& c = GetParam();
-  Relaxed<float> kept[kNumEngineParams];
-  DelayLines lines(kept);
+  DelayLines lines;
   lines.setSampleRate(c.fs);
   float peak = 0.0f, tail = 0.0f;
   for (int i = 0; i < 4000; ++i) {
@@ -654,8 +645,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, DelayLinesAntiAlias,
                                            CutoffCase{8000.0f, 0.45 * 8000.0}));
 
 TEST(DelayLines, FilledAntiAliasStatesContinueTheLastInputWithoutAStep) {
-  Relaxed<float> kept[kNumEngineParams];
-  DelayLines lines(kept);
+  DelayLines lines;
   lines.fillAntiAliasStates(0.7f, -0.3f);
   for (int i = 0; i < 50; ++i) {
     float l = 0.7f, r = -0.3f;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/parameter_table.h"
 
 namespace tyx {
 namespace {
@@ -165,7 +166,15 @@ struct Figures {
 Figures render(const Scenario& scenario, float fs) {
   Engine engine;
   if (fs != engine.sampleRate()) engine.changeSampleRate(fs);
-  for (const Setting& s : scenario.settings) engine.setParameter(s.index, s.value);
+  // The parameter values as the effect keeps them.
+  float kept[kNumEngineParams];
+  for (int i = 0; i < kNumEngineParams; ++i) kept[i] = kParameterTable[i].constructionValue;
+  const auto set = [&engine, &kept](int index, float value) {
+    kept[index] = value;
+    for (const ParameterChanges::Change& c : engine.setParameter(index, value))
+      kept[c.index] = c.value;
+  };
+  for (const Setting& s : scenario.settings) set(s.index, s.value);
   engine.suspend();
 
   const int frames = static_cast<int>(kRenderSeconds * fs);
@@ -185,9 +194,9 @@ Figures render(const Scenario& scenario, float fs) {
     }
     if (scenario.toggleSwitches && block % 3 == 2) {
       const int index = kToggled[(block / 3) % std::size(kToggled)];
-      const float now = engine.keptValue(index);
-      engine.setParameter(index, index == kFltMode ? step((stepIndex(now, 3) + 1) % 3, 3)
-                                                   : (now > 0.5f ? kOff : kOn));
+      const float now = kept[index];
+      set(index,
+          index == kFltMode ? step((stepIndex(now, 3) + 1) % 3, 3) : (now > 0.5f ? kOff : kOn));
     }
     if (block == 40) engine.setParameter(kDlyLTime, 0.52f);  // a time-change fade
     // Smoothed targets that move after the smoothers have come to rest.

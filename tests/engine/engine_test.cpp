@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/parameter_table.h"
 
 namespace tyx {
 namespace {
@@ -77,10 +80,10 @@ TEST_F(EngineTest, ConstructionValues) {
   EXPECT_EQ(engine.driveWindowLength(), 4);
   EXPECT_FLOAT_EQ(engine.delayTimeMs(0), 2000.0f);
   EXPECT_FLOAT_EQ(engine.delayTimeMs(1), 2000.0f);
-  EXPECT_EQ(engine.keptValue(kVcoOn), 1.0f);
-  EXPECT_EQ(engine.keptValue(kModSource), 1.0f);
-  EXPECT_EQ(engine.keptValue(kRvbDamp), 0.1f);
-  EXPECT_EQ(engine.keptValue(kDlyLFb), 0.0f);
+  EXPECT_EQ(kParameterTable[kVcoOn].constructionValue, 1.0f);
+  EXPECT_EQ(kParameterTable[kModSource].constructionValue, 1.0f);
+  EXPECT_EQ(kParameterTable[kRvbDamp].constructionValue, 0.1f);
+  EXPECT_EQ(kParameterTable[kDlyLFb].constructionValue, 0.0f);
 }
 
 TEST_F(EngineTest, PlainEchoArrivesAfterTheDelayTime) {
@@ -103,8 +106,35 @@ TEST_F(EngineTest, TimeValueInNoteModeChangesNothingAndTimeModeKeepsTheNoteTime)
   EXPECT_FLOAT_EQ(engine.delayTimeMs(0), 375.0f);
   engine.setParameter(kDlyLMode, centre(0, 2));
   EXPECT_FLOAT_EQ(engine.delayTimeMs(0), 375.0f);
-  EXPECT_FLOAT_EQ(engine.keptValue(kDlyLRange), centre(1, 3)) << "375 ms needs the 1000 ms range";
-  EXPECT_NEAR(engine.keptValue(kDlyLTime), 0.375f, 1e-6f);
+}
+
+// The engine chooses range and time value itself in two cases, and says so.
+TEST_F(EngineTest, TimeModeReportsTheRangeThatHoldsTheNoteTime) {
+  for (int ch : {0, 1}) {
+    apply(engine, {{kDlyLNum + ch, centre(1, 5)}, {kDlyLDen + ch, centre(7, 13)}});  // 3/16
+    engine.setParameter(kDlyLMode + ch, centre(1, 2));
+    const ParameterChanges changes = engine.setParameter(kDlyLMode + ch, centre(0, 2));
+    ASSERT_EQ(changes.count, 2);
+    EXPECT_EQ(changes.change[0].index, kDlyLRange + ch);
+    EXPECT_FLOAT_EQ(changes.change[0].value, centre(1, 3)) << "375 ms needs the 1000 ms range";
+    EXPECT_EQ(changes.change[1].index, kDlyLTime + ch);
+    EXPECT_NEAR(changes.change[1].value, 0.375f, 1e-6f);
+    EXPECT_EQ(engine.setParameter(kDlyLMode + ch, centre(1, 2)).count, 0) << "note mode";
+  }
+}
+
+TEST_F(EngineTest, RangeChangeReportsTheRescaledTimeValue) {
+  for (int ch : {0, 1}) {
+    ParameterChanges changes = engine.setParameter(kDlyLRange + ch, centre(0, 3));
+    ASSERT_EQ(changes.count, 1);
+    EXPECT_EQ(changes.change[0].index, kDlyLTime + ch);
+    EXPECT_FLOAT_EQ(changes.change[0].value, 1.0f) << "2000 ms is beyond 100 ms";
+    changes = engine.setParameter(kDlyLRange + ch, centre(2, 3));
+    ASSERT_EQ(changes.count, 1);
+    EXPECT_FLOAT_EQ(changes.change[0].value, 0.02f) << "100 ms of 5000 ms";
+  }
+  EXPECT_EQ(engine.setParameter(kDlyLTime, 0.3f).count, 0);
+  EXPECT_EQ(engine.setParameter(kMainMix, 0.3f).count, 0);
 }
 
 TEST_F(EngineTest, TempoFollowsTheHostInNoteModeOnly) {
@@ -265,6 +295,126 @@ INSTANTIATE_TEST_SUITE_P(Sections, EngineDenormals,
                          [](const ::testing::TestParamInfo<DenormalCase>& info) {
                            return info.param.name;
                          });
+
+// Non-finite input enters the engine as 0: in every combination of the
+// sections the output stays finite from the first sample and is exactly the
+// output of the same input with those samples at 0, and no state keeps a
+// non-finite value. Subnormal input enters as 0 too.
+struct PoisonCase {
+  const char* name;
+  float value;
+};
+
+class PoisonedInput : public ::testing::TestWithParam<std::tuple<int, PoisonCase>> {
+ protected:
+  static constexpr int kBlock = 256;
+  static constexpr int kBlocks = 24;
+  // Bursts of a few samples, in both channels and at the edges of blocks.
+  static bool poisoned(int frame, int channel) {
+    const int inBlock = frame % kBlock;
+    if (frame == 0 && channel == 0) return true;
+    if (inBlock >= 100 && inBlock < 104 + channel) return true;
+    return frame % (5 * kBlock) == kBlock - 1;
+  }
+  static void configure(Engine& engine, int sections) {
+    const auto on = [sections](int bit) { return (sections & (1 << bit)) ? 1.0f : 0.0f; };
+    apply(engine, {{kFltOn, on(0)},
+                   {kDrvOn, on(1)},
+                   {kModOn, on(2)},
+                   {kVcoOn, on(3)},
+                   {kRvbOn, on(4)},
+                   {kFltMode, centre(sections % 3, 3)},
+                   {kRvbType, centre(sections / 3 % 2, 2)},
+                   {kRvbAmt, 0.6f},
+                   {kFltRes, 0.6f},
+                   {kDrvGain, 0.6f},
+                   {kModSource, 0.5f},
+                   {kVcoMod, 0.8f},
+                   {kFltMod, 0.8f},
+                   {kDlyLFb, 0.7f},
+                   {kDlyRFb, 0.6f},
+                   {kDlyLRange, centre(0, 3)},
+                   {kDlyLTime, 0.3f},
+                   {kDlyRRange, centre(0, 3)},
+                   {kDlyRTime, 0.45f}});
+  }
+  // Renders noise with the bursts set to `value`; returns both outputs, left then right.
+  static std::vector<float> render(int sections, float value, std::vector<float>* state = nullptr) {
+    Engine engine;
+    configure(engine, sections);
+    std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock), out;
+    unsigned seed = 11;
+    for (int b = 0; b < kBlocks; ++b) {
+      fillNoise(inL, seed, 0.5f);
+      fillNoise(inR, seed, 0.5f);
+      for (int i = 0; i < kBlock; ++i) {
+        if (poisoned(b * kBlock + i, 0)) inL[i] = value;
+        if (poisoned(b * kBlock + i, 1)) inR[i] = value;
+      }
+      engine.process(inL.data(), inR.data(), outL.data(), outR.data(), kBlock, {});
+      out.insert(out.end(), outL.begin(), outL.end());
+      out.insert(out.end(), outR.begin(), outR.end());
+    }
+    if (state) *state = engine.stateSnapshot();
+    return out;
+  }
+};
+
+TEST_P(PoisonedInput, EntersAsZero) {
+  const int sections = std::get<0>(GetParam());
+  const PoisonCase& poison = std::get<1>(GetParam());
+  std::vector<float> state;
+  const std::vector<float> poisonedOut = render(sections, poison.value, &state);
+  const std::vector<float> zeroOut = render(sections, 0.0f);
+  ASSERT_EQ(poisonedOut.size(), zeroOut.size());
+  for (size_t i = 0; i < poisonedOut.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(poisonedOut[i])) << "output sample " << i;
+    ASSERT_EQ(poisonedOut[i], zeroOut[i]) << "output sample " << i;
+  }
+  for (float x : state) ASSERT_TRUE(std::isfinite(x));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EverySectionCombination, PoisonedInput,
+    ::testing::Combine(::testing::Range(0, 32),
+                       ::testing::Values(PoisonCase{"NaN", std::nanf("")},
+                                         PoisonCase{"PlusInfinity", INFINITY},
+                                         PoisonCase{"MinusInfinity", -INFINITY},
+                                         PoisonCase{"Subnormal", 1.0e-39f},
+                                         PoisonCase{"NegativeSubnormal", -1.0e-40f})),
+    [](const ::testing::TestParamInfo<std::tuple<int, PoisonCase>>& info) {
+      return std::string(std::get<1>(info.param).name) + "Sections" +
+             std::to_string(std::get<0>(info.param));
+    });
+
+// A whole block of NaN with the sections on, then noise: the engine recovers at once.
+TEST(PoisonedInputBlock, AWholeBlockOfNanLeavesNoTrace) {
+  Engine poisoned, clean;
+  for (Engine* engine : {&poisoned, &clean}) {
+    apply(*engine, {{kFltOn, 1.0f},
+                    {kModOn, 1.0f},
+                    {kFltMode, centre(1, 3)},
+                    {kRvbOn, 1.0f},
+                    {kDrvOn, 1.0f},
+                    {kDlyLFb, 0.8f},
+                    {kDlyRFb, 0.8f}});
+  }
+  const int frames = 512;
+  std::vector<float> nan(frames, std::nanf("")), zero(frames, 0.0f), noise(frames);
+  std::vector<float> outL(frames), outR(frames), refL(frames), refR(frames);
+  poisoned.process(nan.data(), nan.data(), outL.data(), outR.data(), frames, {});
+  clean.process(zero.data(), zero.data(), refL.data(), refR.data(), frames, {});
+  unsigned seed = 3;
+  for (int block = 0; block < 200; ++block) {
+    fillNoise(noise, seed, 0.5f);
+    poisoned.process(noise.data(), noise.data(), outL.data(), outR.data(), frames, {});
+    clean.process(noise.data(), noise.data(), refL.data(), refR.data(), frames, {});
+    for (int i = 0; i < frames; ++i) {
+      ASSERT_EQ(outL[i], refL[i]) << "block " << block << " frame " << i;
+      ASSERT_EQ(outR[i], refR[i]) << "block " << block << " frame " << i;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace tyx

@@ -12,8 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "editor/Editor.h"
 #include "effect/tyx.h"
-#include "presets/CPresetSystemEditor.h"
+#include "presets/panel/CPresetSystemEditor.h"
 
 namespace tyx::fuzz {
 
@@ -30,7 +31,7 @@ inline void useOwnSettingsStore() {
 inline Tyx& sharedEffect() {
   static Tyx* effect = [] {
     useOwnSettingsStore();
-    return new Tyx(versionOnlyHost);
+    return new Tyx(versionOnlyHost, &Editor::make);
   }();
   return *effect;
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "effect/tyx.h"
-#include "engine/parameter_ids.h"
+#include "engine/parameter_table.h"
 #include "presets/factory_presets.h"
 #include "presets/preset_test_support.h"
 
@@ -144,7 +144,7 @@ class FactoryTest : public ::testing::Test {
   const CPresetSystemEffect::PresetRecord& record(int index) { return fx->presetStore()[index]; }
   float value(int preset, int parameter) { return record(preset).values[parameter]; }
   int step(int preset, int parameter) {
-    return stepIndex(value(preset, parameter), kParamSteps[parameter]);
+    return stepIndex(value(preset, parameter), kParameterTable[parameter].steps);
   }
   bool on(int preset, int parameter) { return step(preset, parameter) == 1; }
 
@@ -203,7 +203,7 @@ constexpr float kCentreTolerance = 1.0e-5f;
 TEST_F(FactoryTest, SteppedValuesAreStepCentres) {
   for (int p = 0; p < 61; ++p) {
     for (int v = 0; v < 48; ++v) {
-      const int n = kParamSteps[v];
+      const int n = kParameterTable[v].steps;
       if (n == 0) continue;
       const float x = value(p, v);
       if (isDenominator(v) && x == 0.0f) continue;

@@ -12,7 +12,7 @@
 
 #include "effect/tyx.h"
 #include "platform/os/file_chooser.h"
-#include "presets/CPresetSystemEditor.h"
+#include "presets/panel/CPresetSystemEditor.h"
 #include "support/temporary_folder.h"
 #include "support/test_host.h"
 

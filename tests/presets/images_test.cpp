@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "editor/Editor.h"
 #include "presets/image_file_support.h"
 
 namespace tyx::test {
@@ -112,6 +116,49 @@ TEST_F(ImagesTest, MidiImageReadsBackTheControllerAssignment) {
   for (int p = 0; p < kValues; ++p) {
     EXPECT_EQ(fx->getControllerOfParameter(p), (p * 5) % 128) << p;
     EXPECT_EQ(wordAt(image, kHeader + 4 * p), bitsOf(fx->getParameter(kFirstAssignment + p)));
+  }
+}
+
+// A NaN or an infinity read from an image, in either byte order, is stored as 0;
+// the values around it load as written.
+TEST_F(ImagesTest, NonFiniteValuesInImagesAreStoredAsZero) {
+  const float kNonFinite[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()};
+  for (const bool reversed : {false, true}) {
+    for (const float bad : kNonFinite) {
+      SCOPED_TRACE(::testing::Message() << bad << (reversed ? " reversed" : ""));
+      const ByteOrders orders{reversed, reversed};
+      std::vector<float> values = distinctValues(3);
+      values[kMainMix] = bad;
+      fx->selectPreset(4);
+      editor().readPreset(presetImage("Poisoned", values, orders).data(), false);
+      EXPECT_EQ(CPresetSystemEffect::presetValue(record(4), kMainMix), 0.0f);
+      EXPECT_EQ(fx->getParameter(kMainMix), 0.0f);
+      EXPECT_FLOAT_EQ(fx->getParameter(kMainOut), distinctValues(3)[kMainOut]);
+
+      Image bank(CPresetSystemEditor::kBankImageSize, 0);
+      putHeader(bank, CPresetSystemEditor::kBankKind, orders.identityReversed);
+      for (int p = 0; p < kPresets; ++p) {
+        std::vector<float> bankValues = distinctValues(p);
+        if (p == 0 || p == 40) bankValues[kDlyLFb] = bad;
+        putRecord(bank, kHeader + p * kRecordBytes, "Bank", bankValues, orders.valuesReversed);
+      }
+      editor().readBank(bank.data(), false);
+      EXPECT_EQ(CPresetSystemEffect::presetValue(record(40), kDlyLFb), 0.0f);
+      EXPECT_EQ(CPresetSystemEffect::presetValue(record(0), kDlyLFb), 0.0f);
+      EXPECT_EQ(fx->getParameter(kDlyLFb), 0.0f);
+      EXPECT_FLOAT_EQ(CPresetSystemEffect::presetValue(record(40), kDlyRFb),
+                      distinctValues(40)[kDlyRFb]);
+
+      std::vector<float> assignment(kValues, controllerValue(9));
+      assignment[5] = bad;
+      editor().readMidiSettings(midiImage(assignment, orders).data(), false);
+      EXPECT_EQ(fx->getParameter(kFirstAssignment + 5), 0.0f);
+      EXPECT_EQ(fx->getControllerOfParameter(5), 0) << "value 0 is controller 0";
+      for (int i = 0; i < kNumParams; ++i)
+        EXPECT_TRUE(std::isfinite(fx->getParameter(i))) << "parameter " << i;
+    }
   }
 }
 
@@ -252,7 +299,7 @@ TEST_F(ImagesTest, NameOfTwentyFourCharactersHasNoTerminatorAndSurvives) {
 // Records the order in which the readers reach the parameter setter.
 class SetterSpy : public Tyx {
  public:
-  explicit SetterSpy(audioMasterCallback master) : Tyx(master) {}
+  explicit SetterSpy(audioMasterCallback master) : Tyx(master, &Editor::make) {}
   void setParameter(VstInt32 index, float value) override {
     indices.push_back(index);
     Tyx::setParameter(index, value);

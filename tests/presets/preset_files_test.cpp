@@ -93,7 +93,7 @@ TEST_F(PresetFilesTest, WorkingDirectoryIsTheStartUntilTheStoreReplacesIt) {
   ASSERT_FALSE(working.empty());
   // The store is empty, so the stored folder replaced the working one with nothing.
   EXPECT_STREQ(editor().currentDirectory(), "");
-  CPresetSystemEditor own(fx.get());
+  CPresetSystemEditor own(fx.get(), nullptr);  // a second editor, not attached
   EXPECT_EQ(std::string(own.currentDirectory()), working + pathSeparator());
 }
 

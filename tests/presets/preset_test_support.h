@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "effect/tyx.h"
-#include "presets/CPresetSystemEditor.h"
+#include "presets/panel/CPresetSystemEditor.h"
 #include "presets/CPresetSystemEffect.h"
 #include "support/temporary_folder.h"
 #include "support/test_host.h"
@@ -43,7 +43,7 @@ class RecordingEffect : public CPresetSystemEffect {
 // Records the effect's calls into the editor half.
 class RecordingPanel : public CPresetSystemEditor {
  public:
-  explicit RecordingPanel(AudioEffect* effect) : CPresetSystemEditor(effect) {}
+  explicit RecordingPanel(CPresetSystemEffect* effect) : CPresetSystemEditor(effect, effect) {}
   void learnEnded() override { ++learnEndedCalls; }
   void unlearnEnded() override { ++unlearnEndedCalls; }
   void presetNameChanged(const char* name) override { names.emplace_back(name); }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -136,6 +138,61 @@ TEST_F(StateChunkTest, RoundTripRestoresPresetsCurrentPresetAndAssignment) {
   EXPECT_EQ(other->getParameterOfController(7), kDlyLFb);
   EXPECT_EQ(engineValues(*other), engineValues(*fx));
   EXPECT_EQ(chunkOf(*other), saved);
+}
+
+// Preset 0 is a current preset like any other: restoring selects it again, with its edits.
+TEST_F(StateChunkTest, RoundTripWithCurrentPresetZero) {
+  fx->selectPreset(0);
+  fx->setParameter(kMainOut, 0.61f);
+  fx->setParameter(kDlyRTime, 0.27f);
+  const Bytes saved = chunkOf(*fx);
+
+  resetHost();
+  auto other = makeTyx();
+  other->selectPreset(5);
+  ASSERT_NE(other->getParameter(kMainOut), 0.61f);
+  ASSERT_EQ(restore(*other, saved), 0);
+  EXPECT_EQ(other->getCurrentPreset(), 0);
+  EXPECT_FLOAT_EQ(other->getParameter(kMainOut), 0.61f);
+  EXPECT_FLOAT_EQ(other->getParameter(kDlyRTime), 0.27f);
+  EXPECT_EQ(engineValues(*other), engineValues(*fx));
+  EXPECT_EQ(chunkOf(*other), saved);
+}
+
+// No valid state holds a NaN or an infinity: one read from a chunk is stored as
+// 0, so no parameter ever answers one to the host.
+TEST_F(StateChunkTest, NonFiniteValuesAreStoredAsZero) {
+  const float kNonFinite[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()};
+  for (const bool otherOrder : {false, true}) {
+    for (const float bad : kNonFinite) {
+      SCOPED_TRACE(::testing::Message() << bad << (otherOrder ? " in the other byte order" : ""));
+      changeState(*fx);
+      Bytes chunk = chunkOf(*fx);
+      const int current = static_cast<int>(wordAt(chunk, kCurrentAt));
+      const int inCurrent = kRecordsAt + current * kRecordBytes + kNameBytes + 4 * kMainMix;
+      const int inOther = kRecordsAt + 30 * kRecordBytes + kNameBytes + 4 * kDlyRFb;
+      const int inAssignment = kAssignmentsAt + 4 * kDlyLFb;
+      uint32_t bits;
+      std::memcpy(&bits, &bad, sizeof bits);
+      for (const int at : {inCurrent, inOther, inAssignment}) setWord(chunk, at, bits);
+      if (otherOrder) chunk = inOtherByteOrder(chunk);
+
+      resetHost();
+      auto restored = makeTyx();
+      ASSERT_EQ(restore(*restored, chunk), 0);
+      EXPECT_EQ(restored->getParameter(kMainMix), 0.0f);
+      EXPECT_EQ(CPresetSystemEffect::presetValue(restored->presetStore()[30], kDlyRFb), 0.0f);
+      EXPECT_EQ(restored->getParameter(kControllerParamBase + kDlyLFb), 0.0f);
+      EXPECT_EQ(restored->getControllerOfParameter(kDlyLFb), 0) << "value 0 is controller 0";
+      EXPECT_FLOAT_EQ(restored->getParameter(kMainOut), 0.61f) << "the rest as saved";
+      for (int i = 0; i < kNumParams; ++i)
+        EXPECT_TRUE(std::isfinite(restored->getParameter(i))) << "parameter " << i;
+      const Bytes again = chunkOf(*restored);
+      for (const int at : {inCurrent, inOther, inAssignment}) EXPECT_EQ(wordAt(again, at), 0u);
+    }
+  }
 }
 
 TEST_F(StateChunkTest, TheBufferHandedOutCanComeStraightBack) {

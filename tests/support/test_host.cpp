@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "editor/Editor.h"
 #include "effect/tyx.h"
 
 #ifdef _WIN32
@@ -27,6 +28,12 @@ VstIntPtr TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, voi
   switch (opcode) {
     case audioMasterVersion:
       return version;
+    case audioMasterBeginEdit:
+      edits.push_back("begin " + std::to_string(index));
+      return 1;
+    case audioMasterEndEdit:
+      edits.push_back("end " + std::to_string(index));
+      return 1;
     case audioMasterAutomate:
       automated.emplace_back(index, opt);
       return 0;
@@ -72,7 +79,7 @@ VstIntPtr VST_CALL hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIn
 }
 
 std::unique_ptr<Tyx> makeTyx() {
-  return std::make_unique<Tyx>(hostCallback);
+  return std::make_unique<Tyx>(hostCallback, &Editor::make);
 }
 
 void resumeAt(Tyx& effect, float sampleRate) {

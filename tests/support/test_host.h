@@ -30,6 +30,8 @@ struct TestHost {
   int wantMidiCalls = 0;
   int timeInfoCalls = 0;
   std::vector<std::pair<VstInt32, float>> automated;
+  // "begin 3", "end 3": the edits the effect announced, in order.
+  std::vector<std::string> edits;
   VstTimeInfo timeInfo{};
 
   VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);

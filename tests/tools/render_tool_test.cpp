@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -83,9 +84,10 @@ std::vector<float> testSignal(int channels, sf_count_t frames) {
   return samples;
 }
 
-void writeAudio(const fs::path& path, int format, int channels, const std::vector<float>& samples) {
+void writeAudio(const fs::path& path, int format, int channels, const std::vector<float>& samples,
+                int sampleRate = 44100) {
   SF_INFO info{};
-  info.samplerate = 44100;
+  info.samplerate = sampleRate;
   info.channels = channels;
   info.format = format;
   SNDFILE* sound = sf_open(path.c_str(), SFM_WRITE, &info);
@@ -150,12 +152,26 @@ class RenderTool : public ::testing::Test {
     return names;
   }
 
+  std::map<std::string, std::string> folderSnapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.is_regular_file()) files[entry.path().filename()] = readText(entry.path());
+    return files;
+  }
+
+  // The parameter lines of --list-params, after its header line.
   std::vector<std::string> listParams(const std::vector<std::string>& extra) {
     std::vector<std::string> arguments = extra;
     arguments.push_back("--list-params");
     const RunResult result = run(arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    return lines(result.out);
+    std::vector<std::string> listing = lines(result.out);
+    if (listing.empty() || listing[0] != "index\tname\tlabel\tdisplay\tvalue") {
+      ADD_FAILURE() << "no header line in --list-params";
+      return listing;
+    }
+    listing.erase(listing.begin());
+    return listing;
   }
 
   // The value column of the --list-params line of one parameter index.
@@ -308,7 +324,14 @@ TEST_P(BadInput, FailsWithOneLineAndLeavesFilesAlone) {
   std::ofstream(file("short.state"), std::ios::binary) << std::string(13399, '\x01');
   const std::string precious = "an earlier render the user wants to keep";
   std::ofstream(file("out.wav"), std::ios::binary) << precious;
+  fs::create_symlink("in.wav", file("link.wav"));
+  fs::copy_file(TYX27_MODULE_PATH, file("module-copy.so"));
+  fs::create_directory(file("folder"));
+  std::ofstream(file("empty.wav"), std::ios::binary).flush();
+  writeAudio(file("at384k.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, testSignal(2, 4410), 384000);
+  writeAudio(file("at4000.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, testSignal(2, 441), 4000);
   const std::set<std::string> before = folderContents();
+  const std::map<std::string, std::string> contents = folderSnapshot();
 
   const RunResult result = run(c.arguments);
   EXPECT_NE(result.exitCode, 0);
@@ -318,13 +341,72 @@ TEST_P(BadInput, FailsWithOneLineAndLeavesFilesAlone) {
   EXPECT_NE(errorLines[0].find(c.message), std::string::npos) << errorLines[0];
   EXPECT_EQ(readText(file("out.wav")), precious);
   EXPECT_EQ(folderContents(), before) << "no temporary or state file left behind";
+  EXPECT_TRUE(folderSnapshot() == contents) << "every file keeps its bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInput,
     ::testing::Values(
-        BadInputCase{"MissingInput", {"missing.wav", "out.wav"}, "cannot read audio file"},
-        BadInputCase{"NonAudioInput", {"notes.txt", "out.wav"}, "cannot read audio file"},
+        BadInputCase{"MissingInput",
+                     {"missing.wav", "out.wav"},
+                     "cannot read audio file missing.wav: there is no such file"},
+        BadInputCase{"InputIsAFolder",
+                     {"folder", "out.wav"},
+                     "cannot read audio file folder: it is a folder"},
+        BadInputCase{"EmptyInput",
+                     {"empty.wav", "out.wav"},
+                     "cannot read audio file empty.wav: the file is empty (0 bytes)"},
+        BadInputCase{"NonAudioInput",
+                     {"notes.txt", "out.wav"},
+                     "cannot read audio file notes.txt: not a sound file"},
+        BadInputCase{"LoadStateFromAFolder",
+                     {"--load-state", "folder", "in.wav", "out.wav"},
+                     "cannot read state file folder: it is a folder"},
+        BadInputCase{"MissingStateFile",
+                     {"--load-state", "missing.state", "in.wav", "out.wav"},
+                     "cannot read state file missing.state: there is no such file"},
+        BadInputCase{"OutputIsTheInput",
+                     {"in.wav", "in.wav"},
+                     "refusing to overwrite input in.wav with output in.wav"},
+        BadInputCase{"OutputLinksToTheInput", {"in.wav", "link.wav"}, "they are the same file"},
+        BadInputCase{"InputLinksToTheOutput", {"link.wav", "./in.wav"}, "they are the same file"},
+        BadInputCase{"StateOverTheInput",
+                     {"--save-state", "in.wav", "in.wav", "out.wav"},
+                     "refusing to overwrite input in.wav with --save-state file in.wav"},
+        BadInputCase{"StateOverTheOutput",
+                     {"--save-state", "out.wav", "in.wav", "out.wav"},
+                     "output out.wav and --save-state file out.wav are the same file"},
+        BadInputCase{"StateOverTheLoadedState",
+                     {"--load-state", "short.state", "--save-state", "short.state"},
+                     "refusing to overwrite --load-state file short.state"},
+        BadInputCase{"OutputOverThePlugin",
+                     {"--plugin", "module-copy.so", "--save-state", "module-copy.so"},
+                     "refusing to overwrite plug-in module-copy.so"},
+        BadInputCase{"OutputIsAFolder", {"in.wav", "folder"}, "it is a folder; give a file name"},
+        BadInputCase{"MissingStateFolder",
+                     {"--save-state", "nowhere/a.state", "in.wav", "out.wav"},
+                     "the folder nowhere does not exist"},
+        BadInputCase{"MissingStateFolderWritesNoAudio",
+                     {"--save-state", "nowhere/a.state", "in.wav", "fresh.wav"},
+                     "the folder nowhere does not exist"},
+        BadInputCase{"RateAboveTheRange",
+                     {"at384k.wav", "out.wav"},
+                     "sample rate 384000 Hz is outside 4096..200000 Hz"},
+        BadInputCase{"RateBelowTheRange",
+                     {"at4000.wav", "out.wav"},
+                     "sample rate 4000 Hz is outside 4096..200000 Hz"},
+        BadInputCase{"RateOptionAboveTheRange",
+                     {"--rate", "384000", "out.wav"},
+                     "--rate: 384000 is outside 4096..200000 Hz"},
+        BadInputCase{"RateOptionBelowTheRange",
+                     {"--rate", "4000", "out.wav"},
+                     "--rate: 4000 is outside 4096..200000 Hz"},
+        BadInputCase{"TempoBelowTheRange",
+                     {"--tempo", "29", "in.wav", "out.wav"},
+                     "--tempo: 29 is outside 30..400 BPM"},
+        BadInputCase{"TempoAboveTheRange",
+                     {"--tempo", "401", "in.wav", "out.wav"},
+                     "--tempo: 401 is outside 30..400 BPM"},
         BadInputCase{"UnknownParameter",
                      {"--param", "No Such Knob=0.5", "in.wav", "out.wav"},
                      "unknown parameter 'No Such Knob'"},
@@ -350,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"UnknownOutputType", {"in.wav", "out.xyz"}, "cannot tell the output format"},
         BadInputCase{"MissingOutputFolder",
                      {"in.wav", "nowhere/out.wav"},
-                     "cannot create a file in nowhere"}),
+                     "the folder nowhere does not exist"}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
 
 TEST_F(RenderTool, SavedStateLoadsBackIntoTheSameState) {
@@ -445,6 +527,140 @@ INSTANTIATE_TEST_SUITE_P(Tempos, HostTempo,
                                            TempoCase{"Bpm60", {"--tempo", "60"}, 44100},
                                            TempoCase{"Bpm90", {"--tempo", "90"}, 29400}),
                          [](const ::testing::TestParamInfo<TempoCase>& info) {
+                           return info.param.name;
+                         });
+
+// Settings given on the command line are in force from the first sample: a
+// click at 0 s sounds exactly as the same click a second later.
+struct StartCase {
+  const char* name;
+  std::vector<std::string> wetOnly;  // how Main Mix reaches 1
+};
+void PrintTo(const StartCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StartSettings : public RenderTool, public ::testing::WithParamInterface<StartCase> {
+ protected:
+  static constexpr sf_count_t kSecond = 44100;
+  // One 90 ms echo on each side, the VCO clock off.
+  const std::vector<std::string> slapback = {
+      "--param", "Vco On=0",        "--param", "DlyL Range=0.17",
+      "--param", "DlyR Range=0.17", "--param", "DlyL Time=0.9",
+      "--param", "DlyR Time=0.9",   "--param", "DlyL Fb=0",
+      "--param", "DlyR Fb=0",       "--tail",  "0.5"};
+
+  void writeTwoClicks() {
+    std::vector<float> clicks(2 * 2 * kSecond, 0.0f);
+    clicks[0] = clicks[1] = 0.5f;
+    clicks[2 * kSecond] = clicks[2 * kSecond + 1] = 0.5f;
+    writeAudio(file("clicks.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, clicks);
+  }
+
+  // Renders the clicks; expects the first second to repeat the second one.
+  void expectBothClicksAlike(const std::vector<std::string>& settings, const char* output) {
+    std::vector<std::string> arguments = settings;
+    arguments.insert(arguments.end(), {"clicks.wav", output});
+    const RunResult result = run(arguments);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const AudioFile echo = readAudio(file(output));
+    ASSERT_GE(echo.info.frames, 2 * kSecond);
+    float peak = 0.0f;
+    for (sf_count_t frame = 0; frame < kSecond; ++frame) {
+      for (int channel = 0; channel < 2; ++channel) {
+        peak = std::max(peak, std::fabs(echo.at(frame, channel)));
+        ASSERT_NEAR(echo.at(frame, channel), echo.at(frame + kSecond, channel), 1e-6f)
+            << "frame " << frame << " channel " << channel;
+      }
+    }
+    EXPECT_GT(peak, 0.1f) << "the echo is there";
+    EXPECT_LT(std::fabs(echo.at(0, 0)), 1e-6f) << "no dry signal";
+  }
+};
+
+TEST_P(StartSettings, TheFirstClickSoundsLikeTheSecond) {
+  writeTwoClicks();
+  if (std::string(GetParam().name) == "LoadedState") {
+    std::vector<std::string> save = slapback;
+    save.insert(save.end(), {"--param", "Main Mix=1", "--save-state", "wet.state"});
+    ASSERT_EQ(run(save).exitCode, 0);
+  }
+  std::vector<std::string> settings = GetParam().wetOnly;
+  if (std::string(GetParam().name) != "LoadedState")
+    settings.insert(settings.begin(), slapback.begin(), slapback.end());
+  expectBothClicksAlike(settings, "echo.wav");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Means, StartSettings,
+    ::testing::Values(StartCase{"Parameter", {"--param", "Main Mix=1"}},
+                      // Controller 21 moves Main Mix in the default assignment.
+                      StartCase{"ControlChangeAtZero", {"--cc", "21=127@0"}},
+                      StartCase{"LoadedState", {"--load-state", "wet.state", "--tail", "0.5"}}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+TEST_F(StartSettings, PrerollIsRenderedAndDropped) {
+  writeTwoClicks();
+  std::vector<std::string> settings = slapback;
+  settings.insert(settings.end(), {"--param", "Main Mix=1"});
+  expectBothClicksAlike(settings, "plain.wav");
+  settings.insert(settings.end(), {"--preroll", "0.7", "--block", "1024"});
+  expectBothClicksAlike(settings, "preroll.wav");
+  const AudioFile plain = readAudio(file("plain.wav"));
+  const AudioFile preroll = readAudio(file("preroll.wav"));
+  EXPECT_EQ(preroll.info.frames, plain.info.frames) << "the pre-roll is not in the file";
+  ASSERT_EQ(preroll.samples.size(), plain.samples.size());
+  for (size_t i = 0; i < plain.samples.size(); ++i)
+    ASSERT_NEAR(preroll.samples[i], plain.samples[i], 1e-6f) << "sample " << i;
+}
+
+// Integer samples cannot hold what lies outside -1..1: the user hears of each one.
+TEST_F(RenderTool, ClippingToIntegerSamplesIsCountedAndReported) {
+  writeAudio(file("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, testSignal(2, 22050));
+  const std::vector<std::string> loud = {"--param",    "Main Out=1", "--param",
+                                         "Main Mix=0", "--tail",     "0"};
+  std::vector<std::string> arguments = loud;
+  arguments.insert(arguments.end(), {"--format", "float", "in.wav", "loud-float.wav"});
+  const RunResult asFloat = run(arguments);
+  ASSERT_EQ(asFloat.exitCode, 0) << asFloat.err;
+  EXPECT_EQ(asFloat.err, "") << "float samples hold every value";
+  size_t outside = 0;
+  for (float sample : readAudio(file("loud-float.wav")).samples)
+    if (std::fabs(sample) > 1.0f) ++outside;
+  ASSERT_GT(outside, 1000u) << "four times the gain clips a -6 dBFS noise";
+
+  arguments = loud;
+  arguments.insert(arguments.end(), {"in.wav", "loud.wav"});
+  const RunResult asInteger = run(arguments);
+  ASSERT_EQ(asInteger.exitCode, 0) << asInteger.err;
+  const std::vector<std::string> warning = lines(asInteger.err);
+  ASSERT_EQ(warning.size(), 1u) << asInteger.err;
+  EXPECT_NE(warning[0].find(std::to_string(outside) + " samples of loud.wav"), std::string::npos)
+      << warning[0];
+  EXPECT_NE(warning[0].find("16-bit integer"), std::string::npos) << warning[0];
+  EXPECT_NE(warning[0].find("--format float"), std::string::npos) << warning[0];
+}
+
+struct EdgeRateCase {
+  const char* name;
+  const char* rate;
+};
+void PrintTo(const EdgeRateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EdgeRate : public RenderTool, public ::testing::WithParamInterface<EdgeRateCase> {};
+
+TEST_P(EdgeRate, RendersAtTheRate) {
+  const RunResult result = run({"--rate", GetParam().rate, "--tail", "0", "demo.wav"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(readAudio(file("demo.wav")).info.samplerate, std::stoi(GetParam().rate));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, EdgeRate,
+                         ::testing::Values(EdgeRateCase{"Lowest", "4096"},
+                                           EdgeRateCase{"Highest", "200000"}),
+                         [](const ::testing::TestParamInfo<EdgeRateCase>& info) {
                            return info.param.name;
                          });
 

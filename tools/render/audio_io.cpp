@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "tools/host/tool_error.h"
+#include "tools/render/file_checks.h"
 #include "tools/render/replacing_file.h"
 
 namespace tyx::render {
@@ -57,18 +58,6 @@ bool isValidFormat(int format) {
   return sf_format_check(&info) != 0;
 }
 
-bool isIntegerFormat(int format) {
-  switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-    case SF_FORMAT_VORBIS:
-    case SF_FORMAT_OPUS:
-      return false;
-    default:
-      return true;
-  }
-}
-
 struct SoundFile {
   SNDFILE* file = nullptr;
   ~SoundFile() {
@@ -107,10 +96,14 @@ void writeFrames(SNDFILE* file, const StereoAudio& audio, const std::string& pat
 }  // namespace
 
 SourceAudio readAudioFile(const std::string& path) {
+  checkReadableFile({"audio file", path});
   SF_INFO info{};
   SoundFile sound;
   sound.file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!sound.file) throw ToolError("cannot read audio file " + path + ": " + sf_strerror(nullptr));
+  if (!sound.file)
+    throw ToolError(
+        "cannot read audio file " + path +
+        ": not a sound file tyx27-render can read (libsndfile says: " + sf_strerror(nullptr) + ")");
   if (info.channels < 1 || info.channels > kStereo)
     throw ToolError(path + " has " + std::to_string(info.channels) +
                     " channels; only mono and stereo files can be rendered");
@@ -142,8 +135,40 @@ int chooseOutputFormat(const std::string& outputPath, std::optional<SampleFormat
          (container.floatSamples ? container.floatSamples : container.bestFallback);
 }
 
-void writeAudioFile(const std::string& path, const StereoAudio& audio, int fileFormat) {
-  ReplacingFile target(path);
+bool isIntegerFormat(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::string sampleFormatName(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+      return "8-bit integer";
+    case SF_FORMAT_PCM_16:
+      return "16-bit integer";
+    case SF_FORMAT_PCM_24:
+      return "24-bit integer";
+    case SF_FORMAT_PCM_32:
+      return "32-bit integer";
+    case SF_FORMAT_FLOAT:
+      return "32-bit float";
+    case SF_FORMAT_DOUBLE:
+      return "64-bit float";
+    default:
+      return isIntegerFormat(format) ? "integer" : "compressed";
+  }
+}
+
+void writeAudioFile(ReplacingFile& target, const StereoAudio& audio, int fileFormat) {
+  const std::string& path = target.targetPath();
   SF_INFO info{};
   info.samplerate = static_cast<int>(audio.sampleRate);
   info.channels = kStereo;
@@ -156,7 +181,6 @@ void writeAudioFile(const std::string& path, const StereoAudio& audio, int fileF
     if (isIntegerFormat(fileFormat)) sf_command(sound.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     writeFrames(sound.file, audio, path);
   }
-  target.commit();
 }
 
 }  // namespace tyx::render

@@ -27,17 +27,26 @@ struct SourceAudio {
   int fileFormat = 0;  // libsndfile container and sample format
 };
 
-// Throws host::ToolError for a missing, unreadable or non-audio file.
+class ReplacingFile;
+
+// Throws host::ToolError naming the file and what is wrong with it.
 SourceAudio readAudioFile(const std::string& path);
 
 // Container from the output's extension; samples as chosen, or the input's, or float.
 int chooseOutputFormat(const std::string& outputPath, std::optional<SampleFormat> choice,
                        std::optional<int> inputFormat);
 
-// Writes through a temporary file renamed into place; throws host::ToolError.
-void writeAudioFile(const std::string& path, const StereoAudio& audio, int fileFormat);
+// True when the file's samples are integers, which hold only -1..1.
+bool isIntegerFormat(int fileFormat);
+// Short words for the file's samples, such as "16-bit integer".
+std::string sampleFormatName(int fileFormat);
 
-std::vector<unsigned char> readBinaryFile(const std::string& path);
-void writeBinaryFile(const std::string& path, const std::vector<unsigned char>& bytes);
+// Writes into the target's temporary file; the caller commits it once every
+// output is written. Throws host::ToolError.
+void writeAudioFile(ReplacingFile& target, const StereoAudio& audio, int fileFormat);
+
+// `what` names the file for the user in errors ("state file").
+std::vector<unsigned char> readBinaryFile(const std::string& path, const std::string& what);
+void writeBinaryFile(ReplacingFile& target, const std::vector<unsigned char>& bytes);
 
 }  // namespace tyx::render

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "tools/host/tool_error.h"
+#include "tools/render/file_checks.h"
 #include "tools/render/audio_io.h"
 #include "tools/render/replacing_file.h"
 
@@ -172,6 +173,7 @@ WavFormat parseFormatChunk(const unsigned char* chunk, size_t size, const std::s
 }  // namespace
 
 SourceAudio readAudioFile(const std::string& path) {
+  checkReadableFile({"audio file", path});
   std::ifstream stream(path, std::ios::binary);
   if (!stream) throw ToolError("cannot read audio file " + path + ": cannot open the file");
   const std::vector<unsigned char> file((std::istreambuf_iterator<char>(stream)),
@@ -231,7 +233,18 @@ int chooseOutputFormat(const std::string& outputPath, std::optional<SampleFormat
   return kFloat32;
 }
 
-void writeAudioFile(const std::string& path, const StereoAudio& audio, int fileFormat) {
+bool isIntegerFormat(int fileFormat) {
+  return layoutOf(fileFormat).formatCode == kFormatPcm;
+}
+
+std::string sampleFormatName(int fileFormat) {
+  const SampleLayout& layout = layoutOf(fileFormat);
+  return std::to_string(layout.bitsPerSample) +
+         (layout.formatCode == kFormatPcm ? "-bit integer" : "-bit float");
+}
+
+void writeAudioFile(ReplacingFile& target, const StereoAudio& audio, int fileFormat) {
+  const std::string& path = target.targetPath();
   const SampleLayout& layout = layoutOf(fileFormat);
   const size_t sampleWidth = layout.bitsPerSample / 8u;
   const size_t dataBytes = audio.frames() * kStereo * sampleWidth;
@@ -268,9 +281,7 @@ void writeAudioFile(const std::string& path, const StereoAudio& audio, int fileF
   }
   if (dataBytes & 1) file.push_back(0);
 
-  ReplacingFile target(path);
   target.write(file.data(), file.size());
-  target.commit();
 }
 
 }  // namespace tyx::render

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/host/host_context.h"
 #include "tools/host/plugin_instance.h"
@@ -15,10 +16,12 @@
 #include "tools/render/audio_io.h"
 #include "tools/render/bench_mode.h"
 #include "tools/render/demo_phrase.h"
+#include "tools/render/file_checks.h"
 #include "tools/render/options.h"
 #include "tools/render/plugin_setup.h"
 #include "tools/render/progress_bar.h"
 #include "tools/render/render_loop.h"
+#include "tools/render/replacing_file.h"
 
 namespace tyx::render {
 
@@ -37,9 +40,24 @@ std::string defaultPluginPath() {
   throw ToolError("plug-in file not found: " + folder + "/" + name + " (give --plugin PATH)");
 }
 
+std::string numberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g", value);
+  return text;
+}
+
+std::string secondsText(double seconds) {
+  return numberText(seconds);
+}
+
 double renderSampleRate(const Options& options, const std::optional<SourceAudio>& source) {
   if (!source) return options.sampleRate.value_or(kDefaultSampleRate);
   const double fileRate = source->audio.sampleRate;
+  if (fileRate < kLowestSampleRate || fileRate > kHighestSampleRate)
+    throw ToolError("cannot render " + *options.input + ": its sample rate " +
+                    numberText(fileRate) + " Hz is outside " + numberText(kLowestSampleRate) +
+                    ".." + numberText(kHighestSampleRate) +
+                    " Hz, the rates the plug-in runs at; resample it first");
   if (options.sampleRate && *options.sampleRate != fileRate)
     throw ToolError("--rate " + std::to_string(static_cast<long>(*options.sampleRate)) +
                     " differs from the input's " + std::to_string(static_cast<long>(fileRate)) +
@@ -51,12 +69,6 @@ size_t renderLength(const Options& options, const StereoAudio& input) {
   return input.frames() + static_cast<size_t>(std::llround(options.tailSeconds * input.sampleRate));
 }
 
-std::string secondsText(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%g", seconds);
-  return text;
-}
-
 void checkControlChangesFit(const Options& options, double sampleRate, size_t frames) {
   for (const ControlChange& change : options.controlChanges) {
     if (controlChangeFrame(change, sampleRate) >= frames)
@@ -66,10 +78,40 @@ void checkControlChangesFit(const Options& options, double sampleRate, size_t fr
   }
 }
 
-void applyStartState(host::PluginInstance& plugin, const Options& options) {
+// Every setting, then a suspend and resume, which lets the smoothers arrive at
+// once: the first sample already sounds as set, as after a host's pre-roll.
+void applyStartState(host::PluginInstance& plugin, const Options& options, double sampleRate) {
+  plugin.resume();
   if (options.loadState) loadState(plugin, *options.loadState);
   if (options.preset) selectPreset(plugin, findPreset(plugin, *options.preset));
   applyParameters(plugin, options.parameters);
+  sendControlChanges(plugin, startingChanges(options.controlChanges, sampleRate));
+  plugin.suspend();
+  plugin.resume();
+}
+
+std::vector<RoleFile> inputFiles(const Options& options, const std::string& pluginPath) {
+  std::vector<RoleFile> inputs = {{"plug-in", pluginPath}};
+  if (options.input) inputs.push_back({"input", *options.input});
+  if (options.loadState) inputs.push_back({"--load-state file", *options.loadState});
+  return inputs;
+}
+
+std::vector<RoleFile> outputFiles(const Options& options) {
+  std::vector<RoleFile> outputs;
+  if (rendersAudio(options)) outputs.push_back({"output", *options.output});
+  if (options.saveState) outputs.push_back({"--save-state file", *options.saveState});
+  return outputs;
+}
+
+void reportClipping(const StereoAudio& output, int fileFormat, const std::string& path) {
+  if (!isIntegerFormat(fileFormat)) return;
+  const size_t clipped = countClippedSamples(output);
+  if (clipped == 0) return;
+  std::fprintf(stderr,
+               "tyx27-render: %zu samples of %s lay outside -1..1 and were clipped to fit its "
+               "%s samples; --format float keeps them\n",
+               clipped, path.c_str(), sampleFormatName(fileFormat).c_str());
 }
 
 void printBench(host::PluginInstance& plugin, const host::HostSettings& settings, double seconds,
@@ -89,6 +131,9 @@ int run(const Options& options) {
     return 0;
   }
   // Everything the user can get wrong is checked before the plug-in runs.
+  const std::string pluginPath =
+      options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
+  checkOutputsAreSafe(inputFiles(options, pluginPath), outputFiles(options));
   std::optional<SourceAudio> source;
   if (options.input) source = readAudioFile(*options.input);
   const double sampleRate = renderSampleRate(options, source);
@@ -96,6 +141,8 @@ int run(const Options& options) {
   if (!source && rendersAudio(options)) input = synthesizeDemoPhrase(sampleRate);
   input.sampleRate = sampleRate;
   const size_t frames = renderLength(options, input);
+  const size_t prerollFrames =
+      static_cast<size_t>(std::llround(options.prerollSeconds * sampleRate));
   std::optional<int> outputFormat;
   if (rendersAudio(options)) {
     outputFormat =
@@ -110,14 +157,18 @@ int run(const Options& options) {
   settings.tempo = options.tempo;
   settings.connectedInputs = source ? source->channels : 2;
   host::HostContext host(settings);
-  const std::string pluginPath =
-      options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
+  // The temporary files now, so an output that cannot be written costs no render;
+  // each is renamed into place only when every output is complete.
+  std::optional<ReplacingFile> audioTarget;
+  std::optional<ReplacingFile> stateTarget;
+  if (outputFormat) audioTarget.emplace(*options.output);
+  if (options.saveState) stateTarget.emplace(*options.saveState);
+
   std::unique_ptr<host::PluginInstance> plugin = host::PluginInstance::load(pluginPath, host);
   if (!(plugin->effect().flags & effFlagsCanReplacing))
     throw ToolError(pluginPath + " cannot process replacing");
 
-  applyStartState(*plugin, options);
-  plugin->resume();
+  applyStartState(*plugin, options, sampleRate);
   if (options.listParameters) listParameters(*plugin, std::cout);
   if (options.listPresets) listPresets(*plugin, std::cout);
   std::cout.flush();
@@ -127,11 +178,15 @@ int run(const Options& options) {
   } else if (outputFormat) {
     ProgressBar progress(frames, stderrIsTerminal());
     const StereoAudio output =
-        renderThroughPlugin(*plugin, host, input, frames, options.controlChanges, progress);
-    writeAudioFile(*options.output, output, *outputFormat);
+        renderThroughPlugin(*plugin, host, input, frames, prerollFrames,
+                            laterChanges(options.controlChanges, sampleRate), progress);
+    writeAudioFile(*audioTarget, output, *outputFormat);
+    reportClipping(output, *outputFormat, *options.output);
   }
   plugin->suspend();
-  if (options.saveState) saveState(*plugin, *options.saveState);
+  if (stateTarget) saveState(*plugin, *stateTarget);
+  if (audioTarget) audioTarget->commit();
+  if (stateTarget) stateTarget->commit();
   return 0;
 }
 

@@ -15,11 +15,7 @@ using host::ToolError;
 
 namespace {
 
-constexpr double kMinSampleRate = 8000.0;
-constexpr double kMaxSampleRate = 384000.0;
 constexpr int kMaxBlockSize = 65536;
-constexpr double kMinTempo = 1.0;
-constexpr double kMaxTempo = 999.0;
 constexpr int kMaxMidiData = 127;
 constexpr double kMaxSeconds = 3600.0;  // an hour of tail or benchmark is plenty
 constexpr double kMinBenchSeconds = 0.001;
@@ -39,11 +35,13 @@ double parseNumber(const std::string& text, const std::string& what) {
   return value;
 }
 
-double parseInRange(const std::string& text, const std::string& what, double low, double high) {
+// `unit` follows the range in the error, e.g. "Hz, the rates the plug-in runs at".
+double parseInRange(const std::string& text, const std::string& what, double low, double high,
+                    const std::string& unit = "") {
   const double value = parseNumber(text, what);
   if (value < low || value > high)
     throw ToolError(what + ": " + text + " is outside " + formatNumber(low) + ".." +
-                    formatNumber(high));
+                    formatNumber(high) + (unit.empty() ? "" : " " + unit));
   return value;
 }
 
@@ -103,7 +101,8 @@ const std::map<std::string, ValueHandler>& valueOptions() {
        [](Options& o, const std::string& v) { o.controlChanges.push_back(parseControlChange(v)); }},
       {"--rate",
        [](Options& o, const std::string& v) {
-         o.sampleRate = parseInRange(v, "--rate", kMinSampleRate, kMaxSampleRate);
+         o.sampleRate = parseInRange(v, "--rate", kLowestSampleRate, kHighestSampleRate,
+                                     "Hz, the rates the plug-in runs at");
        }},
       {"--block",
        [](Options& o, const std::string& v) {
@@ -111,11 +110,16 @@ const std::map<std::string, ValueHandler>& valueOptions() {
        }},
       {"--tempo",
        [](Options& o, const std::string& v) {
-         o.tempo = parseInRange(v, "--tempo", kMinTempo, kMaxTempo);
+         o.tempo = parseInRange(v, "--tempo", kSlowestTempo, kFastestTempo,
+                                "BPM, the tempos the plug-in follows");
        }},
       {"--tail",
        [](Options& o, const std::string& v) {
          o.tailSeconds = parseInRange(v, "--tail", 0.0, kMaxSeconds);
+       }},
+      {"--preroll",
+       [](Options& o, const std::string& v) {
+         o.prerollSeconds = parseInRange(v, "--preroll", 0.0, kMaxSeconds);
        }},
       {"--format", [](Options& o, const std::string& v) { o.format = parseFormat(v); }},
       {"--plugin", [](Options& o, const std::string& v) { o.pluginPath = v; }},
@@ -223,17 +227,21 @@ const char* usageText() {
          "  --load-state FILE       restore a saved plug-in state (the chunk a DAW stores)\n"
          "  --save-state FILE       save the plug-in state after the render\n"
          "  --cc CTRL=VALUE@SECONDS send a MIDI control change on channel 1; repeatable\n"
-         "  --tempo BPM             host tempo and a running song position\n"
-         "  --rate HZ               sample rate of the demo and of --bench (default 44100)\n"
+         "  --tempo BPM             host tempo (30..400) and a running song position\n"
+         "  --rate HZ               sample rate of the demo and of --bench (4096..200000,\n"
+         "                          default 44100)\n"
          "  --block FRAMES          block size (default 512)\n"
          "  --tail SECONDS          silence rendered after the input (default 2)\n"
+         "  --preroll SECONDS       silence rendered before the input and dropped, as hosts do\n"
          "  --format float|input    output samples: float or the input's format\n"
          "  --list-params           print index, name, label, display text and value\n"
          "  --list-presets          print index and name of every preset\n"
          "  --bench SECONDS         time that much white noise through the plug-in; no file\n"
          "\n"
-         "Settings apply in this order: state, preset, parameters. OUTPUT is written to a\n"
-         "temporary file and renamed, so a failed render leaves no partial file.\n";
+         "Settings apply in this order: state, preset, parameters, control changes at 0 s;\n"
+         "then the plug-in is suspended and resumed, so the first sample sounds as set.\n"
+         "OUTPUT is written to a temporary file and renamed, so a failed render leaves no\n"
+         "partial file.\n";
 }
 
 }  // namespace tyx::render

@@ -8,6 +8,12 @@
 
 namespace tyx::render {
 
+// The rates and tempos the plug-in runs at; anything else is refused.
+constexpr double kLowestSampleRate = 4096.0;
+constexpr double kHighestSampleRate = 200000.0;
+constexpr double kSlowestTempo = 30.0;
+constexpr double kFastestTempo = 400.0;
+
 struct ParameterSetting {
   std::string parameter;  // a name as the plug-in reports it, or an index
   float value = 0.0f;     // normalised
@@ -31,6 +37,7 @@ struct Options {
   int blockSize = 512;
   std::optional<double> tempo;
   double tailSeconds = 2.0;
+  double prerollSeconds = 0.0;         // silence rendered first and dropped
   std::optional<SampleFormat> format;  // none: the input's format, float for the demo
   std::optional<std::string> preset;   // a name or an index
   std::optional<std::string> loadState;

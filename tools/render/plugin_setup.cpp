@@ -109,21 +109,22 @@ void selectPreset(PluginInstance& plugin, int index) {
 
 void loadState(PluginInstance& plugin, const std::string& path) {
   if (!plugin.usesChunks()) throw ToolError("the plug-in keeps no state chunk to load");
-  std::vector<unsigned char> bytes = readBinaryFile(path);
-  if (bytes.empty()) throw ToolError("state file " + path + " is empty");
+  std::vector<unsigned char> bytes = readBinaryFile(path, "state file");
   if (const intptr_t answer = plugin.setChunk(std::move(bytes)))
-    throw ToolError("the plug-in rejected the state in " + path + " (effSetChunk answered " +
+    throw ToolError("the plug-in rejected the state in " + path +
+                    ": it is no state this plug-in saved (effSetChunk answered " +
                     answerText(answer) + ")");
 }
 
-void saveState(PluginInstance& plugin, const std::string& path) {
+void saveState(PluginInstance& plugin, ReplacingFile& target) {
   if (!plugin.usesChunks()) throw ToolError("the plug-in keeps no state chunk to save");
   const std::vector<unsigned char> bytes = plugin.chunk();
   if (bytes.empty()) throw ToolError("the plug-in gave no state to save");
-  writeBinaryFile(path, bytes);
+  writeBinaryFile(target, bytes);
 }
 
 void listParameters(PluginInstance& plugin, std::ostream& out) {
+  out << "index\tname\tlabel\tdisplay\tvalue\n";
   for (int i = 0; i < plugin.numParameters(); ++i) {
     char value[32];
     std::snprintf(value, sizeof(value), "%.6f", plugin.parameter(i));

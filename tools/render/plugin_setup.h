@@ -9,6 +9,7 @@
 
 #include "tools/host/plugin_instance.h"
 #include "tools/render/options.h"
+#include "tools/render/replacing_file.h"
 
 namespace tyx::render {
 
@@ -23,9 +24,11 @@ int findPreset(host::PluginInstance& plugin, const std::string& nameOrIndex);
 void selectPreset(host::PluginInstance& plugin, int index);
 
 void loadState(host::PluginInstance& plugin, const std::string& path);
-void saveState(host::PluginInstance& plugin, const std::string& path);
+// Into the target's temporary file; the caller commits it.
+void saveState(host::PluginInstance& plugin, ReplacingFile& target);
 
-// One line per parameter: index, name, label, display text, value, tab-separated.
+// A header line, then one line per parameter: index, name, label, display text
+// and value, tab-separated.
 void listParameters(host::PluginInstance& plugin, std::ostream& out);
 // One line per preset: index and name, tab-separated.
 void listPresets(host::PluginInstance& plugin, std::ostream& out);

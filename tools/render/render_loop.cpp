@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "tools/host/midi_events.h"
 
@@ -25,6 +26,36 @@ size_t controlChangeFrame(const ControlChange& change, double sampleRate) {
   return static_cast<size_t>(std::llround(change.seconds * sampleRate));
 }
 
+std::vector<ControlChange> startingChanges(const std::vector<ControlChange>& changes,
+                                           double sampleRate) {
+  std::vector<ControlChange> starting;
+  for (const ControlChange& change : sortedByTime(changes))
+    if (controlChangeFrame(change, sampleRate) == 0) starting.push_back(change);
+  return starting;
+}
+
+std::vector<ControlChange> laterChanges(const std::vector<ControlChange>& changes,
+                                        double sampleRate) {
+  std::vector<ControlChange> later;
+  for (const ControlChange& change : changes)
+    if (controlChangeFrame(change, sampleRate) > 0) later.push_back(change);
+  return later;
+}
+
+void sendControlChanges(host::PluginInstance& plugin, const std::vector<ControlChange>& changes) {
+  if (changes.empty()) return;
+  host::MidiEventList events;
+  for (const ControlChange& change : changes)
+    events.addControlChange(kMidiChannelOne, change.controller, change.value, 0);
+  plugin.processEvents(events.events());
+}
+
+size_t countClippedSamples(const StereoAudio& audio) {
+  const auto outside = [](float sample) { return !(std::fabs(sample) <= 1.0f); };
+  return static_cast<size_t>(std::count_if(audio.left.begin(), audio.left.end(), outside) +
+                             std::count_if(audio.right.begin(), audio.right.end(), outside));
+}
+
 BlockBuffers::BlockBuffers(int inputs, int outputs, int blockSize)
     : inputChannels_(std::max(inputs, kStereo), std::vector<float>(blockSize)),
       outputChannels_(std::max(outputs, kStereo), std::vector<float>(blockSize)) {
@@ -45,11 +76,19 @@ void BlockBuffers::clearOutputs() {
 }
 
 StereoAudio renderThroughPlugin(host::PluginInstance& plugin, host::HostContext& host,
-                                const StereoAudio& input, size_t frames,
+                                const StereoAudio& input, size_t frames, size_t prerollFrames,
                                 const std::vector<ControlChange>& changes, ProgressBar& progress) {
   const size_t blockSize = static_cast<size_t>(host.settings().blockSize);
   const double sampleRate = host.settings().sampleRate;
   BlockBuffers buffers(plugin.numInputs(), plugin.numOutputs(), static_cast<int>(blockSize));
+  // A stopped transport's silence: the song position stays at the start.
+  host.setSamplePosition(0.0);
+  for (size_t done = 0; done < prerollFrames; done += blockSize) {
+    const size_t count = std::min(blockSize, prerollFrames - done);
+    buffers.loadInput(StereoAudio{}, 0, count);
+    buffers.clearOutputs();
+    plugin.processReplacing(buffers.inputs(), buffers.outputs(), static_cast<int>(count));
+  }
   const std::vector<ControlChange> pending = sortedByTime(changes);
   size_t nextChange = 0;
   host::MidiEventList events;

@@ -16,12 +16,26 @@ namespace tyx::render {
 // Frame at which a control change is sent.
 size_t controlChangeFrame(const ControlChange& change, double sampleRate);
 
-// Renders `frames` frames (the input, then silence) through the resumed plug-in.
-// Each control change is sent through effProcessEvents before the block that
-// contains its time, with its offset into that block.
+// The changes that fall on the first frame, which belong to the start settings,
+// and the ones sent during the render.
+std::vector<ControlChange> startingChanges(const std::vector<ControlChange>& changes,
+                                           double sampleRate);
+std::vector<ControlChange> laterChanges(const std::vector<ControlChange>& changes,
+                                        double sampleRate);
+// Sends changes through effProcessEvents, all at offset 0.
+void sendControlChanges(host::PluginInstance& plugin, const std::vector<ControlChange>& changes);
+
+// Renders `prerollFrames` frames of silence, which are dropped, then `frames`
+// frames (the input, then silence) through the resumed plug-in. The input starts
+// on a block boundary, as a host's render after its pre-roll does. Each control
+// change is sent through effProcessEvents before the block that contains its
+// time (counted from the input's start), with its offset into that block.
 StereoAudio renderThroughPlugin(host::PluginInstance& plugin, host::HostContext& host,
-                                const StereoAudio& input, size_t frames,
+                                const StereoAudio& input, size_t frames, size_t prerollFrames,
                                 const std::vector<ControlChange>& changes, ProgressBar& progress);
+
+// Samples outside -1..1 (or not numbers at all) that integer samples cannot hold.
+size_t countClippedSamples(const StereoAudio& audio);
 
 // Buffers for one block; a plug-in with more pins than two gets silent extra
 // inputs and scratch outputs.

@@ -18,6 +18,7 @@ class ReplacingFile {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   int descriptor() const { return descriptor_; }
+  const std::string& targetPath() const { return targetPath_; }
   // Throws host::ToolError when the bytes cannot all be written.
   void write(const void* data, size_t size);
   // Closes the temporary file and renames it to the target; throws host::ToolError.

@@ -4,39 +4,55 @@
 // and files, the dialog paths and the settings store.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/os/settings_store.h"
 #include "platform/vst/aeffguieditor.h"
+#include "engine/relaxed.h"
+#include "presets/panel/panel_surface.h"
+#include "presets/panel/panel_table.h"
+#include "presets/preset_images.h"
+#include "presets/preset_system_interfaces.h"
 
-class CPresetSystemEffect;
-
-class CPresetSystemEditor : public AEffGUIEditor {
+class CPresetSystemEditor : public AEffGUIEditor,
+                            public CControlListener,
+                            public tyx::PresetSystemNotifications {
  public:
-  static constexpr int kPresetImageSize = 221;
-  static constexpr int kBankImageSize = 13181;
-  static constexpr int kMidiImageSize = 197;
-  static constexpr int kHeaderSize = 5;
-  static constexpr int kKindOffset = 4;
-  static constexpr unsigned char kPresetKind = 0x21;
-  static constexpr unsigned char kBankKind = 0x37;
-  static constexpr unsigned char kMidiKind = 0x0B;
+  static constexpr int kPresetImageSize = tyx::kPresetImageSize;
+  static constexpr int kBankImageSize = tyx::kBankImageSize;
+  static constexpr int kMidiImageSize = tyx::kMidiImageSize;
+  static constexpr int kHeaderSize = tyx::kImageHeaderSize;
+  static constexpr int kKindOffset = tyx::kImageKindOffset;
+  static constexpr unsigned char kPresetKind = tyx::kPresetImageKind;
+  static constexpr unsigned char kBankKind = tyx::kBankImageKind;
+  static constexpr unsigned char kMidiKind = tyx::kMidiImageKind;
   static constexpr int kMaxPathChars = 256;
+  static constexpr int kNameBytes = tyx::kPresetNameLength + 1;
 
   enum Memo { kMemoA, kMemoB };
 
-  explicit CPresetSystemEditor(AudioEffect* effect);
+  // Attaches itself to the effect half, which calls it from then on.
+  CPresetSystemEditor(AudioEffect* effect, tyx::PresetSystemServices* presets);
   // Saves the dialog paths to the settings store.
   ~CPresetSystemEditor() override;
   CPresetSystemEditor(const CPresetSystemEditor&) = delete;
   CPresetSystemEditor& operator=(const CPresetSystemEditor&) = delete;
 
-  virtual void learnEnded();
-  virtual void unlearnEnded();
-  virtual void presetNameChanged(const char* name);
-  virtual void loadStoredDefaults();
+  // The window: the subclass builds its frame and views, then calls openPanel,
+  // so the panel lies on top; close forgets the panel's controls first.
+  void close() override;
+  void idle() override;
+  // Panel tags 71–89 only.
+  void valueChanged(CControl* control) override;
+
+  void learnEnded() override;
+  void unlearnEnded() override;
+  void presetNameChanged(const char* name) override;
+  void loadStoredDefaults() override;
   virtual void readBank(const unsigned char* image, bool reversed);
   virtual void writeBank(unsigned char* image);
   virtual void readPreset(const unsigned char* image, bool reversed);
@@ -73,11 +89,23 @@ class CPresetSystemEditor : public AEffGUIEditor {
   const char* presetFileName() const { return presetFileName_; }
   const char* midiFileName() const { return midiFileName_; }
 
+  // The panel's controls, handed over by the window code once they exist: the
+  // list and name field are filled from the store, learn and unlearn end.
+  void attachPanel(tyx::PanelSurface* surface);
+  void detachPanel();
+  // A panel control's report (tags 71–89; others are ignored).
+  void panelValueChanged(int tag, float value);
+  // What other threads stored reaches the buttons; the controller display
+  // names the controller of the parameter under the pointer.
+  void panelIdle();
+
   // Lets tests run the file operations without a window to own the dialogs.
   void setDialogOwnerForTesting(bool present) { dialogOwnerForTesting_ = present; }
 
  protected:
-  CPresetSystemEffect* presetEffect();
+  // Adds the panel's controls to the frame along the bottom strip.
+  bool openPanel();
+  tyx::PresetSystemServices* presetSystem() { return presets_; }
   // Stores a new name for the current preset through the effect; the window's
   // name field and preset list follow once they exist.
   void renamePreset(const char* name);
@@ -96,8 +124,7 @@ class CPresetSystemEditor : public AEffGUIEditor {
   };
   std::array<PathString, 4> pathStrings();
 
-  enum class ByteOrder { kRejected, kNative, kReversed };
-  ByteOrder detectByteOrder(const unsigned char* image, unsigned char kind);
+  tyx::ImageByteOrder detectByteOrder(const unsigned char* image, unsigned char kind);
   void initialiseCurrentDirectory();
   bool dialogsAvailable();
   bool chooseFile(const FileKind& kind, bool save, bool reversed, std::string& path);
@@ -106,11 +133,27 @@ class CPresetSystemEditor : public AEffGUIEditor {
   void saveFile(const FileKind& kind);
   void storeImage(const char* valueName, const FileKind& kind);
   void loadImage(const char* valueName, const FileKind& kind);
+  void showStoreInPanel();
+  void stepPreset(float rockerValue);
+  void choosePreset(int index);
+  void learnButtonChanged();
+  void unlearnButtonChanged();
+  void showPostedPanelState();
+  void showControllerUnderPointer();
 
+  tyx::PresetSystemServices* presets_;
   char currentDirectory_[kMaxPathChars + 1] = {};
   char bankFileName_[kMaxPathChars + 1] = {};
   char presetFileName_[kMaxPathChars + 1] = {};
   char midiFileName_[kMaxPathChars + 1] = {};
   tyx::SettingsStore store_;
   bool dialogOwnerForTesting_ = false;
+  class PanelControls;
+  std::unique_ptr<PanelControls> panelControls_;
+  tyx::PanelSurface* panel_ = nullptr;
+  // Stored by the effect's notifications on any thread, shown at the next idle.
+  std::atomic<bool> learnOffPending_{false};
+  std::atomic<bool> unlearnOffPending_{false};
+  std::atomic<bool> namePending_{false};
+  tyx::Relaxed<char> pendingName_[kNameBytes];
 };

@@ -21,16 +21,22 @@ class EditorObjectTest : public ::testing::Test {
   std::unique_ptr<Tyx> fx;
 };
 
-TEST_F(EditorObjectTest, EffectOwnsAnEditorButAnnouncesNoneWithoutAWindow) {
+TEST_F(EditorObjectTest, EffectOwnsAnEditorAndAnnouncesItWithItsRectangle) {
   ASSERT_NE(editor(), nullptr);
   EXPECT_EQ(editor()->getEffect(), fx.get());
-  EXPECT_EQ(fx->getAeffect()->flags & effFlagsHasEditor, 0);
+  EXPECT_NE(fx->getAeffect()->flags & effFlagsHasEditor, 0);
+  ERect* rect = nullptr;
+  ASSERT_EQ(dispatch(fx->getAeffect(), effEditGetRect, 0, 0, &rect), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->left, 0);
+  EXPECT_EQ(rect->top, 0);
+  EXPECT_EQ(rect->right, 875);
+  EXPECT_EQ(rect->bottom, 171);
 }
 
-TEST_F(EditorObjectTest, HostOpeningTheEditorGetsNoWindowAndNoDialogs) {
+TEST_F(EditorObjectTest, WithoutAWindowNoDialogOpens) {
   ScriptedChooser chooser;
-  char parent = 0;
-  EXPECT_EQ(dispatch(fx->getAeffect(), effEditOpen, 0, 0, &parent), 0);
+  EXPECT_EQ(dispatch(fx->getAeffect(), effEditOpen, 0, 0, nullptr), 0);
   EXPECT_FALSE(editor()->isOpen());
   editor()->loadPresetFile(false);
   editor()->saveBankFile();

@@ -1,0 +1,84 @@
+#pragma once
+
+// The preset panel's buttons: each shows one image of its bitmap for its state
+// and whether the mouse is over it. None of them starts or ends an edit: their
+// tags are no parameters.
+
+#include "platform/gui/controls.h"
+
+// Images: 0 normal, 1 mouse over, 2 pressed. A label takes double clicks only.
+class CPSKickButton : public CKickButton {
+ public:
+  static constexpr float kCtrlDoubleClickValue = 0.5f;
+
+  CPSKickButton(const CRect& size, CControlListener* listener, int32_t tag, CCoord imageHeight,
+                CBitmap* bitmap, const CPoint& offset, bool doubleClickOnly);
+
+  CView* newCopy() const override { return new CPSKickButton(*this); }
+  void draw(CDrawContext* context) override;
+  CMouseEventResult onMouseDown(CPoint& where, int32_t buttons) override;
+  CMouseEventResult onMouseUp(CPoint& where, int32_t buttons) override;
+  CMouseEventResult onMouseMoved(CPoint& where, int32_t buttons) override;
+  CMouseEventResult onMouseEntered(CPoint& where, int32_t buttons) override;
+  CMouseEventResult onMouseExited(CPoint& where, int32_t buttons) override;
+
+ private:
+  bool mouseOver_ = false;
+  bool doubleClickOnly_;
+};
+
+// Images: 0 normal, 1 mouse over, 2 while reporting. A right click reports 0.5
+// (the endian-reversed load); the dialog runs inside the report.
+class CSaveLoadButton : public CKickButton {
+ public:
+  static constexpr float kRightClickValue = 0.5f;
+
+  CSaveLoadButton(const CRect& size, CControlListener* listener, int32_t tag, CCoord imageHeight,
+                  CBitmap* bitmap, const CPoint& offset);
+
+  CView* newCopy() const override { return new CSaveLoadButton(*this); }
+  void draw(CDrawContext* context) override;
+  CMouseEventResult onMouseDown(CPoint& where, int32_t buttons) override;
+  CMouseEventResult onMouseEntered(CPoint& where, int32_t buttons) override;
+  CMouseEventResult onMouseExited(CPoint& where, int32_t buttons) override;
+
+ private:
+  bool mouseOver_ = false;
+};
+
+// Images: 0 off, 1 mouse over while off, 2 on.
+class CPSOnOffButton : public COnOffButton {
+ public:
+  static constexpr int kImages = 3;
+
+  CPSOnOffButton(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* bitmap);
+
+  CView* newCopy() const override { return new CPSOnOffButton(*this); }
+  void draw(CDrawContext* context) override;
+  CMouseEventResult onMouseDown(CPoint& where, int32_t buttons) override;
+  CMouseEventResult onMouseEntered(CPoint& where, int32_t buttons) override;
+  CMouseEventResult onMouseExited(CPoint& where, int32_t buttons) override;
+
+ private:
+  bool mouseOver_ = false;
+};
+
+// Images: 0 normal, 1 and 2 mouse over the left or right half, 3 and 4 pressed
+// on the left or right half. The wheel steps as the plain rocker's does.
+class CPSRockerSwitch : public CRockerSwitch {
+ public:
+  CPSRockerSwitch(const CRect& size, CControlListener* listener, int32_t tag, CCoord imageHeight,
+                  CBitmap* bitmap, const CPoint& offset);
+
+  CView* newCopy() const override { return new CPSRockerSwitch(*this); }
+  void draw(CDrawContext* context) override;
+  CMouseEventResult onMouseDown(CPoint& where, int32_t buttons) override;
+  CMouseEventResult onMouseUp(CPoint& where, int32_t buttons) override;
+  CMouseEventResult onMouseMoved(CPoint& where, int32_t buttons) override;
+  CMouseEventResult onMouseEntered(CPoint& where, int32_t buttons) override;
+  CMouseEventResult onMouseExited(CPoint& where, int32_t buttons) override;
+
+ private:
+  float sideAt(const CPoint& where) const;
+  int mouseSide_ = 0;
+};

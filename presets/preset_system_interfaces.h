@@ -1,0 +1,55 @@
+#pragma once
+
+// Where the preset system's two halves meet: what the panel asks of the effect
+// half, and what the effect half tells the panel. Neither half sees the other's
+// class.
+
+#include "platform/vst/aeffect.h"
+
+namespace tyx {
+
+struct PresetRecord;
+class PresetSystemNotifications;
+
+// The effect half as the panel, its files and the settings store use it.
+class PresetSystemServices {
+ public:
+  virtual VstInt32 getUniqueId() = 0;
+  virtual VstInt32 getCurrentPreset() = 0;
+  virtual void selectPreset(VstInt32 index) = 0;
+  virtual void renameCurrentPreset(const char* name) = 0;
+  // The 61 records; none when the store could not be allocated.
+  virtual PresetRecord* presetStore() = 0;
+  // The host-facing getter and setter, 48..95 included (the controller assignment).
+  virtual float getParameter(VstInt32 index) = 0;
+  virtual void setParameter(VstInt32 index, float value) = 0;
+  virtual VstInt32 getControllerOfParameter(VstInt32 parameter) = 0;
+  virtual VstInt32 getParameterOfController(VstInt32 controller) = 0;
+  virtual void startLearn() = 0;
+  virtual void endLearn() = 0;
+  virtual void setLearnTarget(VstInt32 parameter) = 0;
+  virtual void startUnlearn() = 0;
+  virtual void endUnlearn() = 0;
+  virtual bool isLearning() const = 0;
+  virtual bool isUnlearning() const = 0;
+  // The effect half calls this panel from then on.
+  virtual void attachPresetPanel(PresetSystemNotifications* panel) = 0;
+
+ protected:
+  ~PresetSystemServices() = default;
+};
+
+// The effect half's calls into the panel. Learn and unlearn may end on the audio
+// thread (a MIDI event): an implementation only stores what its next idle shows.
+class PresetSystemNotifications {
+ public:
+  virtual void learnEnded() = 0;
+  virtual void unlearnEnded() = 0;
+  virtual void presetNameChanged(const char* name) = 0;
+  virtual void loadStoredDefaults() = 0;
+
+ protected:
+  ~PresetSystemNotifications() = default;
+};
+
+}  // namespace tyx
