@@ -8,7 +8,7 @@
 #include "editor/tyx_controls.h"
 #include "platform/gui/native_window_headless.h"
 #include "engine/parameter_ids.h"
-#include "platform/os/processing_lock.h"
+#include "platform/os/ticks.h"
 
 using tyx::ControlKind;
 using tyx::ControlRow;
@@ -143,8 +143,8 @@ CControl* Editor::makeControl(const ControlRow& row, CBitmap* bitmap) {
     case ControlKind::kOnOffButton:
       return new TyxOnOffButton(rect, this, row.tag, bitmap);
     case ControlKind::kSwitch: {
-      auto* sw = new TyxSwitch(rect, this, row.tag, row.frames, row.frameHeight, row.frames,
-                               bitmap, kNoOffset);
+      auto* sw = new TyxSwitch(rect, this, row.tag, row.frames, row.frameHeight, row.frames, bitmap,
+                               kNoOffset);
       sw->setDefaultValue(row.defaultValue);
       return sw;
     }

@@ -7,7 +7,7 @@ namespace {
 
 // Value change per pixel of drag, as a fraction of the range.
 constexpr float kDragPixelsForRange = 1000.0f;
-constexpr float kFineAtPressPixels = 4000.0f;   // Shift already held at the press
+constexpr float kFineAtPressPixels = 4000.0f;     // Shift already held at the press
 constexpr float kFineDuringDragPixels = 5000.0f;  // Shift pressed during the drag
 constexpr float kRightwardWeight = 0.5f;
 constexpr float kWheelStep = 0.005f;
@@ -59,8 +59,8 @@ CMouseEventResult CInvisibleSlider::onMouseDown(CPoint& where, int32_t buttons) 
 // speed from here on changes.
 CMouseEventResult CInvisibleSlider::onMouseMoved(CPoint& where, int32_t buttons) {
   if (!dragging_ || !(buttons & kLButton)) return kMouseEventNotHandled;
-  const float distance = static_cast<float>((where.x - start_.x) * kRightwardWeight +
-                                            (start_.y - where.y));
+  const float distance =
+      static_cast<float>((where.x - start_.x) * kRightwardWeight + (start_.y - where.y));
   if (buttons != lastButtons_) {
     const float newRate = rateFor(buttons, kFineDuringDragPixels);
     offset_ += (rate_ - newRate) * distance;
@@ -151,8 +151,8 @@ void TyxSwitch::followPointer(const CPoint& where) {
 // --- vertical switch ---
 
 TyxSwitchVert::TyxSwitchVert(const CRect& size, CControlListener* listener, int32_t tag,
-                             int32_t frames, CCoord frameHeight, int32_t positions,
-                             CBitmap* bitmap, const CPoint& offset)
+                             int32_t frames, CCoord frameHeight, int32_t positions, CBitmap* bitmap,
+                             const CPoint& offset)
     : CVerticalSwitch(size, listener, tag, frames, frameHeight, positions, bitmap, offset),
       positions_(positions) {}
 

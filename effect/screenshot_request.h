@@ -13,8 +13,8 @@ namespace tyx {
 constexpr VstInt32 kScreenshotRequest = fourCharCode('T', 'X', 's', 'h');
 
 struct ScreenshotRequest {
-  int32_t width;   // 875
-  int32_t height;  // 171
+  int32_t width;        // 875
+  int32_t height;       // 171
   unsigned char* rgba;  // width × height × 4 bytes, row after row, top first
 };
 

@@ -196,11 +196,6 @@ void DelayLines::addFeedback(float& left, float& right, float tapL, float tapR, 
   right = right + toR;
 }
 
-void DelayLines::pushHistories(float left, float right) {
-  shiftIn(chan_[0].writeHistory, left);
-  shiftIn(chan_[1].writeHistory, right);
-}
-
 void DelayLines::pushHistories(Cursor& c, float left, float right) const {
   shiftIn(c.clock[0].writeHistory, left);
   shiftIn(c.clock[1].writeHistory, right);
@@ -216,12 +211,6 @@ void DelayLines::historiesFromLastWrites(int samples) {
       pos = next(pos);
     }
   }
-}
-
-void DelayLines::runDirect(float inL, float inR, float& outL, float& outR) {
-  Cursor c = cursor();
-  runDirect(c, inL, inR, outL, outR);
-  storeCursor(c);
 }
 
 DelayLines::Cursor DelayLines::cursor() {
@@ -295,13 +284,6 @@ inline float DelayLines::clockLine(Clock& c, float* buffer, float rate, int& wri
   return catmullRom(reads, phase > 0.0f ? phase : 0.0f);
 }
 
-void DelayLines::runVco(float /*inL*/, float /*inR*/, float factorL, float factorR, float depth,
-                        float& outL, float& outR) {
-  Cursor c = cursor();
-  runVco(c, factorL, factorR, depth, outL, outR);
-  storeCursor(c);
-}
-
 // Depth and manual setting rarely move, so the power of two is mostly reused.
 inline void DelayLines::updateManualRate(float depth) {
   const float exponent = (1.0f - depth) * manual_;
@@ -332,12 +314,6 @@ inline float DelayLines::fadeGain(Channel& c, float gain, int writePos, int& rea
     if (gain > 1.0f) gain = 1.0f;
   }
   return gain;
-}
-
-void DelayLines::applyFades(float& left, float& right) {
-  Cursor c = cursor();
-  applyFades(c, left, right);
-  storeCursor(c);
 }
 
 void DelayLines::applyFades(Cursor& c, float& left, float& right) {

@@ -36,15 +36,9 @@ class DelayLines {
   void antiAlias(float& left, float& right);
   void addFeedback(float& left, float& right, float tapL, float tapR, float levelL, float levelR,
                    float panL, float panR) const;
-  void pushHistories(float left, float right);
   // Without the clock: the write histories take the last line inputs of the
   // direct path's `samples` writes, as if each had been pushed.
   void historiesFromLastWrites(int samples);
-  void runDirect(float inL, float inR, float& outL, float& outR);
-  // The line inputs are taken from the write histories that pushHistories filled.
-  void runVco(float inL, float inR, float factorL, float factorR, float depth, float& outL,
-              float& outR);
-  void applyFades(float& left, float& right);
 
   // The lines' audio-thread positions, fade gains and clock states, held in
   // locals for a run of samples so that the buffer writes cannot force them to
@@ -66,6 +60,7 @@ class DelayLines {
   void storeCursor(const Cursor& cursor);
   void runDirect(Cursor& cursor, float inL, float inR, float& outL, float& outR) const;
   void pushHistories(Cursor& cursor, float left, float right) const;
+  // The line inputs are taken from the write histories that pushHistories filled.
   void runVco(Cursor& cursor, float factorL, float factorR, float depth, float& outL, float& outR);
   void applyFades(Cursor& cursor, float& left, float& right);
   // The direct path over a run of samples at once: possible while no fade is

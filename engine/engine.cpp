@@ -76,8 +76,10 @@ Engine::Engine() {
   modulation_.setSampleRate(fs_, smoothL_, smoothH_, drive_.windowLength());
   meterL_.assign(kDefaultMeterLength, 0.0f);
   meterR_.assign(kDefaultMeterLength, 0.0f);
-  ParameterChanges ignored;
-  for (int i = 0; i < kNumEngineParams; ++i) applyParameter(i, 0.0f, ignored);
+  for (int i = 0; i < kNumEngineParams; ++i) {
+    ParameterChanges ignored;
+    applyParameter(i, 0.0f, ignored);
+  }
   for (int i = 0; i < kNumEngineParams; ++i) {
     const float value = kParameterTable[i].constructionValue;
     if (value != 0.0f) setParameter(i, value);

@@ -45,7 +45,9 @@ struct ParameterChanges {
   };
   int count = 0;
   Change change[kMaxChanges] = {};
-  void add(int index, float value) { change[count++] = {index, value}; }
+  void add(int index, float value) {
+    if (count < kMaxChanges) change[count++] = {index, value};
+  }
   const Change* begin() const { return change; }
   const Change* end() const { return change + count; }
 };

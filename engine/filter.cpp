@@ -176,14 +176,6 @@ void Drive::recomputeSums() {
   }
 }
 
-void Drive::updateWindows(float magnitudeL, float magnitudeR, float gain) {
-  updateWindows(windows_, magnitudeL, magnitudeR, gain);
-}
-
-void Drive::apply(float& left, float& right) const {
-  apply(windows_, left, right);
-}
-
 void Drive::updateWindows(Windows& w, float magnitudeL, float magnitudeR, float gain) {
   const float magnitude[kChannels] = {magnitudeL, magnitudeR};
   const int position = w.position;

@@ -64,8 +64,6 @@ class Drive {
   void setWindowLength(int n);  // positions back to the start
   void reset();                 // entries and sums zeroed, positions kept
   void recomputeSums();         // block entry: exact sums
-  void updateWindows(float magnitudeL, float magnitudeR, float gain);
-  void apply(float& left, float& right) const;
   void updateWindows(Windows& windows, float magnitudeL, float magnitudeR, float gain);
   void apply(const Windows& windows, float& left, float& right) const;
   const Windows& windows() const { return windows_; }

@@ -185,15 +185,6 @@ Modulation::EnvelopeSettings Modulation::envelopeSettings() const {
   return {envCoeff_, gain};
 }
 
-void Modulation::updateEnvelope(float magnitudeL, float magnitudeR, float source) {
-  updateEnvelope(magnitudeL, magnitudeR, source, envelopeSettings());
-}
-
-void Modulation::updateEnvelope(float magnitudeL, float magnitudeR, float source,
-                                const EnvelopeSettings& settings) {
-  updateEnvelope(envelopes_, magnitudeL, magnitudeR, source, settings);
-}
-
 float Modulation::waveValue(int wave, float phase, float output) const {
   switch (wave) {
     case kSine: {
@@ -235,11 +226,6 @@ void Modulation::advancePhases(float increment) {
     *phase += increment;
     if (*phase > kPi) *phase -= kTwoPi;
   }
-}
-
-void Modulation::step(float source, float vcoDepth, float filterDepth, float& factorL,
-                      float& factorR, float& cutoffFactor) {
-  step(envelopes_, source, vcoDepth, filterDepth, factorL, factorR, cutoffFactor);
 }
 
 void Modulation::step(const Envelopes& envelopes, float source, float vcoDepth, float filterDepth,

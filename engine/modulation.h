@@ -43,10 +43,6 @@ class Modulation {
     float gain;
   };
   EnvelopeSettings envelopeSettings() const;
-  // Every sample: envelope follower on the line-input magnitudes before drive.
-  void updateEnvelope(float magnitudeL, float magnitudeR, float source);
-  void updateEnvelope(float magnitudeL, float magnitudeR, float source,
-                      const EnvelopeSettings& settings);
   // The envelope follower's states, held in locals by the loop for a run of
   // samples (audio thread only).
   struct Envelopes {
@@ -55,6 +51,7 @@ class Modulation {
   };
   const Envelopes& envelopes() const { return envelopes_; }
   void storeEnvelopes(const Envelopes& envelopes) { envelopes_ = envelopes; }
+  // Every sample: envelope follower on the line-input magnitudes before drive.
   // kWithMod false leaves the modulation values out: only step() reads them,
   // and every step follows an update that computes them.
   template <bool kWithMod = true>
@@ -66,8 +63,6 @@ class Modulation {
                              magnitudeR, source);
   }
   // Every sample with Mod On: LFO step and combination.
-  void step(float source, float vcoDepth, float filterDepth, float& factorL, float& factorR,
-            float& cutoffFactor);
   void step(const Envelopes& envelopes, float source, float vcoDepth, float filterDepth,
             float& factorL, float& factorR, float& cutoffFactor);
 

@@ -260,4 +260,45 @@ inline constexpr ParameterRow kRows[kNumEngineParams] = {
 
 inline constexpr const ParameterRow (&kParameterTable)[kNumEngineParams] = rows::kRows;
 
+namespace rows {
+// A row whose parts disagree would show the host one thing and do another.
+constexpr int stepsFor(Properties properties) {
+  switch (properties) {
+    case P::kSwitch:
+      return 2;
+    case P::kThreeSteps:
+      return 3;
+    case P::kFiveSteps:
+      return 5;
+    case P::kThirteenSteps:
+      return 13;
+    default:
+      return 0;
+  }
+}
+constexpr bool needsCurve(const ParameterRow& row) {
+  const Text t = row.text.kind;
+  const Cell c = row.cell.kind;
+  return row.drives == D::kSmoother || t == T::kDecibels || t == T::kOffset ||
+         t == T::kSignedPercent || t == T::kWholeNumber || t == T::kRoundedNumber ||
+         t == T::kFloat || c == C::kDecibelsFloored || c == C::kDecibels || c == C::kDegrees ||
+         c == C::kScaledCurve || c == C::kKilo;
+}
+constexpr bool consistent(const ParameterRow& row) {
+  const TextRule& text = row.text;
+  const bool stepped = text.kind == T::kStepName || text.kind == T::kStepNumber;
+  return row.steps == stepsFor(row.properties) && stepped == (row.steps > 0) &&
+         (!needsCurve(row) || row.curve != nullptr) &&
+         (text.kind != T::kStepName || text.stepNames != nullptr) &&
+         (text.kind != T::kStepNumber || text.stepValues != nullptr) &&
+         (text.kind != T::kTwoSided || text.format != nullptr);
+}
+constexpr bool everyRowConsistent() {
+  for (const ParameterRow& row : kRows)
+    if (!consistent(row)) return false;
+  return true;
+}
+static_assert(everyRowConsistent(), "steps, properties, texts and curves of a row agree");
+}  // namespace rows
+
 }  // namespace tyx

@@ -71,10 +71,17 @@ const TypeTable& tableFor(int type) {
   return type == Reverb::kPlate ? kPlateTable : kSpringTable;
 }
 
+// The line lengths K·m count units of their own. Spring: 6.875 units to a
+// sample at 44100 Hz. Plate: 32767 units to 5 ms at any rate, fs·44.1/44100
+// being the samples in a millisecond.
+constexpr double kSpringUnitsPerSecond = 44100.0 * 6.875;  // 303187.5
+constexpr double kPlateUnitsPerFiveMs = 32767.0;
+constexpr double kPlateDivisor = 44100.0 * kPlateUnitsPerFiveMs;  // 1445024700
+
 // Samples per unit of K·m.
 double scaleFor(int type, float fs) {
-  if (type == Reverb::kPlate) return static_cast<double>(fs) * 44.1 * 5.0 / 1445024700.0;
-  return static_cast<double>(fs) / 303187.5;
+  if (type == Reverb::kPlate) return static_cast<double>(fs) * 44.1 * 5.0 / kPlateDivisor;
+  return static_cast<double>(fs) / kSpringUnitsPerSecond;
 }
 
 unsigned maskFor(float fs) {

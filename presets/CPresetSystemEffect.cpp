@@ -7,9 +7,12 @@
 #include <new>
 
 #include "engine/parameter_table.h"
+#include "presets/byte_order.h"
 #include "presets/factory_presets.h"
 
 namespace {
+
+using tyx::reverseBytes;
 
 // State chunk layout: a header of eight words, the records, the assignment values.
 constexpr uint32_t kChunkFormat = 0x01000000u;
@@ -73,10 +76,6 @@ uint32_t readWord(const unsigned char* at) {
 
 void writeWord(unsigned char* at, uint32_t word) {
   std::memcpy(at, &word, kWordSize);
-}
-
-uint32_t reverseBytes(uint32_t word) {
-  return (word >> 24) | ((word >> 8) & 0x0000FF00u) | ((word << 8) & 0x00FF0000u) | (word << 24);
 }
 
 void reverseWords(unsigned char* at, int count) {

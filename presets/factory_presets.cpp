@@ -12,7 +12,6 @@ using namespace preset_values;
 //   DlyL Mode   DlyR Mode    DlyL Num     DlyR Num     DlyL Den     DlyR Den    DlyL Range  DlyR Range
 //   Mod LfoMode Mod LfoNum   Mod LfoDen   DlyL Time    DlyR Time    Rvb Mode    Rvb Type    Rvb Damp
 //   Rvb Amt     Main Bypass  Flt On       Drv On       Mod On       Vco On      Rvb On      Mod Sens
-// What each preset does is told in docs/presets.md.
 const FactoryPreset kFactoryPresets[kNumFactoryPresets] = {
     {"Default",
      {

@@ -44,10 +44,6 @@ static_assert(sizeof(float) == kImageValueSize, "values are 32-bit floats");
 
 }  // namespace
 
-uint32_t reverseBytes(uint32_t word) {
-  return (word >> 24) | ((word >> 8) & 0x0000FF00u) | ((word << 8) & 0x00FF0000u) | (word << 24);
-}
-
 ImageByteOrder detectImageByteOrder(const unsigned char* image, unsigned char kind,
                                     int32_t uniqueId) {
   const uint32_t id = static_cast<uint32_t>(uniqueId);

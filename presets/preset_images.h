@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "presets/byte_order.h"
 #include "presets/preset_record.h"
 
 namespace tyx {
@@ -23,8 +24,6 @@ static_assert(kPresetImageSize == 221 && kBankImageSize == 13181 && kMidiImageSi
 constexpr unsigned char kPresetImageKind = 0x21;
 constexpr unsigned char kBankImageKind = 0x37;
 constexpr unsigned char kMidiImageKind = 0x0B;
-
-uint32_t reverseBytes(uint32_t word);
 
 // How an image's values are to be read: as written here, reversed, or not at all
 // (another product's identity, or another kind of image).

@@ -4,7 +4,7 @@
 # prints the apt-get line and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libsndfile1-dev libgtest-dev libbenchmark-dev libx11-dev)
+packages=(cmake ninja-build g++ pkg-config libsndfile1-dev libpng-dev libx11-dev libgtest-dev libbenchmark-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(clang libclang-rt-14-dev clang-format)
   # Third-party hosts and plug-ins the host tests and benchmarks run against.

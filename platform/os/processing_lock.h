@@ -46,7 +46,4 @@ class ScopedProcessingLock {
   bool taken_;
 };
 
-// Milliseconds from an arbitrary start, for the editor's timing.
-unsigned long long tickCountMs();
-
 }  // namespace tyx

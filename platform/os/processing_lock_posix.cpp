@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <mutex>
-#include <time.h>
 
 namespace tyx {
 
@@ -36,13 +35,6 @@ void ProcessingLock::close() {
 
 bool ProcessingLock::exists() const {
   return impl_ != nullptr;
-}
-
-unsigned long long tickCountMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<unsigned long long>(ts.tv_sec) * 1000ULL +
-         static_cast<unsigned long long>(ts.tv_nsec) / 1000000ULL;
 }
 
 }  // namespace tyx

@@ -43,8 +43,4 @@ bool ProcessingLock::exists() const {
   return impl_ != nullptr;
 }
 
-unsigned long long tickCountMs() {
-  return GetTickCount();
-}
-
 }  // namespace tyx

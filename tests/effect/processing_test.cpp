@@ -9,6 +9,7 @@
 
 #include "effect/tyx.h"
 #include "support/test_host.h"
+#include "support/test_noise.h"
 
 namespace tyx::test {
 namespace {
@@ -34,9 +35,9 @@ class ProcessingTest : public ::testing::Test {
   }
   static Stereo noise(int n, unsigned seed = 1) {
     Stereo s(n);
+    TestNoise source(seed);
     for (int i = 0; i < n; ++i) {
-      seed = seed * 1664525u + 1013904223u;
-      s.left[i] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+      s.left[i] = source.half();
       s.right[i] = -0.5f * s.left[i];
     }
     return s;

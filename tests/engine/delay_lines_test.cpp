@@ -51,17 +51,35 @@ struct Harness {
   Frame step(float inL, float inR) {
     float l = inL, r = inR;
     lines.addFeedback(l, r, tapL, tapR, levelL, levelR, panL, panR);
-    lines.pushHistories(l, r);
+    DelayLines::Cursor cursor = lines.cursor();
+    lines.pushHistories(cursor, l, r);
     Frame out;
     if (vco) {
-      lines.runVco(l, r, factorL, factorR, depth, out.left, out.right);
+      lines.runVco(cursor, factorL, factorR, depth, out.left, out.right);
     } else {
-      lines.runDirect(l, r, out.left, out.right);
+      lines.runDirect(cursor, l, r, out.left, out.right);
     }
-    lines.applyFades(out.left, out.right);
+    lines.applyFades(cursor, out.left, out.right);
+    lines.storeCursor(cursor);
     tapL = out.left * signL;
     tapR = out.right * signR;
     return out;
+  }
+  // The loop's calls one at a time, each on the cursor as the loop holds it.
+  void pushHistories(float left, float right) {
+    DelayLines::Cursor cursor = lines.cursor();
+    lines.pushHistories(cursor, left, right);
+    lines.storeCursor(cursor);
+  }
+  void runDirect(float inL, float inR, float& outL, float& outR) {
+    DelayLines::Cursor cursor = lines.cursor();
+    lines.runDirect(cursor, inL, inR, outL, outR);
+    lines.storeCursor(cursor);
+  }
+  void applyFades(float& left, float& right) {
+    DelayLines::Cursor cursor = lines.cursor();
+    lines.applyFades(cursor, left, right);
+    lines.storeCursor(cursor);
   }
   // A unit click at sample 0 on the chosen channels, then silence.
   std::vector<Frame> click(size_t samples, bool left = true, bool right = false) {
@@ -330,7 +348,7 @@ TEST_P(DelayLinesTimeMode, KeepsMillisecondsInSmallestRangeThatHoldsThem) {
     EXPECT_EQ(h.lines.rangeIndex(ch), c.range);
     EXPECT_FLOAT_EQ(h.lines.timeValue(ch), c.value);
     float l = 1.0f, r = 1.0f;
-    h.lines.applyFades(l, r);
+    h.applyFades(l, r);
     EXPECT_EQ(ch == kLeft ? l : r, 1.0f) << "switching to time mode does not fade";
     // From here the time value drives the time in the chosen range.
     h.lines.setTimeValue(ch, 0.5f);
@@ -387,10 +405,10 @@ FadeTrace traceFade(Harness& h, int warmup, int samples, const std::function<voi
     if (i >= warmup) changeAt(i - warmup);
     const float counter = static_cast<float>(i + 1);
     float delayedL, delayedR;
-    h.lines.pushHistories(counter, 0.0f);
-    h.lines.runDirect(counter, 0.0f, delayedL, delayedR);
+    h.pushHistories(counter, 0.0f);
+    h.runDirect(counter, 0.0f, delayedL, delayedR);
     float gainL = 1.0f, gainR = 1.0f;
-    h.lines.applyFades(gainL, gainR);
+    h.applyFades(gainL, gainR);
     if (i >= warmup) {
       t.gain.push_back(gainL);
       t.rightGain.push_back(gainR);
@@ -480,7 +498,7 @@ TEST_P(DelayLinesFadeStart, OnlyNewTimesFade) {
   h.settle();
   c.action(h.lines);
   float l = 1.0f, r = 1.0f;
-  h.lines.applyFades(l, r);
+  h.applyFades(l, r);
   EXPECT_EQ(l < 1.0f, c.fades) << c.what;
   EXPECT_EQ(r, 1.0f) << c.what;
 }

@@ -20,6 +20,7 @@
 
 #include "engine/engine.h"
 #include "engine/parameter_table.h"
+#include "support/test_noise.h"
 
 namespace tyx {
 namespace {
@@ -140,11 +141,8 @@ std::vector<Scenario> scenarios() {
 // A fixed, reproducible noise with a few louder bursts, so drive and
 // saturation are reached as well as quiet passages.
 void fillInput(std::vector<float>& left, std::vector<float>& right) {
-  std::uint32_t state = 0x9e3779b9u;
-  const auto next = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
-  };
+  test::TestNoise noise(0x9e3779b9u);
+  const auto next = [&noise] { return noise.bipolar(); };
   const size_t n = left.size();
   for (size_t i = 0; i < n; ++i) {
     const bool burst = (i / 2048) % 5 == 3;

@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/parameter_table.h"
+#include "support/test_noise.h"
 
 namespace tyx {
 namespace {
@@ -36,12 +37,9 @@ void apply(Engine& engine, std::initializer_list<Setting> settings) {
   for (const Setting& s : settings) engine.setParameter(s.index, s.value);
 }
 
-// Uniform noise of the given peak, from a seed the caller carries between blocks.
-void fillNoise(std::vector<float>& block, unsigned& seed, float peak) {
-  for (float& x : block) {
-    seed = seed * 1664525u + 1013904223u;
-    x = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 2.0f * peak;
-  }
+// Uniform noise of the given peak, from a source the caller carries between blocks.
+void fillNoise(std::vector<float>& block, test::TestNoise& noise, float peak) {
+  for (float& x : block) x = noise.half() * 2.0f * peak;
 }
 
 class EngineTest : public ::testing::Test {
@@ -229,9 +227,9 @@ TEST_P(HotFilter, StaysFinite) {
                  {kDlyLRange, centre(0, 3)},
                  {kDlyLTime, 0.3f}});
   std::vector<float> in(512), outL(512), outR(512);
-  unsigned seed = 1;
+  test::TestNoise noise(1);
   for (int block = 0; block < 100; ++block) {
-    fillNoise(in, seed, 2.6f);
+    fillNoise(in, noise, 2.6f);
     engine.process(in.data(), in.data(), outL.data(), outR.data(), 512, {});
     for (int i = 0; i < 512; ++i)
       ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << "block " << block;
@@ -275,10 +273,10 @@ TEST_P(EngineDenormals, NoStateIsSubnormalAfterTenSecondsOfSilence) {
                  {kDlyRTime, 0.45f}});
   const int block = 512;
   std::vector<float> in(block), outL(block), outR(block);
-  unsigned seed = 7;
+  test::TestNoise noise(7);
   const int burstBlocks = 44100 / block, silentBlocks = 10 * 44100 / block;
   for (int b = 0; b < burstBlocks + silentBlocks; ++b) {
-    fillNoise(in, seed, b < burstBlocks ? 0.5f : 0.0f);
+    fillNoise(in, noise, b < burstBlocks ? 0.5f : 0.0f);
     engine.process(in.data(), in.data(), outL.data(), outR.data(), block, {});
   }
   const std::vector<float> state = engine.stateSnapshot();
@@ -343,10 +341,10 @@ class PoisonedInput : public ::testing::TestWithParam<std::tuple<int, PoisonCase
     Engine engine;
     configure(engine, sections);
     std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock), out;
-    unsigned seed = 11;
+    test::TestNoise noise(11);
     for (int b = 0; b < kBlocks; ++b) {
-      fillNoise(inL, seed, 0.5f);
-      fillNoise(inR, seed, 0.5f);
+      fillNoise(inL, noise, 0.5f);
+      fillNoise(inR, noise, 0.5f);
       for (int i = 0; i < kBlock; ++i) {
         if (poisoned(b * kBlock + i, 0)) inL[i] = value;
         if (poisoned(b * kBlock + i, 1)) inR[i] = value;
@@ -404,9 +402,9 @@ TEST(PoisonedInputBlock, AWholeBlockOfNanLeavesNoTrace) {
   std::vector<float> outL(frames), outR(frames), refL(frames), refR(frames);
   poisoned.process(nan.data(), nan.data(), outL.data(), outR.data(), frames, {});
   clean.process(zero.data(), zero.data(), refL.data(), refR.data(), frames, {});
-  unsigned seed = 3;
+  test::TestNoise source(3);
   for (int block = 0; block < 200; ++block) {
-    fillNoise(noise, seed, 0.5f);
+    fillNoise(noise, source, 0.5f);
     poisoned.process(noise.data(), noise.data(), outL.data(), outR.data(), frames, {});
     clean.process(noise.data(), noise.data(), refL.data(), refR.data(), frames, {});
     for (int i = 0; i < frames; ++i) {

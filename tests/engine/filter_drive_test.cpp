@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
+
+#include "support/test_noise.h"
 
 namespace tyx {
 namespace {
@@ -12,6 +13,17 @@ namespace {
 constexpr float kFs = 44100.0f;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr float kMinResonance = 0.05f;  // what the loop passes for Flt Res 0
+
+// The drive windows as the processing loop runs them: held outside the stage
+// for the sample.
+void updateWindows(Drive& drive, float magnitudeL, float magnitudeR, float gain) {
+  Drive::Windows windows = drive.windows();
+  drive.updateWindows(windows, magnitudeL, magnitudeR, gain);
+  drive.storeWindows(windows);
+}
+void apply(const Drive& drive, float& left, float& right) {
+  drive.apply(drive.windows(), left, right);
+}
 
 // Gain in dB of a steady sine through the filter in the input position, with
 // the coefficients computed every sample as the loop does.
@@ -190,10 +202,9 @@ TEST(FilterStates, InputPositionStatesNeverTurnSubnormalAfterABurst) {
   for (const SilenceCase& c : kSilenceCases) {
     SCOPED_TRACE(::testing::Message() << c.cutoffHz << " Hz, res " << c.resonance);
     Filter filter;
-    std::mt19937 noise(3);
-    std::uniform_real_distribution<float> loud(-1.0f, 1.0f);
+    test::TestNoise noise(3);
     for (int n = 0; n < 22050; ++n) {
-      float left = loud(noise), right = loud(noise);
+      float left = noise.bipolar(), right = noise.bipolar();
       filter.computeCoefficients(c.cutoffHz, c.resonance, 1.0f);
       filter.process(left, right, true);
     }
@@ -247,9 +258,9 @@ TEST(Drive, SteadyInputGivesTheSoftLimiterCurve) {
                  << "N " << c.windowLength << " D " << c.gain << " a " << c.magnitude);
     Drive drive;
     drive.setWindowLength(c.windowLength);
-    for (int n = 0; n < 40; ++n) drive.updateWindows(c.magnitude, c.magnitude, c.gain);
+    for (int n = 0; n < 40; ++n) updateWindows(drive, c.magnitude, c.magnitude, c.gain);
     float left = c.magnitude, right = -c.magnitude;
-    drive.apply(left, right);
+    apply(drive, left, right);
     EXPECT_FLOAT_EQ(left, c.expected);
     EXPECT_FLOAT_EQ(right, -c.expected);
   }
@@ -258,9 +269,9 @@ TEST(Drive, SteadyInputGivesTheSoftLimiterCurve) {
 TEST(Drive, GainSixteenLeavesNothingSteadyAboveOneSixteenth) {
   for (float a = 0.0f; a <= 4.0f; a += 0.001f) {
     Drive drive;
-    for (int n = 0; n < 8; ++n) drive.updateWindows(a, a, 16.0f);
+    for (int n = 0; n < 8; ++n) updateWindows(drive, a, a, 16.0f);
     float left = a, right = a;
-    drive.apply(left, right);
+    apply(drive, left, right);
     ASSERT_LE(left, 0.0625f + 1e-7f) << a;
   }
 }
@@ -272,40 +283,40 @@ TEST(Drive, GainFollowsTheMeanOfTheLastNSamples) {
   // windows run whether or not the gain is applied.
   const float expected[] = {0.9375f, 0.875f, 0.8125f, 0.75f, 0.75f, 0.75f};
   for (float g : expected) {
-    drive.updateWindows(1.0f, 0.0f, 1.0f);
+    updateWindows(drive, 1.0f, 0.0f, 1.0f);
     float left = 1.0f, right = 1.0f;
-    drive.apply(left, right);
+    apply(drive, left, right);
     EXPECT_FLOAT_EQ(left, g);
     EXPECT_FLOAT_EQ(right, 1.0f);
   }
   // Back to silence: the window empties as fast.
   const float release[] = {0.8125f, 0.875f, 0.9375f, 1.0f};
   for (float g : release) {
-    drive.updateWindows(0.0f, 0.0f, 1.0f);
+    updateWindows(drive, 0.0f, 0.0f, 1.0f);
     float left = 1.0f, right = 1.0f;
-    drive.apply(left, right);
+    apply(drive, left, right);
     EXPECT_FLOAT_EQ(left, g);
   }
 }
 
 TEST(Drive, BlockEntryRecomputationRemovesRunningSumDrift) {
   Drive drive;
-  drive.updateWindows(1.0e6f, 1.0e6f, 1.0f);  // swamps the running sum's low bits
-  for (int n = 0; n < 8; ++n) drive.updateWindows(0.001f, 0.002f, 1.0f);
+  updateWindows(drive, 1.0e6f, 1.0e6f, 1.0f);  // swamps the running sum's low bits
+  for (int n = 0; n < 8; ++n) updateWindows(drive, 0.001f, 0.002f, 1.0f);
   drive.recomputeSums();
   EXPECT_FLOAT_EQ(drive.windowSum(0), 0.004f);
   EXPECT_FLOAT_EQ(drive.windowSum(1), 0.008f);
   float left = 1.0f, right = 1.0f;
-  drive.apply(left, right);
+  apply(drive, left, right);
   EXPECT_FLOAT_EQ(left, 1.0f - 0.004f / 16.0f);
 }
 
 TEST(Drive, SilenceAfterALoudBurstLeavesExactZeroSumsAtTheNextBlock) {
   Drive drive;
-  std::mt19937 noise(5);
-  std::uniform_real_distribution<float> loud(0.0f, 3.0f);
-  for (int n = 0; n < 44100; ++n) drive.updateWindows(loud(noise), loud(noise), 16.0f);
-  for (int n = 0; n < 512; ++n) drive.updateWindows(0.0f, 0.0f, 16.0f);
+  test::TestNoise noise(5);
+  for (int n = 0; n < 44100; ++n)
+    updateWindows(drive, noise.uniform(0.0f, 3.0f), noise.uniform(0.0f, 3.0f), 16.0f);
+  for (int n = 0; n < 512; ++n) updateWindows(drive, 0.0f, 0.0f, 16.0f);
   drive.recomputeSums();
   EXPECT_EQ(drive.windowSum(0), 0.0f);
   EXPECT_EQ(drive.windowSum(1), 0.0f);
@@ -313,15 +324,15 @@ TEST(Drive, SilenceAfterALoudBurstLeavesExactZeroSumsAtTheNextBlock) {
 
 TEST(Drive, ResetEmptiesTheWindows) {
   Drive drive;
-  for (int n = 0; n < 10; ++n) drive.updateWindows(1.0f, 1.0f, 4.0f);
+  for (int n = 0; n < 10; ++n) updateWindows(drive, 1.0f, 1.0f, 4.0f);
   drive.reset();
   EXPECT_EQ(drive.windowSum(0), 0.0f);
   drive.recomputeSums();  // no stale entry left behind
   EXPECT_EQ(drive.windowSum(0), 0.0f);
   EXPECT_EQ(drive.windowSum(1), 0.0f);
-  drive.updateWindows(1.0f, 1.0f, 1.0f);
+  updateWindows(drive, 1.0f, 1.0f, 1.0f);
   float left = 1.0f, right = 1.0f;
-  drive.apply(left, right);
+  apply(drive, left, right);
   EXPECT_FLOAT_EQ(left, 0.9375f);
 }
 

@@ -13,7 +13,6 @@ namespace tyx {
 namespace {
 
 constexpr float kFs = 44100.0f;
-constexpr float kPi = 3.14159265f;
 // Mod LfoRate 0.5 gives 3 Hz: one cycle is 14700 samples at 44100 Hz.
 constexpr float kThreeHz = 0.5f;
 constexpr int kThreeHzCycle = 14700;
@@ -22,6 +21,18 @@ constexpr float kMaxOffset = 1.0f;     // +pi/2: channels pi apart
 
 float smootherL(float fs) {
   return std::exp(-6.2831855f * 30.0f / fs);
+}
+
+// The envelope follower and the modulation step as the processing loop runs
+// them: the envelope states held outside the stage for the sample.
+void updateEnvelope(Modulation& mod, float magnitudeL, float magnitudeR, float source) {
+  Modulation::Envelopes envelopes = mod.envelopes();
+  Modulation::updateEnvelope(envelopes, magnitudeL, magnitudeR, source, mod.envelopeSettings());
+  mod.storeEnvelopes(envelopes);
+}
+void modulationStep(Modulation& mod, float source, float vcoDepth, float filterDepth,
+                    float& factorL, float& factorR, float& cutoffFactor) {
+  mod.step(mod.envelopes(), source, vcoDepth, filterDepth, factorL, factorR, cutoffFactor);
 }
 
 // An LFO at the loop's rate, prepared as the parameter setter would.
@@ -37,7 +48,7 @@ struct Lfo {
   // One LFO-only step (source 0); returns the left output.
   float step() {
     float fl, fr, fc;
-    mod.step(0.0f, 1.0f, 0.0f, fl, fr, fc);
+    modulationStep(mod, 0.0f, 1.0f, 0.0f, fl, fr, fc);
     return mod.lfoOutput(0);
   }
   std::vector<float> run(int n, int ch = 0) {
@@ -187,7 +198,7 @@ TEST(LfoPlacement, WaveChangeRestartsTheCycleAtPhaseZero) {
 TEST(LfoPlacement, ResetRestartsTheCycleAndClearsOutputsAndEnvelopes) {
   Lfo lfo(Modulation::kSaw, kThreeHz, 0.3f);
   for (int i = 0; i < 4000; ++i) {
-    lfo.mod.updateEnvelope(0.7f, 0.2f, 0.5f);
+    updateEnvelope(lfo.mod, 0.7f, 0.2f, 0.5f);
     lfo.step();
   }
   lfo.mod.reset();
@@ -418,7 +429,7 @@ TEST(Envelope, RisesTo63PercentInTheEnvelopeTimeOverTwoPi) {
     EXPECT_FLOAT_EQ(mod.envTimeMs(), c.timeMs);
     const int samples =
         static_cast<int>(std::lround(c.timeMs * c.fs / (1000.0f * 2.0f * 3.14159265f)));
-    for (int i = 0; i < samples; ++i) mod.updateEnvelope(1.0f, 0.5f, 0.0f);
+    for (int i = 0; i < samples; ++i) updateEnvelope(mod, 1.0f, 0.5f, 0.0f);
     EXPECT_NEAR(mod.envelopeState(0), 1.0f - std::exp(-1.0f), 2e-3f);
     EXPECT_NEAR(mod.envelopeState(1), 0.5f * (1.0f - std::exp(-1.0f)), 1e-3f);
   }
@@ -429,7 +440,7 @@ TEST(Envelope, SensitivityScalesTheSteadyLevel) {
     SCOPED_TRACE(sensV);
     Modulation mod;
     mod.setSensitivity(sensV);
-    for (int i = 0; i < 44100; ++i) mod.updateEnvelope(0.1f, 0.1f, 0.0f);
+    for (int i = 0; i < 44100; ++i) updateEnvelope(mod, 0.1f, 0.1f, 0.0f);
     EXPECT_NEAR(mod.envelopeState(0), 0.1f * std::exp2(4.0f * sensV), 1e-4f);
   }
 }
@@ -440,10 +451,10 @@ TEST(Envelope, StatesNeverTurnSubnormalInTheSilenceAfterABurst) {
     Modulation mod;
     mod.setEnvSpeed(speedV);
     mod.setSensitivity(1.0f);
-    for (int i = 0; i < 44100; ++i) mod.updateEnvelope(1.0f, 0.8f, 0.5f);
+    for (int i = 0; i < 44100; ++i) updateEnvelope(mod, 1.0f, 0.8f, 0.5f);
     // The flush leaves either 0 or a tiny normal value on its 1e-25 grid.
     for (int i = 0; i < 10 * 44100; ++i) {
-      mod.updateEnvelope(0.0f, 0.0f, 0.5f);
+      updateEnvelope(mod, 0.0f, 0.0f, 0.5f);
       ASSERT_NE(std::fpclassify(mod.envelopeState(0)), FP_SUBNORMAL) << i;
       ASSERT_NE(std::fpclassify(mod.envelopeState(1)), FP_SUBNORMAL) << i;
     }
@@ -474,8 +485,8 @@ TEST(Combination, EnvelopeOnlyInSilenceGivesMinusOneOverNAndMinusThreeOctaves) {
     mod.reset();
     float fl, fr, fc;
     for (int i = 0; i < 100; ++i) {
-      mod.updateEnvelope(0.0f, 0.0f, 1.0f);
-      mod.step(1.0f, c.vcoDepth, c.filterDepth, fl, fr, fc);
+      updateEnvelope(mod, 0.0f, 0.0f, 1.0f);
+      modulationStep(mod, 1.0f, c.vcoDepth, c.filterDepth, fl, fr, fc);
     }
     const float expectedClock = std::pow(2.0f, c.vcoDepth * (-1.0f / c.windowLength));
     EXPECT_FLOAT_EQ(fl, expectedClock);
@@ -489,8 +500,8 @@ TEST(Combination, LfoOnlyDrivesEachClockByItsChannelAndTheCutoffByTheLeft) {
   constexpr float kDepth = 0.6f, kFilterDepth = -0.4f;
   for (int i = 0; i < 3000; ++i) {
     float fl, fr, fc;
-    lfo.mod.updateEnvelope(0.3f, 0.9f, 0.0f);  // ignored at source 0
-    lfo.mod.step(0.0f, kDepth, kFilterDepth, fl, fr, fc);
+    updateEnvelope(lfo.mod, 0.3f, 0.9f, 0.0f);  // ignored at source 0
+    modulationStep(lfo.mod, 0.0f, kDepth, kFilterDepth, fl, fr, fc);
     const float left = lfo.mod.lfoOutput(0), right = lfo.mod.lfoOutput(1);
     ASSERT_FLOAT_EQ(fl, std::pow(2.0f, kDepth * left)) << i;
     ASSERT_FLOAT_EQ(fr, std::pow(2.0f, kDepth * right)) << i;
@@ -503,8 +514,8 @@ TEST(Combination, ClockSumIsLimitedToOneButTheCutoffSumIsNot) {
   mod.setSensitivity(1.0f);  // x16: the envelope settles at 16
   float fl, fr, fc;
   for (int i = 0; i < 44100; ++i) {
-    mod.updateEnvelope(1.0f, 1.0f, 1.0f);
-    mod.step(1.0f, 0.5f, 0.1f, fl, fr, fc);
+    updateEnvelope(mod, 1.0f, 1.0f, 1.0f);
+    modulationStep(mod, 1.0f, 0.5f, 0.1f, fl, fr, fc);
   }
   const float envelopeMod = 2.0f * (mod.envelopeState(0) - 0.5f);  // about 31
   EXPECT_GT(envelopeMod / 4.0f, 1.0f);
@@ -518,8 +529,8 @@ TEST(Combination, SourceCrossfadesLfoAndEnvelope) {
   constexpr float kSource = 0.25f;
   float fl, fr, fc;
   for (int i = 0; i < 4000; ++i) {
-    lfo.mod.updateEnvelope(0.8f, 0.8f, kSource);
-    lfo.mod.step(kSource, 1.0f, 1.0f / 3.0f, fl, fr, fc);
+    updateEnvelope(lfo.mod, 0.8f, 0.8f, kSource);
+    modulationStep(lfo.mod, kSource, 1.0f, 1.0f / 3.0f, fl, fr, fc);
   }
   const float envelopeMod = 2.0f * kSource * (lfo.mod.envelopeState(0) - 0.5f);
   const float lfoPart = (1.0f - kSource) * lfo.mod.lfoOutput(0);

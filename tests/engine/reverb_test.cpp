@@ -1,11 +1,12 @@
 #include "engine/reverb.h"
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/test_noise.h"
 
 namespace tyx {
 namespace {
@@ -36,10 +37,9 @@ std::vector<float> impulse(size_t length) {
 }
 
 std::vector<float> noise(size_t length, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  test::TestNoise source(seed);
   std::vector<float> x(length);
-  for (float& v : x) v = dist(gen);
+  for (float& v : x) v = source.bipolar();
   return x;
 }
 

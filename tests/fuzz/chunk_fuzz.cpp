@@ -6,6 +6,7 @@
 // chunk (native or in the other byte order) with the rest of the input written
 // over it as (offset, byte) edits, either anywhere or within the header.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -82,6 +83,18 @@ Bytes shapedChunk(Tyx& effect, const uint8_t* data, size_t size) {
   return chunk;
 }
 
+// A NaN or an infinity in a record is stored as 0.
+void zeroNonFiniteValues(Bytes& chunk) {
+  for (int p = 0; p < kPresets; ++p) {
+    for (int v = 0; v < kValues; ++v) {
+      const size_t at = kRecordsOffset + p * kRecordSize + kNameSize + v * 4;
+      float value;
+      std::memcpy(&value, chunk.data() + at, 4);
+      if (!std::isfinite(value)) std::memset(chunk.data() + at, 0, 4);
+    }
+  }
+}
+
 // What the effect should answer, worked out independently of it: -1, 0 for a
 // foreign format (nothing changes), or 1 for a chunk it must take.
 int expectedVerdict(const Bytes& chunk, Bytes& native) {
@@ -126,7 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (verdict == 1) {
     if (answer != 0) __builtin_trap();
-    // The records arrive as they were sent, in our byte order.
+    // The records arrive as they were sent, in our byte order, with 0 for any
+    // value that is no finite number.
+    zeroNonFiniteValues(native);
     if (std::memcmp(after.data() + kRecordsOffset, native.data() + kRecordsOffset,
                     kAssignmentsOffset - kRecordsOffset) != 0)
       __builtin_trap();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/os/processing_lock.h"
+#include "platform/os/ticks.h"
 
 namespace tyx {
 namespace {

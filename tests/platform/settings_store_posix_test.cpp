@@ -1,4 +1,5 @@
 // The per-user store on Linux: one file per value under the XDG config folder.
+// What every store does is in settings_store_contract.h; here, how this one keeps it.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,6 +18,19 @@ mode_t permissionsOf(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
+// Each test's values live in a temporary config folder.
+struct StoreEnvironment {
+  ScopedConfigHome config;
+};
+
+}  // namespace
+}  // namespace tyx::test
+
+#include "platform/settings_store_contract.h"
+
+namespace tyx::test {
+namespace {
+
 class SettingsStoreTest : public ::testing::Test {
  protected:
   ScopedConfigHome config;
@@ -28,10 +42,6 @@ TEST_F(SettingsStoreTest, BinaryValueIsAFileOfExactlyItsBytes) {
   ASSERT_TRUE(store.writeBinary("DefaultPreset", image.data(), image.size()));
   EXPECT_EQ(readWholeFile(config.valueFile("DefaultPreset")), image);
   EXPECT_EQ(namesInFolder(config.storeFolder()), std::vector<std::string>{"DefaultPreset"});
-
-  Bytes back(image.size(), 0);
-  EXPECT_EQ(store.readBinary("DefaultPreset", back.data(), back.size()), image.size());
-  EXPECT_EQ(back, image);
 }
 
 TEST_F(SettingsStoreTest, FoldersAreCreatedForTheOwnerOnly) {
@@ -41,24 +51,6 @@ TEST_F(SettingsStoreTest, FoldersAreCreatedForTheOwnerOnly) {
   EXPECT_EQ(permissionsOf(config.path() + "/Vantrel"), 0700u);
   EXPECT_EQ(permissionsOf(config.storeFolder()), 0700u);
   EXPECT_EQ(permissionsOf(config.valueFile("MemoA")), 0600u);
-}
-
-TEST_F(SettingsStoreTest, ReadingStopsAtTheLimitAndReportsShortValues) {
-  const Bytes stored = {1, 2, 3, 4, 5, 6};
-  ASSERT_TRUE(store.writeBinary("DefaultMidi", stored.data(), stored.size()));
-  Bytes smaller(4, 0);
-  EXPECT_EQ(store.readBinary("DefaultMidi", smaller.data(), smaller.size()), 4u);
-  EXPECT_EQ(smaller, Bytes(stored.begin(), stored.begin() + 4));
-  Bytes larger(10, 0);
-  EXPECT_EQ(store.readBinary("DefaultMidi", larger.data(), larger.size()), 6u);
-  EXPECT_EQ(larger, (Bytes{1, 2, 3, 4, 5, 6, 0, 0, 0, 0}));
-}
-
-TEST_F(SettingsStoreTest, MissingValueReadsNothing) {
-  Bytes buffer(8, 0);
-  EXPECT_EQ(store.readBinary("DefaultBank", buffer.data(), buffer.size()), 0u);
-  EXPECT_EQ(buffer, Bytes(8, 0));
-  EXPECT_EQ(store.readText("CurrDir"), "");
 }
 
 TEST_F(SettingsStoreTest, TextIsStoredWithoutTerminatorAndReadUpToTheLimit) {

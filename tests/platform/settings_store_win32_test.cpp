@@ -2,6 +2,7 @@
 // HKEY_CURRENT_USER\SOFTWARE\Vantrel\Tyx27, binary images as REG_BINARY and
 // texts as REG_SZ, each 8-bit character widened to the UTF-16 unit of the same
 // value. Each test works in a key of its own, named through TYX27_REGISTRY_KEY.
+// What every store does is in settings_store_contract.h; here, how this one keeps it.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -17,7 +18,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr wchar_t kTestKeyVariable[] = L"TYX27_REGISTRY_KEY";
-constexpr wchar_t kTestKeyParent[] = L"SOFTWARE\\Vantrel-test";
+constexpr wchar_t kTestKeyPrefix[] = L"SOFTWARE\\Vantrel-test-";
 constexpr size_t kMaxVariableChars = 1024;
 
 std::wstring uniqueName(const wchar_t* prefix) {
@@ -71,33 +72,48 @@ Bytes utf16Bytes(const std::wstring& text) {
   return Bytes(bytes, bytes + (text.size() + 1) * sizeof(wchar_t));
 }
 
-// Points the store at a fresh key for the test and removes it afterwards.
-class RegistryStoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// Points the store at a fresh key for the test and removes it afterwards. The
+// key's parent is the test's own too: the tests of other processes run at the
+// same time, and removing a parent they share could pull it away under them.
+class StoreEnvironment {
+ public:
+  StoreEnvironment() {
     wchar_t previous[kMaxVariableChars] = {};
     const DWORD length = GetEnvironmentVariableW(kTestKeyVariable, previous, kMaxVariableChars);
     hadPrevious_ = length > 0 && length < kMaxVariableChars;
     if (hadPrevious_) previous_ = previous;
-    ownKey_ = std::wstring(kTestKeyParent) + L"\\" + uniqueName(L"store-");
+    ownKey_ = uniqueName(kTestKeyPrefix);
     key_ = ownKey_ + L"\\Tyx27";
     SetEnvironmentVariableW(kTestKeyVariable, key_.c_str());
   }
-  // Only this test's key: the tests of other processes work below the same
-  // parent at the same time. The parent goes once it is empty.
-  void TearDown() override {
+  ~StoreEnvironment() {
     SetEnvironmentVariableW(kTestKeyVariable, hadPrevious_ ? previous_.c_str() : nullptr);
     RegDeleteTreeW(HKEY_CURRENT_USER, ownKey_.c_str());
-    RegDeleteKeyW(HKEY_CURRENT_USER, kTestKeyParent);
   }
-
-  std::wstring key_;
-  SettingsStore store{"Vantrel", "Tyx27"};
+  StoreEnvironment(const StoreEnvironment&) = delete;
+  StoreEnvironment& operator=(const StoreEnvironment&) = delete;
+  const std::wstring& key() const { return key_; }
 
  private:
   std::wstring ownKey_;
+  std::wstring key_;
   bool hadPrevious_ = false;
   std::wstring previous_;
+};
+
+}  // namespace
+}  // namespace tyx
+
+#include "platform/settings_store_contract.h"
+
+namespace tyx {
+namespace {
+
+class RegistryStoreTest : public ::testing::Test {
+ protected:
+  StoreEnvironment environment;
+  const std::wstring& key_ = environment.key();
+  SettingsStore store{"Vantrel", "Tyx27"};
 };
 
 TEST_F(RegistryStoreTest, BinaryValueIsRegBinaryOfExactlyItsBytes) {
@@ -107,10 +123,6 @@ TEST_F(RegistryStoreTest, BinaryValueIsRegBinaryOfExactlyItsBytes) {
   ASSERT_TRUE(raw.found);
   EXPECT_EQ(raw.type, static_cast<DWORD>(REG_BINARY));
   EXPECT_EQ(raw.data, image);
-
-  Bytes back(image.size(), 0);
-  EXPECT_EQ(store.readBinary("DefaultPreset", back.data(), back.size()), image.size());
-  EXPECT_EQ(back, image);
 }
 
 TEST_F(RegistryStoreTest, MissingKeyReadsNothingAndDeletingCreatesNothing) {
@@ -123,15 +135,6 @@ TEST_F(RegistryStoreTest, MissingKeyReadsNothingAndDeletingCreatesNothing) {
   EXPECT_FALSE(keyExists(key_));
 }
 
-TEST_F(RegistryStoreTest, MissingValueInTheKeyReadsNothing) {
-  const Bytes byte = {1};
-  ASSERT_TRUE(store.writeBinary("MemoA", byte.data(), byte.size()));
-  Bytes buffer(4, 0);
-  EXPECT_EQ(store.readBinary("MemoB", buffer.data(), buffer.size()), 0u);
-  EXPECT_EQ(buffer, Bytes(4, 0));
-  EXPECT_EQ(store.readText("CurrBank"), "");
-}
-
 TEST_F(RegistryStoreTest, DeletingRemovesOnlyThatValueAndMissingOnesAreHarmless) {
   const Bytes byte = {9};
   ASSERT_TRUE(store.writeBinary("DefaultBank", byte.data(), 1));
@@ -141,17 +144,6 @@ TEST_F(RegistryStoreTest, DeletingRemovesOnlyThatValueAndMissingOnesAreHarmless)
   store.remove("MemoB");
   EXPECT_FALSE(rawValue(key_, L"DefaultBank").found);
   EXPECT_TRUE(rawValue(key_, L"DefaultPreset").found);
-}
-
-TEST_F(RegistryStoreTest, ReadingStopsAtTheLimitAndReportsShortValues) {
-  const Bytes stored = {1, 2, 3, 4, 5, 6};
-  ASSERT_TRUE(store.writeBinary("DefaultMidi", stored.data(), stored.size()));
-  Bytes smaller(4, 0);
-  EXPECT_EQ(store.readBinary("DefaultMidi", smaller.data(), smaller.size()), 4u);
-  EXPECT_EQ(smaller, Bytes(stored.begin(), stored.begin() + 4));
-  Bytes larger(10, 0);
-  EXPECT_EQ(store.readBinary("DefaultMidi", larger.data(), larger.size()), 6u);
-  EXPECT_EQ(larger, (Bytes{1, 2, 3, 4, 5, 6, 0, 0, 0, 0}));
 }
 
 TEST_F(RegistryStoreTest, TextIsRegSzWidenedByteForByteAndNarrowedBack) {
@@ -177,7 +169,6 @@ TEST_F(RegistryStoreTest, EmptyTextIsATerminatorOnly) {
 TEST_F(RegistryStoreTest, TextsAreCutAtTheLimit) {
   ASSERT_TRUE(store.writeText("CurrBank", std::string(300, 'x')));
   EXPECT_EQ(rawValue(key_, L"CurrBank").data.size(), (SettingsStore::kMaxTextChars + 1) * 2);
-  EXPECT_EQ(store.readText("CurrBank"), std::string(SettingsStore::kMaxTextChars, 'x'));
 
   // Longer than anything the store writes, and without a terminator in reach.
   const std::wstring stored(300, L'y');

@@ -16,6 +16,7 @@
 #include "engine/parameter_ids.h"
 #include "presets/factory_presets.h"
 #include "presets/preset_test_support.h"
+#include "support/test_noise.h"
 
 namespace tyx::test {
 namespace {
@@ -44,17 +45,13 @@ size_t at(double seconds) {
   return static_cast<size_t>(seconds * kRate);
 }
 
+// Noise for the plucks and the snare.
 class Noise {
  public:
-  double next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return static_cast<double>(state_) / 2147483648.0 - 1.0;
-  }
+  double next() { return source_.bipolarDouble(); }
 
  private:
-  uint32_t state_ = 0x2545F491u;
+  TestNoise source_{0x2545F491u};
 };
 
 void addPanned(Stereo& s, size_t frame, double v, double pan) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_noise.h"
+
 extern char** environ;
 
 namespace {
@@ -76,11 +78,8 @@ AudioFile readAudio(const fs::path& path) {
 // Noise at -6 dBFS whose length is no multiple of any block size.
 std::vector<float> testSignal(int channels, sf_count_t frames) {
   std::vector<float> samples(static_cast<size_t>(frames * channels));
-  uint32_t state = 12345u;
-  for (float& sample : samples) {
-    state = state * 1664525u + 1013904223u;
-    sample = 0.5f * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
-  }
+  tyx::test::TestNoise noise(12345u);
+  for (float& sample : samples) sample = 0.5f * noise.bipolar();
   return samples;
 }
 
@@ -663,5 +662,62 @@ INSTANTIATE_TEST_SUITE_P(Limits, EdgeRate,
                          [](const ::testing::TestParamInfo<EdgeRateCase>& info) {
                            return info.param.name;
                          });
+
+// The README's examples, as a user copies them: every "$R ..." command of its
+// tyx27-render section, continuation lines joined, run in order in one folder.
+std::vector<std::vector<std::string>> readmeExamples() {
+  std::vector<std::vector<std::string>> commands;
+  std::istringstream readme(readText(README_PATH));
+  std::string command;
+  for (std::string line; std::getline(readme, line);) {
+    const bool starts = line.rfind("    $R ", 0) == 0;
+    if (!starts && command.empty()) continue;
+    command += (starts ? line.substr(7) : line) + " ";
+    if (!line.empty() && line.back() == '\\') {
+      command.erase(command.size() - 2);
+      continue;
+    }
+    std::vector<std::string> arguments;
+    std::string argument;
+    bool quoted = false;
+    bool inArgument = false;
+    for (const char c : command) {
+      if (c == '"') {
+        quoted = !quoted;
+        inArgument = true;
+      } else if (c == ' ' && !quoted) {
+        if (inArgument) arguments.push_back(argument);
+        argument.clear();
+        inArgument = false;
+      } else {
+        argument += c;
+        inArgument = true;
+      }
+    }
+    commands.push_back(arguments);
+    command.clear();
+  }
+  return commands;
+}
+
+TEST_F(RenderTool, TheReadmeExamplesRunAsPrinted) {
+  const std::vector<std::vector<std::string>> examples = readmeExamples();
+  ASSERT_GE(examples.size(), 5u) << "the README's examples were not found";
+  for (std::vector<std::string> arguments : examples) {
+    std::string shown;
+    for (std::string& argument : arguments) {
+      shown += argument + " ";
+      // The examples run from the repository, whose build folder is ours.
+      if (argument.rfind("build/", 0) == 0) argument = BUILD_DIR + argument.substr(5);
+    }
+    const RunResult result = run(arguments);
+    ASSERT_EQ(result.exitCode, 0) << shown << "\n" << result.err;
+    EXPECT_EQ(result.err, "") << shown;
+    const std::string& last = arguments.back();
+    if (last.size() > 4 && last.substr(last.size() - 4) == ".wav") {
+      EXPECT_GT(readAudio(file(last)).info.frames, 0) << shown;
+    }
+  }
+}
 
 }  // namespace

@@ -118,4 +118,13 @@ void PluginInstance::processEvents(VstEvents* events) {
   dispatch(effProcessEvents, 0, 0, events);
 }
 
+bool PluginInstance::editorSize(int& width, int& height) {
+  if (!(effect_->flags & effFlagsHasEditor)) return false;
+  ERect* rect = nullptr;
+  if (!dispatch(effEditGetRect, 0, 0, &rect) || !rect) return false;
+  width = rect->right - rect->left;
+  height = rect->bottom - rect->top;
+  return width > 0 && height > 0;
+}
+
 }  // namespace tyx::host

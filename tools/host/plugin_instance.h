@@ -49,6 +49,13 @@ class PluginInstance {
   VstIntPtr setChunk(std::vector<unsigned char> bytes);
 
   void processEvents(VstEvents* events);
+
+  // The editor window's size from effEditGetRect; false without an editor.
+  bool editorSize(int& width, int& height);
+  // effVendorSpecific: requests of the plug-in's own.
+  VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr) {
+    return dispatch(effVendorSpecific, index, value, ptr);
+  }
   void processReplacing(float** inputs, float** outputs, int frames) {
     effect_->processReplacing(effect_, inputs, outputs, frames);
   }

@@ -22,6 +22,7 @@
 #include "tools/render/progress_bar.h"
 #include "tools/render/render_loop.h"
 #include "tools/render/replacing_file.h"
+#include "tools/render/screenshot.h"
 
 namespace tyx::render {
 
@@ -101,6 +102,7 @@ std::vector<RoleFile> outputFiles(const Options& options) {
   std::vector<RoleFile> outputs;
   if (rendersAudio(options)) outputs.push_back({"output", *options.output});
   if (options.saveState) outputs.push_back({"--save-state file", *options.saveState});
+  if (options.screenshot) outputs.push_back({"--screenshot file", *options.screenshot});
   return outputs;
 }
 
@@ -163,12 +165,15 @@ int run(const Options& options) {
   std::optional<ReplacingFile> stateTarget;
   if (outputFormat) audioTarget.emplace(*options.output);
   if (options.saveState) stateTarget.emplace(*options.saveState);
+  std::optional<ReplacingFile> screenshotTarget;
+  if (options.screenshot) screenshotTarget.emplace(*options.screenshot);
 
   std::unique_ptr<host::PluginInstance> plugin = host::PluginInstance::load(pluginPath, host);
   if (!(plugin->effect().flags & effFlagsCanReplacing))
     throw ToolError(pluginPath + " cannot process replacing");
 
   applyStartState(*plugin, options, sampleRate);
+  if (screenshotTarget) writeScreenshot(*plugin, *screenshotTarget);
   if (options.listParameters) listParameters(*plugin, std::cout);
   if (options.listPresets) listPresets(*plugin, std::cout);
   std::cout.flush();
@@ -187,6 +192,7 @@ int run(const Options& options) {
   if (stateTarget) saveState(*plugin, *stateTarget);
   if (audioTarget) audioTarget->commit();
   if (stateTarget) stateTarget->commit();
+  if (screenshotTarget) screenshotTarget->commit();
   return 0;
 }
 

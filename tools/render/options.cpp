@@ -126,6 +126,7 @@ const std::map<std::string, ValueHandler>& valueOptions() {
       {"--preset", [](Options& o, const std::string& v) { o.preset = v; }},
       {"--load-state", [](Options& o, const std::string& v) { o.loadState = v; }},
       {"--save-state", [](Options& o, const std::string& v) { o.saveState = v; }},
+      {"--screenshot", [](Options& o, const std::string& v) { o.screenshot = v; }},
       {"--bench",
        [](Options& o, const std::string& v) {
          o.benchSeconds = parseInRange(v, "--bench", kMinBenchSeconds, kMaxSeconds);
@@ -146,7 +147,7 @@ const std::map<std::string, FlagHandler>& flagOptions() {
 
 bool needsNoOutput(const Options& options) {
   return options.help || options.listParameters || options.listPresets || options.saveState ||
-         options.benchSeconds;
+         options.screenshot || options.benchSeconds;
 }
 
 void assignPositionals(Options& options, const std::vector<std::string>& positionals) {
@@ -226,6 +227,8 @@ const char* usageText() {
          "  --preset NAME|INDEX     start from a preset\n"
          "  --load-state FILE       restore a saved plug-in state (the chunk a DAW stores)\n"
          "  --save-state FILE       save the plug-in state after the render\n"
+         "  --screenshot FILE.png   picture of the editor window in the state the other\n"
+         "                          options set\n"
          "  --cc CTRL=VALUE@SECONDS send a MIDI control change on channel 1; repeatable\n"
          "  --tempo BPM             host tempo (30..400) and a running song position\n"
          "  --rate HZ               sample rate of the demo and of --bench (4096..200000,\n"

@@ -42,6 +42,7 @@ struct Options {
   std::optional<std::string> preset;   // a name or an index
   std::optional<std::string> loadState;
   std::optional<std::string> saveState;
+  std::optional<std::string> screenshot;  // a PNG of the editor window
   std::optional<double> benchSeconds;
   bool listParameters = false;
   bool listPresets = false;

@@ -1,0 +1,15 @@
+#pragma once
+
+// A picture of the plug-in's editor window, as it shows in the state the other
+// options set, drawn by the plug-in without a display and written as PNG.
+
+#include "tools/host/plugin_instance.h"
+#include "tools/render/replacing_file.h"
+
+namespace tyx::render {
+
+// Throws host::ToolError when the plug-in cannot draw its window this way or
+// the picture cannot be written.
+void writeScreenshot(host::PluginInstance& plugin, ReplacingFile& target);
+
+}  // namespace tyx::render
