@@ -60,18 +60,8 @@ XvfbServer* server = nullptr;
 
 class PluginWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    server = new XvfbServer;
-    if (!server->start()) {
-      delete server;
-      server = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    if (server) server->stop();
-    delete server;
-    server = nullptr;
-  }
+  static void SetUpTestSuite() { server = tyx::test::startXvfb(); }
+  static void TearDownTestSuite() { tyx::test::stopXvfb(server); }
 
   void SetUp() override {
     if (!server) GTEST_SKIP() << "Xvfb is not installed";

@@ -98,4 +98,18 @@ inline uint8_t channelOf(unsigned long pixel, unsigned long mask) {
   return uint8_t(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
 }
 
+// A server for a whole test suite, or none when Xvfb is missing (the suite skips).
+inline XvfbServer* startXvfb(int depth = 24) {
+  auto* server = new XvfbServer;
+  if (server->start(depth)) return server;
+  delete server;
+  return nullptr;
+}
+
+inline void stopXvfb(XvfbServer*& server) {
+  if (server) server->stop();
+  delete server;
+  server = nullptr;
+}
+
 }  // namespace tyx::test
