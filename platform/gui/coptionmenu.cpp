@@ -24,8 +24,9 @@ constexpr int kTitleRightPadding = 8;
 constexpr int kRowPadding = 3;
 constexpr int kMinColumnWidth = 60;
 
-// The check mark's pixels from its left end, one column each (two high).
-constexpr int kCheckMarkRise[] = {0, 1, 2, 1, 0, -1, -2, -3};
+// The check mark, one column each (two pixels high) from its left end: how
+// far below the row's middle. A short stroke down, a long one up.
+constexpr int kCheckMarkDrop[] = {0, 1, 2, 1, 0, -1, -2, -3, -4};
 constexpr int kCheckMarkLeft = 3;
 
 }  // namespace
@@ -288,8 +289,8 @@ void COptionMenu::drawPopup() {
       context.setFillColor(ink);
       const int left = int(entry.left) + kCheckMarkLeft;
       const int middle = int(entry.top + entry.bottom) / 2;
-      for (int dx = 0; dx < int(std::size(kCheckMarkRise)); ++dx) {
-        const int y = middle - kCheckMarkRise[dx];
+      for (int dx = 0; dx < int(std::size(kCheckMarkDrop)); ++dx) {
+        const int y = middle + kCheckMarkDrop[dx];
         context.fillRect(CRect(left + dx, y - 1, left + dx + 1, y + 1));
       }
     }
