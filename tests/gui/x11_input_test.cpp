@@ -11,7 +11,6 @@
 #include <X11/keysym.h>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,12 +39,8 @@ const CRect kFieldRect(10, 20, 122, 33);
 const CRect kMenuRect(130, 20, 230, 33);
 constexpr int kEntries = 61;
 
-bool exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
-
-// An X server of this test's own, on a display number nobody uses.
+// An X server of this test's own. Xvfb picks a free display number itself
+// and tells it through a pipe, so tests run side by side never share one.
 class OwnXServer {
  public:
   bool start() {
@@ -53,21 +48,28 @@ class OwnXServer {
     if (access(xvfb, X_OK) != 0) return false;
     const std::string screen =
         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-    for (int number = 150 + getpid() % 60; number < 260; ++number) {
-      const std::string n = std::to_string(number);
-      if (exists("/tmp/.X11-unix/X" + n) || exists("/tmp/.X" + n + "-lock")) continue;
-      display_ = ":" + n;
-      pid_ = fork();
-      if (pid_ == 0) {
-        if (!freopen("/dev/null", "w", stderr)) _exit(126);
-        execl(xvfb, "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      if (ready()) return true;
-      stop();
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(pipeEnds[0]);
+      if (!freopen("/dev/null", "w", stderr)) _exit(126);
+      const std::string fd = std::to_string(pipeEnds[1]);
+      execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+            "tcp", static_cast<char*>(nullptr));
+      _exit(127);
     }
-    return false;
+    close(pipeEnds[1]);
+    std::string number;
+    char c = 0;
+    while (read(pipeEnds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(pipeEnds[0]);
+    if (number.empty()) {
+      stop();
+      return false;
+    }
+    display_ = ":" + number;
+    return true;
   }
   void stop() {
     if (pid_ <= 0) return;
@@ -78,21 +80,6 @@ class OwnXServer {
   const std::string& display() const { return display_; }
 
  private:
-  bool ready() {
-    for (int i = 0; i < 100; ++i) {
-      if (Display* d = XOpenDisplay(display_.c_str())) {
-        XCloseDisplay(d);
-        return true;
-      }
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-
   std::string display_;
   pid_t pid_ = -1;
 };
