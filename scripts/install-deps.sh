@@ -11,6 +11,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(ardour lsp-plugins-vst dragonfly-reverb-vst)
   # The Windows build and its tests under Wine.
   packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+  # Real windows under a virtual X server, driven with XTest.
+  packages+=(xvfb libxtst-dev)
 fi
 
 missing=()
