@@ -304,6 +304,17 @@ TEST_F(X11InputTest, ThePopupGoesWithTheEditorWindow) {
   EXPECT_TRUE(popupsOnScreen().empty());
 }
 
+TEST_F(X11InputTest, ThePopupGoesWhenTheHostDestroysItsWindow) {
+  clickOnFrame(kMenuRect.getCenter());
+  ASSERT_TRUE(pumpUntil([this] { return !popupsOnScreen().empty(); }));
+  XDestroyWindow(display_, host_);
+  host_ = 0;
+  XSync(display_, False);
+  EXPECT_TRUE(pumpUntil([this] { return popupsOnScreen().empty(); }));
+  EXPECT_FALSE(menu_->isPopupOpen());
+  EXPECT_TRUE(listener_.events.empty());
+}
+
 TEST_F(X11InputTest, TypingIntoTheFieldWithTheKeyboardFocus) {
   Window focusBefore = 0;
   int revert = 0;
