@@ -215,8 +215,8 @@ void CTextEdit::draw(CDrawContext* context) {
   context->setClipRect(clip.bound(savedClip));
   const int left = textLeft(*context);
   // Drawn left-aligned from the computed column, which also places the caret.
-  CRect line(left, size_.top, std::max(CCoord(left), size_.right) + 1, size_.bottom);
-  line.right = left + std::ceil(context->getStringWidth(text_.c_str())) + 1;
+  const CRect line(left, size_.top, left + std::ceil(context->getStringWidth(text_.c_str())) + 1,
+                   size_.bottom);
   context->drawString(text_, line, kLeftText);
   if (editingText_) {
     const int caretX = left + int(context->getStringWidth(text_.substr(0, caret_).c_str()));
