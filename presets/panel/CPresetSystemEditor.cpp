@@ -10,6 +10,8 @@
 #include "platform/os/atomic_file.h"
 #include "platform/os/file_chooser.h"
 #include "presets/CPresetSystemEffect.h"
+#include "platform/gui/coptionmenu.h"
+#include "platform/gui/ctextedit.h"
 #include "presets/panel/panel_buttons.h"
 #include "presets/preset_images.h"
 
@@ -173,18 +175,28 @@ class CPresetSystemEditor::PanelControls : public tyx::PanelSurface {
                : nullptr;
   }
 
-  std::string nameFieldText() override { return name_; }
-  void showName(const char* name) override { name_ = name ? name : ""; }
+  void setNameField(CTextEdit* field) { nameField_ = field; }
+  void setPresetList(COptionMenu* list) { list_ = list; }
+
+  std::string nameFieldText() override { return nameField_ ? nameField_->getText() : ""; }
+  void showName(const char* name) override {
+    if (nameField_) nameField_->setText(name ? name : "");
+  }
   void setPresetEntries(const char* const* names, int count) override {
-    entries_.assign(names, names + count);
+    if (!list_) return;
+    list_->removeAllEntry();
+    for (int i = 0; i < count; ++i) list_->addEntry(names[i]);
   }
   void setEntryTitle(int index, const char* name) override {
-    if (index >= 0 && index < static_cast<int>(entries_.size())) entries_[index] = name;
+    if (list_) list_->setEntry(index, name);
   }
   std::string entryTitle(int index) override {
-    return index >= 0 && index < static_cast<int>(entries_.size()) ? entries_[index] : "";
+    const char* title = list_ ? list_->getEntry(index) : nullptr;
+    return title ? title : "";
   }
-  void setCurrentEntry(int index) override { current_ = index; }
+  void setCurrentEntry(int index) override {
+    if (list_) list_->setCurrent(index);
+  }
   float controlValue(int tag) override { return of(tag) ? of(tag)->getValue() : 0.0f; }
   void showValue(int tag, float value) override {
     CControl* control = of(tag);
@@ -204,10 +216,40 @@ class CPresetSystemEditor::PanelControls : public tyx::PanelSurface {
  private:
   CFrame* frame_;
   CControl* byTag_[tyx::kLastPanelTag - tyx::kFirstPanelTag + 1] = {};
-  std::string name_;
-  std::vector<std::string> entries_;
-  int current_ = -1;
+  CTextEdit* nameField_ = nullptr;
+  COptionMenu* list_ = nullptr;
 };
+
+namespace {
+
+CColor colourOf(const tyx::PanelColour& c) {
+  return CColor{c.red, c.green, c.blue, c.alpha};
+}
+
+// The field's text and frame in the panel's colours, over its own colour.
+CTextEdit* makeNameField(const tyx::PanelRow& row, CControlListener* listener, CBitmap* bitmap) {
+  const CRect rect(row.left, row.top, row.right, row.bottom);
+  auto* field = new CTextEdit(rect, listener, row.tag, "", bitmap);
+  field->setBackOffset(CPoint(row.left, row.top));
+  field->setBackColor(colourOf(tyx::kNameFieldBackground));
+  field->setFontColor(colourOf(tyx::kPanelFontColour));
+  field->setFrameColor(colourOf(tyx::kPanelFontColour));
+  field->setFont(CFontDesc{"Arial", tyx::kPanelFontSize});
+  field->setHoriAlign(kCenterText);
+  return field;
+}
+
+// The menu symbol is the background's; the menu draws nothing of its own.
+COptionMenu* makePresetList(const tyx::PanelRow& row, CControlListener* listener, CBitmap* bitmap) {
+  const CRect rect(row.left, row.top, row.right, row.bottom);
+  auto* list = new COptionMenu(rect, listener, row.tag, bitmap,
+                               kPopupStyle | kCheckStyle | kNoTextStyle | kNoDrawStyle);
+  list->setBackOffset(CPoint(row.left, row.top));
+  list->setNbItemsPerColumn(tyx::kPresetListEntriesPerColumn);
+  return list;
+}
+
+}  // namespace
 
 bool CPresetSystemEditor::openPanel() {
   if (!frame || !presets_) return false;
@@ -238,9 +280,8 @@ bool CPresetSystemEditor::openPanel() {
         display->setTag(row.tag);
         display->setBackOffset(CPoint(row.left, row.top));
         display->setFont(CFontDesc{"Arial", tyx::kPanelFontSize});
-        const tyx::PanelColour& c = tyx::kPanelFontColour;
-        display->setFontColor(CColor{c.red, c.green, c.blue, c.alpha});
-        display->setFrameColor(CColor{c.red, c.green, c.blue, c.alpha});
+        display->setFontColor(colourOf(tyx::kPanelFontColour));
+        display->setFrameColor(colourOf(tyx::kPanelFontColour));
         display->setHoriAlign(kCenterText);
         display->setValueToString([](float value) {
           char text[32] = {};
@@ -250,9 +291,18 @@ bool CPresetSystemEditor::openPanel() {
         control = display;
         break;
       }
-      case tyx::PanelKind::kNameField:
-      case tyx::PanelKind::kPresetList:
-        break;  // the text field and the menu come with the toolkit's text classes
+      case tyx::PanelKind::kNameField: {
+        CTextEdit* field = makeNameField(row, this, bitmap);
+        panelControls_->setNameField(field);
+        control = field;
+        break;
+      }
+      case tyx::PanelKind::kPresetList: {
+        COptionMenu* list = makePresetList(row, this, bitmap);
+        panelControls_->setPresetList(list);
+        control = list;
+        break;
+      }
     }
     if (control) {
       frame->addView(control);

@@ -9,10 +9,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +146,53 @@ class PluginWindowTest : public ::testing::Test {
     moveTo(x, y);
     press();
     release();
+  }
+  void key(KeySym symbol) {
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    XTestFakeKeyEvent(display, code, True, 0);
+    XTestFakeKeyEvent(display, code, False, 0);
+    XSync(display, False);
+    idleFor(20);
+  }
+  void type(const std::string& text) {
+    for (char c : text) key(c == ' ' ? XK_space : static_cast<KeySym>(c));
+  }
+
+  // The pop-up the menu opened: a mapped top-level window that is not ours.
+  bool findPopup(int& x, int& y, int& width, int& height) {
+    Window root = 0, parentOfRoot = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parentOfRoot, &children, &count);
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XWindowAttributes attributes;
+      if (children[i] == window || !XGetWindowAttributes(display, children[i], &attributes))
+        continue;
+      if (attributes.map_state != IsViewable || !attributes.override_redirect) continue;
+      x = attributes.x;
+      y = attributes.y;
+      width = attributes.width;
+      height = attributes.height;
+      found = true;
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // The current preset's name and index, as the host reads them.
+  std::string programName() {
+    char name[64] = {};
+    dispatch(effGetProgramName, 0, 0, name);
+    return name;
+  }
+  int currentPreset() {
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+    if (size < 16 || !data) return -1;
+    int32_t index = 0;
+    std::memcpy(&index, static_cast<const unsigned char*>(data) + 12, sizeof index);
+    return index;
   }
 
   // The editor's child window, as the server holds its pixels.
@@ -292,6 +343,64 @@ TEST_F(PluginWindowTest, LearnEndsOnAMidiControllerAndTheDisplayNamesIt) {
   EXPECT_NE(region(after, names[0], names[1], names[2], names[3]),
             region(before, names[0], names[1], names[2], names[3]))
       << "the display names the new controller of the knob under the pointer";
+}
+
+TEST_F(PluginWindowTest, APresetChosenFromThePopupBecomesCurrent) {
+  ASSERT_TRUE(openEditor());
+  clickAt(328, 163);  // the menu symbol beside the name field
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(findPopup(x, y, width, height));
+  EXPECT_GT(y + height, kWindowY + kHeight) << "the pop-up reaches beyond the editor";
+  // 61 entries in columns of 16: entry 12 is the 13th row of the first column.
+  const int rowHeight = height / 16;
+  const int columnWidth = width / 4;
+  XTestFakeMotionEvent(display, DefaultScreen(display), x + columnWidth / 2,
+                       y + 12 * rowHeight + rowHeight / 2, 0);
+  XSync(display, False);
+  idleFor(50);
+  press();
+  release();
+  EXPECT_FALSE(findPopup(x, y, width, height)) << "a choice closes the pop-up";
+  EXPECT_EQ(currentPreset(), 12);
+  char expected[64] = {};
+  dispatch(effGetProgramNameIndexed, 12, 0, expected);
+  EXPECT_EQ(programName(), std::string(expected));
+}
+
+TEST_F(PluginWindowTest, ARenameTypedIntoTheFieldIsSavedAndLoadedBackThroughTheFileDialog) {
+  // A file dialog of our own on PATH, answering with one file.
+  const std::string folder = ::testing::TempDir() + "tyx27-dialog-" + std::to_string(getpid());
+  mkdir(folder.c_str(), 0700);
+  const std::string file = folder + "/mine.tyx";
+  {
+    std::ofstream script(folder + "/zenity");
+    script << "#!/bin/sh\necho '" << file << "'\n";
+  }
+  chmod((folder + "/zenity").c_str(), 0755);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (folder + ":" + path).c_str(), 1);
+
+  ASSERT_TRUE(openEditor());
+  effect->setParameter(effect, kMainMix, 0.3f);
+  clickAt(266, 163);  // the name field: editing starts with the caret at the end
+  for (int i = 0; i < 30; ++i) key(XK_BackSpace);
+  type("mine 7");
+  key(XK_Return);
+  EXPECT_EQ(programName(), "mine 7");
+  clickAt(124, 163);  // save preset
+  setenv("PATH", path.c_str(), 1);
+  std::ifstream saved(file, std::ios::binary);
+  ASSERT_TRUE(saved.good()) << "the dialog's file was written";
+
+  setenv("PATH", (folder + ":" + path).c_str(), 1);
+  const int renamed = currentPreset();
+  clickAt(365, 162);  // the rocker's right half: the next preset
+  EXPECT_EQ(currentPreset(), renamed + 1);
+  EXPECT_NE(programName(), "mine 7");
+  clickAt(187, 163);  // load preset into the current one
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(programName(), "mine 7");
+  EXPECT_FLOAT_EQ(parameter(kMainMix), 0.3f);
 }
 
 TEST_F(PluginWindowTest, ClosingAndReopeningGivesAWorkingWindow) {
