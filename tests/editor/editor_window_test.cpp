@@ -12,6 +12,7 @@
 #include "editor/control_table.h"
 #include "effect/tyx.h"
 #include "engine/parameter_ids.h"
+#include "platform/gui/ctextedit.h"
 #include "platform/gui/native_window_headless.h"
 #include "support/temporary_folder.h"
 #include "support/test_host.h"
@@ -208,6 +209,31 @@ TEST_F(EditorWindowTest, ClosingWithTheAboutViewOpenAndIdleOrCloseWhileClosedAre
   open();
   open();  // a second open without a close
   EXPECT_NE(control(kMainMix), nullptr);
+}
+
+TEST_F(EditorWindowTest, KeysGoBackToTheHostUnlessANameIsBeingEdited) {
+  open();
+  // The character comes as the index, the virtual key as the value.
+  EXPECT_EQ(dispatch(fx->getAeffect(), effEditKeyDown, 'a', 0, nullptr), 0);
+  click(266, 163);  // the name field
+  EXPECT_EQ(dispatch(fx->getAeffect(), effEditKeyDown, 'a', 0, nullptr), 1);
+  const auto* field = dynamic_cast<CTextEdit*>(editor().getFrame()->getViewAt(CPoint(266, 163)));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->getText().back(), 'a');
+}
+
+TEST_F(EditorWindowTest, ANameWithUnprintableBytesIsKeptAndShown) {
+  open();
+  char name[] = "ab\x07\xe9z";
+  fx->setProgramName(name);
+  editor().idle();
+  const auto* field = dynamic_cast<CTextEdit*>(editor().getFrame()->getViewAt(CPoint(266, 163)));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->getText(), std::string(name));
+  char stored[32] = {};
+  fx->getProgramName(stored);
+  EXPECT_EQ(std::string(stored), std::string(name));
+  editor().getFrame()->drawAll();  // placeholders, no break
 }
 
 }  // namespace
