@@ -183,7 +183,32 @@ class PluginWindowTest : public ::testing::Test {
   Window window = 0;
 };
 
+constexpr int kMainIn = 0;
 constexpr int kMainMix = 2;
+constexpr int kControllerOfMainIn = 48 + kMainIn;
+
+// The pixels of a region of the window, row after row.
+std::vector<uint32_t> region(const std::vector<uint32_t>& window, int left, int top, int right,
+                             int bottom) {
+  std::vector<uint32_t> out;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) out.push_back(window[size_t(y) * kWidth + x]);
+  return out;
+}
+
+// A control change on channel 1, as a host delivers MIDI before a block.
+void sendControlChange(AEffect* effect, int controller, int value) {
+  VstMidiEvent midi{};
+  midi.type = kVstMidiType;
+  midi.byteSize = sizeof(VstMidiEvent);
+  midi.midiData[0] = static_cast<char>(0xB0);
+  midi.midiData[1] = static_cast<char>(controller);
+  midi.midiData[2] = static_cast<char>(value);
+  VstEvents events{};
+  events.numEvents = 1;
+  events.events[0] = reinterpret_cast<VstEvent*>(&midi);
+  effect->dispatcher(effect, effProcessEvents, 0, 0, &events, 0.0f);
+}
 constexpr int kDlyLFbInv = 7;
 constexpr int kDlyLRange = 30;
 
@@ -224,6 +249,49 @@ TEST_F(PluginWindowTest, TheWindowShowsWhatThePluginDrawsWithoutADisplay) {
   size_t differing = 0;
   for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != shown[i];
   EXPECT_EQ(differing, 0u);
+}
+
+TEST_F(PluginWindowTest, TheDisplayShowsTheValueOfTheKnobUnderThePointer) {
+  ASSERT_TRUE(openEditor());
+  const int digits[] = {293, 21, 364, 46};
+  moveTo(500, 160);
+  idleFor(100);
+  const std::vector<uint32_t> tempo = region(capture(), digits[0], digits[1], digits[2], digits[3]);
+  moveTo(737, 47);  // over the mix knob
+  idleFor(100);
+  const std::vector<uint32_t> shown = capture();
+  EXPECT_NE(region(shown, digits[0], digits[1], digits[2], digits[3]), tempo);
+  const std::vector<uint32_t> drawn = headlessRender();
+  ASSERT_EQ(drawn.size(), shown.size());
+  EXPECT_EQ(region(drawn, digits[0], digits[1], digits[2], digits[3]),
+            region(shown, digits[0], digits[1], digits[2], digits[3]));
+}
+
+TEST_F(PluginWindowTest, LearnEndsOnAMidiControllerAndTheDisplayNamesIt) {
+  ASSERT_TRUE(openEditor());
+  const int learn[] = {790, 155, 814, 171};
+  const int names[] = {692, 157, 782, 169};
+  const std::vector<uint32_t> before = capture();
+  clickAt(802, 163);  // learn on
+  EXPECT_NE(region(capture(), learn[0], learn[1], learn[2], learn[3]),
+            region(before, learn[0], learn[1], learn[2], learn[3]));
+  moveTo(690, 47);  // the input knob: a small drag makes it the learn target
+  press();
+  moveTo(690, 40);
+  release();
+  sendControlChange(effect, 7, 64);
+  idleFor(100);
+  EXPECT_FLOAT_EQ(parameter(kControllerOfMainIn), (7 + 0.5f) / 129.0f);
+  const std::vector<uint32_t> after = capture();
+  EXPECT_EQ(region(after, learn[0], learn[1], learn[2], learn[3]),
+            region(before, learn[0], learn[1], learn[2], learn[3]))
+      << "learn ended: the button is off again";
+  const std::vector<uint32_t> drawn = headlessRender();
+  EXPECT_EQ(region(drawn, names[0], names[1], names[2], names[3]),
+            region(after, names[0], names[1], names[2], names[3]));
+  EXPECT_NE(region(after, names[0], names[1], names[2], names[3]),
+            region(before, names[0], names[1], names[2], names[3]))
+      << "the display names the new controller of the knob under the pointer";
 }
 
 TEST_F(PluginWindowTest, ClosingAndReopeningGivesAWorkingWindow) {

@@ -25,6 +25,7 @@
 #include "platform/gui/coptionmenu.h"
 #include "platform/gui/ctextedit.h"
 #include "platform/gui/native_window_x11.h"
+#include "support/xvfb_server.h"
 
 namespace {
 
@@ -39,51 +40,6 @@ const CRect kFieldRect(10, 20, 122, 33);
 const CRect kMenuRect(130, 20, 230, 33);
 constexpr int kEntries = 61;
 
-// An X server of this test's own. Xvfb picks a free display number itself
-// and tells it through a pipe, so tests run side by side never share one.
-class OwnXServer {
- public:
-  bool start() {
-    const char* xvfb = "/usr/bin/Xvfb";
-    if (access(xvfb, X_OK) != 0) return false;
-    const std::string screen =
-        std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(pipeEnds[0]);
-      if (!freopen("/dev/null", "w", stderr)) _exit(126);
-      const std::string fd = std::to_string(pipeEnds[1]);
-      execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-            "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string number;
-    char c = 0;
-    while (read(pipeEnds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(pipeEnds[0]);
-    if (number.empty()) {
-      stop();
-      return false;
-    }
-    display_ = ":" + number;
-    return true;
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  std::string display_;
-  pid_t pid_ = -1;
-};
-
 int hostErrorHandler(Display*, XErrorEvent*) {
   return 0;
 }
@@ -95,18 +51,13 @@ struct ScreenArea {
 class X11InputTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new OwnXServer;
-    if (!server_->start()) return;
-    setenv("DISPLAY", server_->display().c_str(), 1);
+    server_ = tyx::test::startXvfb();
+    if (server_) setenv("DISPLAY", server_->display().c_str(), 1);
   }
-  static void TearDownTestSuite() {
-    server_->stop();
-    delete server_;
-    server_ = nullptr;
-  }
+  static void TearDownTestSuite() { tyx::test::stopXvfb(server_); }
 
   void SetUp() override {
-    if (server_->display().empty() || !(display_ = XOpenDisplay(server_->display().c_str()))) {
+    if (!server_ || !(display_ = XOpenDisplay(server_->display().c_str()))) {
       GTEST_SKIP() << "no X server (Xvfb) to test with";
     }
     int event = 0, error = 0, major = 0, minor = 0;
@@ -233,7 +184,7 @@ class X11InputTest : public ::testing::Test {
     return Window(static_cast<gui::X11Window*>(frame_->getNativeWindow())->windowId());
   }
 
-  static OwnXServer* server_;
+  static tyx::test::XvfbServer* server_;
   Display* display_ = nullptr;
   Window host_ = 0;
   guitest::RecordingEditor editor_;
@@ -243,7 +194,7 @@ class X11InputTest : public ::testing::Test {
   COptionMenu* menu_ = nullptr;
 };
 
-OwnXServer* X11InputTest::server_ = nullptr;
+tyx::test::XvfbServer* X11InputTest::server_ = nullptr;
 
 TEST_F(X11InputTest, ThePopupOpensBeyondTheEditorAndAClickSelects) {
   clickOnFrame(kMenuRect.getCenter());

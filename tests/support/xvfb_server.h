@@ -24,36 +24,37 @@ inline std::string findXvfb() {
   return "";
 }
 
-inline bool fileExists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
-
-// An X server of the test's own, on a display number nobody uses.
+// An X server of the test's own. Xvfb picks a free display number itself and
+// tells it through a pipe, so tests run side by side never share one.
 class XvfbServer {
  public:
   // depth: bits per pixel of the screen (24 or 16).
   bool start(int depth = 24) {
-    const std::string screen = "1024x768x" + std::to_string(depth);
     const std::string xvfb = findXvfb();
     if (xvfb.empty()) return false;
-    for (int number = 90 + getpid() % 50; number < 250; ++number) {
-      if (fileExists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-          fileExists("/tmp/.X" + std::to_string(number) + "-lock")) {
-        continue;
-      }
-      display_ = ":" + std::to_string(number);
-      pid_ = fork();
-      if (pid_ == 0) {
-        freopen("/dev/null", "w", stderr);
-        execl(xvfb.c_str(), "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-              "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      if (waitUntilReady()) return true;
-      stop();
+    const std::string screen = "1024x768x" + std::to_string(depth);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(pipeEnds[0]);
+      if (!freopen("/dev/null", "w", stderr)) _exit(126);
+      const std::string fd = std::to_string(pipeEnds[1]);
+      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
     }
-    return false;
+    close(pipeEnds[1]);
+    std::string number;
+    char c = 0;
+    while (read(pipeEnds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(pipeEnds[0]);
+    if (number.empty()) {
+      stop();
+      return false;
+    }
+    display_ = ":" + number;
+    return true;
   }
   void stop() {
     if (pid_ <= 0) return;
@@ -64,26 +65,10 @@ class XvfbServer {
   const std::string& display() const { return display_; }
 
  private:
-  bool waitUntilReady() {
-    for (int i = 0; i < 100; ++i) {
-      if (Display* d = XOpenDisplay(display_.c_str())) {
-        XCloseDisplay(d);
-        return true;
-      }
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
   std::string display_;
   pid_t pid_ = -1;
 };
 
-// One 8-bit channel of a pixel of the visual, its missing low bits zero.
 inline uint8_t channelOf(unsigned long pixel, unsigned long mask) {
   int shift = 0, bits = 0;
   while (mask && !(mask & 1)) {
