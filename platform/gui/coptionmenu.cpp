@@ -228,6 +228,7 @@ void COptionMenu::handlePopupEvent(const gui::Event& event) {
       break;
     case gui::EventType::wheel:
     case gui::EventType::keyUp:
+    case gui::EventType::keyboardFocusLost:
       break;
   }
 }

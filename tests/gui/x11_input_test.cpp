@@ -255,6 +255,30 @@ TEST_F(X11InputTest, ThePopupGoesWithTheEditorWindow) {
   EXPECT_TRUE(popupsOnScreen().empty());
 }
 
+TEST_F(X11InputTest, AnotherWindowTakingTheKeyboardEndsTheEdit) {
+  const Window other =
+      XCreateSimpleWindow(display_, DefaultRootWindow(display_), 600, 500, 100, 50, 0, 0, 0x808080);
+  XMapWindow(display_, other);
+  XSync(display_, False);
+  clickOnFrame(kFieldRect.getCenter());
+  ASSERT_TRUE(pumpUntil([this] { return field_->isEditingText(); }));
+  key(XK_q);
+  ASSERT_TRUE(pumpUntil([this] { return field_->getText() == "Initq"; }));
+  // The host (or the window manager) gives the keyboard to another window.
+  XSetInputFocus(display_, other, RevertToParent, CurrentTime);
+  XSync(display_, False);
+  ASSERT_TRUE(pumpUntil([this] { return !field_->isEditingText(); }));
+  EXPECT_EQ(listener_.values().size(), 1u);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  EXPECT_EQ(focus, other);  // theirs to keep
+  key(XK_w);
+  pumpUntil([] { return false; }, 100ms);
+  EXPECT_EQ(field_->getText(), "Initq");
+  XDestroyWindow(display_, other);
+}
+
 TEST_F(X11InputTest, ThePopupGoesWhenTheHostDestroysItsWindow) {
   clickOnFrame(kMenuRect.getCenter());
   ASSERT_TRUE(pumpUntil([this] { return !popupsOnScreen().empty(); }));
