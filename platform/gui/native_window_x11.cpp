@@ -10,8 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gui/x11_support.h"
+
 namespace gui {
 namespace {
+
+using x11::buttonFlagOf;
+using x11::Channel;
+using x11::channelOf;
+using x11::ErrorHandlerScope;
+using x11::heldButtonsOf;
+using x11::modifiersOf;
 
 // Two presses of one button within this time and distance make a double click.
 constexpr Time kDoubleClickMilliseconds = 400;
@@ -26,84 +35,11 @@ constexpr long kEventMask = ButtonPressMask | ButtonReleaseMask | PointerMotionM
                             EnterWindowMask | LeaveWindowMask | ExposureMask | KeyPressMask |
                             KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
 
-// Xlib's error handler belongs to the whole process (the host's). Ours is
-// installed only around our own calls on our own connection, which Xlib reads
-// only inside those calls, and it ignores the errors: a failed call is found
-// out from its result.
-int ignoreXError(Display*, XErrorEvent*) {
-  return 0;
-}
-
-class ErrorHandlerScope {
- public:
-  ErrorHandlerScope() : previous_(XSetErrorHandler(ignoreXError)) {}
-  ~ErrorHandlerScope() { XSetErrorHandler(previous_); }
-  ErrorHandlerScope(const ErrorHandlerScope&) = delete;
-  ErrorHandlerScope& operator=(const ErrorHandlerScope&) = delete;
-
- private:
-  XErrorHandler previous_;
-};
-
-// Where one 8-bit channel goes in a pixel of the visual.
-struct Channel {
-  int shift = 0;  // of the mask's lowest bit
-  int bits = 0;   // in the mask
-  unsigned long place(uint8_t value) const {
-    const unsigned long scaled =
-        bits >= 8 ? (unsigned long)value << (bits - 8) : (unsigned long)value >> (8 - bits);
-    return scaled << shift;
-  }
-};
-
-Channel channelOf(unsigned long mask) {
-  Channel c;
-  if (mask == 0) return c;
-  while (!(mask & 1)) {
-    mask >>= 1;
-    ++c.shift;
-  }
-  while (mask & 1) {
-    mask >>= 1;
-    ++c.bits;
-  }
-  return c;
-}
-
 bool hostIsLittleEndian() {
   const uint16_t probe = 1;
   unsigned char first = 0;
   std::memcpy(&first, &probe, 1);
   return first == 1;
-}
-
-int32_t modifiersOf(unsigned state) {
-  int32_t flags = 0;
-  if (state & ShiftMask) flags |= kShift;
-  if (state & ControlMask) flags |= kControl;
-  if (state & Mod1Mask) flags |= kAlt;
-  return flags;
-}
-
-int32_t heldButtonsOf(unsigned state) {
-  int32_t flags = 0;
-  if (state & Button1Mask) flags |= kLButton;
-  if (state & Button2Mask) flags |= kMButton;
-  if (state & Button3Mask) flags |= kRButton;
-  return flags;
-}
-
-int32_t buttonFlagOf(unsigned button) {
-  switch (button) {
-    case Button1:
-      return kLButton;
-    case Button2:
-      return kMButton;
-    case Button3:
-      return kRButton;
-    default:
-      return 0;
-  }
 }
 
 float wheelDistanceOf(unsigned button) {

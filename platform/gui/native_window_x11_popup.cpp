@@ -13,54 +13,19 @@
 #include <cstring>
 
 #include "platform/gui/native_window_x11.h"
+#include "platform/gui/x11_support.h"
 
 namespace gui {
 namespace {
+
+using x11::buttonFlagOf;
+using x11::ErrorHandlerScope;
+using x11::heldButtonsOf;
 
 constexpr long kPopupEventMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                  EnterWindowMask | LeaveWindowMask | ExposureMask | KeyPressMask |
                                  KeyReleaseMask;
 constexpr unsigned kPointerGrabMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-
-// Installed only around our own calls on our own connection (the process's
-// handler belongs to the host); errors are found out from results.
-int ignoreXError(Display*, XErrorEvent*) {
-  return 0;
-}
-
-class ErrorHandlerScope {
- public:
-  ErrorHandlerScope() : previous_(XSetErrorHandler(ignoreXError)) {}
-  ~ErrorHandlerScope() { XSetErrorHandler(previous_); }
-  ErrorHandlerScope(const ErrorHandlerScope&) = delete;
-  ErrorHandlerScope& operator=(const ErrorHandlerScope&) = delete;
-
- private:
-  XErrorHandler previous_;
-};
-
-int lowestBit(unsigned long mask) {
-  int shift = 0;
-  while (mask && !(mask & 1)) {
-    mask >>= 1;
-    ++shift;
-  }
-  return shift;
-}
-
-int bitCount(unsigned long mask) {
-  int bits = 0;
-  for (; mask; mask >>= 1) bits += int(mask & 1);
-  return bits;
-}
-
-// One 8-bit channel into the visual's place for it.
-unsigned long placeChannel(uint8_t value, unsigned long mask) {
-  const int bits = bitCount(mask);
-  const unsigned long scaled =
-      bits >= 8 ? (unsigned long)value << (bits - 8) : (unsigned long)value >> (8 - bits);
-  return (scaled << lowestBit(mask)) & mask;
-}
 
 struct PopupKey {
   KeySym symbol;
@@ -70,27 +35,6 @@ constexpr PopupKey kPopupKeys[] = {
     {XK_Escape, kVirtualKeyEscape}, {XK_Return, kVirtualKeyReturn}, {XK_KP_Enter, kVirtualKeyEnter},
     {XK_Up, kVirtualKeyUp},         {XK_Down, kVirtualKeyDown},
 };
-
-int32_t buttonFlagOf(unsigned button) {
-  switch (button) {
-    case Button1:
-      return kLButton;
-    case Button2:
-      return kMButton;
-    case Button3:
-      return kRButton;
-    default:
-      return 0;
-  }
-}
-
-int32_t heldButtonsOf(unsigned state) {
-  int32_t flags = 0;
-  if (state & Button1Mask) flags |= kLButton;
-  if (state & Button2Mask) flags |= kMButton;
-  if (state & Button3Mask) flags |= kRButton;
-  return flags;
-}
 
 class X11Popup : public NativePopup {
  public:
@@ -257,6 +201,9 @@ void X11Popup::putArea(int left, int top, int width, int height) {
 void X11Popup::put(const Image& pixels, const std::vector<PixelRect>& rects) {
   if (!isOpen() || !image_->data) return;
   ErrorHandlerScope scope;
+  const x11::Channel red = x11::channelOf(redMask_);
+  const x11::Channel green = x11::channelOf(greenMask_);
+  const x11::Channel blue = x11::channelOf(blueMask_);
   for (PixelRect rect : rects) {
     rect.left = std::max(rect.left, 0);
     rect.top = std::max(rect.top, 0);
@@ -267,8 +214,7 @@ void X11Popup::put(const Image& pixels, const std::vector<PixelRect>& rects) {
       for (int x = rect.left; x < rect.right; ++x) {
         const Pixel p = pixels.at(x, y);
         XPutPixel(image_, x, y,
-                  placeChannel(redOf(p), redMask_) | placeChannel(greenOf(p), greenMask_) |
-                      placeChannel(blueOf(p), blueMask_));
+                  red.place(redOf(p)) | green.place(greenOf(p)) | blue.place(blueOf(p)));
       }
     }
     putArea(rect.left, rect.top, rect.width(), rect.height());
