@@ -48,9 +48,9 @@ class Editor::WindowControls : public tyx::ControlSurface {
   void showValue(int tag, float value) override {
     CControl* control = of(tag);
     if (!control) return;
+    // A control whose value differs from the one it last drew draws again.
     control->setValue(value);
     control->bounceValue();
-    control->redraw();
   }
   float stepOf(int tag) override {
     auto* button = dynamic_cast<TyxKickButton*>(of(tag));
