@@ -75,8 +75,10 @@ inline float cleanInput(float x) {
   std::uint32_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   const std::uint32_t exponent = bits & kExponentBits;
-  if (exponent == kExponentBits) return 0.0f;
-  if (exponent == 0) bits &= kSignBit;
+  // Selects rather than branches, so runs of samples are cleaned as vectors.
+  const std::uint32_t keep =
+      exponent == kExponentBits ? 0u : (exponent == 0 ? kSignBit : ~std::uint32_t{0});
+  bits &= keep;
   std::memcpy(&x, &bits, sizeof x);
   return x;
 }
@@ -566,10 +568,9 @@ __attribute__((flatten)) int Engine::runChunk(const float* inL, const float* inR
         continue;
       }
     }
+    cleanRun(inL + i, inR + i, limit, tail);
     int n = 0;
     do {
-      tail.cleanL[n] = cleanInput(inL[i + n]);
-      tail.cleanR[n] = cleanInput(inR[i + n]);
       processSample<kSections>(n, settings, generation, state, tail);
       ++n;
       if constexpr (stageable(kSections)) {
@@ -609,6 +610,13 @@ void Engine::process(const float* inL, const float* inR, float* outL, float* out
     done = (this->*kRunners[sw.sections()])(inL, inR, outL, outR, done, frames, sw, generation);
   }
   if (!vcoOn_) delay_.fillAntiAliasStates(lineInL_, lineInR_);
+}
+
+void Engine::cleanRun(const float* inL, const float* inR, int frames, RunTail& tail) {
+  for (int j = 0; j < frames; ++j) {
+    tail.cleanL[j] = cleanInput(inL[j]);
+    tail.cleanR[j] = cleanInput(inR[j]);
+  }
 }
 
 void Engine::fillStagedValues(StagedValues& v) const {
@@ -654,9 +662,8 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
   alignas(16) float lineL[kStageFrames], lineR[kStageFrames];
 
   // Input gain; the lines' outputs and the taps they give the next samples.
+  cleanRun(inL, inR, n, tail);
   for (int j = 0; j < n; ++j) {
-    cleanL[j] = cleanInput(inL[j]);
-    cleanR[j] = cleanInput(inR[j]);
     dryL[j] = inputGain[j] * cleanL[j];
     dryR[j] = inputGain[j] * cleanR[j];
   }

@@ -212,6 +212,7 @@ class Engine {
     alignas(16) float wetL[kStageFrames], wetR[kStageFrames];
     alignas(16) float mix[kStageFrames], outputGain[kStageFrames];
   };
+  static void cleanRun(const float* inL, const float* inR, int frames, RunTail& tail);
   template <unsigned kSections>
   void processStaged(const float* inL, const float* inR, int frames, const Switches& sw,
                      const StagedValues& values, RunState& state, RunTail& tail);
