@@ -227,9 +227,10 @@ class Engine {
   EngineListener* listener_ = nullptr;
   Relaxed<float> kept_[kNumEngineParams];
   // Moved on by every setting written from outside the audio thread, after the
-  // write (release). The loop loads it once per sample: while it stands still,
-  // the settings it took at the last move still hold, so one load stands for
-  // all of them and a change still takes effect within a sample.
+  // write (release). The loop loads it once per sample, or once per run where
+  // the stages run over a run of samples at once: while it stands still, the
+  // settings it took at the last move still hold, so one load stands for all
+  // of them and a change takes effect at the next sample or run.
   std::atomic<std::uint32_t> generation_{0};
   void settingsChanged() { generation_.fetch_add(1, std::memory_order_release); }
   std::uint32_t settingsGeneration() const { return generation_.load(std::memory_order_acquire); }
