@@ -83,9 +83,10 @@ inline float cleanInput(float x) {
   return x;
 }
 
+// Divided by 1 when within: exact, and without a branch the loops over runs vectorise.
 float limitMagnitudeToOne(float tap) {
   const float magnitude = std::fabs(tap);
-  return magnitude > 1.0f ? tap / magnitude : tap;
+  return tap / (magnitude > 1.0f ? magnitude : 1.0f);
 }
 
 }  // namespace
@@ -699,15 +700,14 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
 
   // Wet pair and mix; the dry share before the reverb when it sits on the output.
   for (int j = 0; j < n; ++j) {
-    float l = delayedL[j] * sw.outputSign[0] * mix[j];
-    float r = delayedR[j] * sw.outputSign[1] * mix[j];
-    if (sw.reverbOut) {
-      const float dryShare = 1.0f - mix[j];
-      l += dryShare * dryL[j];
-      r += dryShare * dryR[j];
+    tail.wetL[j] = delayedL[j] * sw.outputSign[0] * mix[j];
+    tail.wetR[j] = delayedR[j] * sw.outputSign[1] * mix[j];
+  }
+  if (sw.reverbOut) {
+    for (int j = 0; j < n; ++j) {
+      tail.wetL[j] += (1.0f - mix[j]) * dryL[j];
+      tail.wetR[j] += (1.0f - mix[j]) * dryR[j];
     }
-    tail.wetL[j] = l;
-    tail.wetR[j] = r;
   }
 
   // What the last sample leaves for the next.
@@ -747,19 +747,20 @@ inline void Engine::finishRun(RunTail& tail, const float* mix, const float* outp
       wetR[j] += dryShare * tail.dryR[j];
     }
   }
-  for (int j = 0; j < n; ++j) {
-    float l = wetL[j] * outputGain[j];
-    float r = wetR[j] * outputGain[j];
-    if (sw.bypass) {
-      l = tail.cleanL[j];
-      r = tail.cleanR[j];
+  // One loop per case, so each runs as vectors.
+  const float* const left = sw.bypass ? tail.cleanL : wetL;
+  const float* const right = sw.bypass ? tail.cleanR : wetR;
+  if (!sw.bypass) {
+    for (int j = 0; j < n; ++j) {
+      wetL[j] = wetL[j] * outputGain[j];
+      wetR[j] = wetR[j] * outputGain[j];
     }
-    if (outR) {
-      outL[j] = l;
-      outR[j] = r;
-    } else {
-      outL[j] = 0.5f * r + 0.5f * l;
-    }
+  }
+  if (outR) {
+    std::copy(left, left + n, outL);
+    std::copy(right, right + n, outR);
+  } else {
+    for (int j = 0; j < n; ++j) outL[j] = 0.5f * right[j] + 0.5f * left[j];
   }
 }
 
