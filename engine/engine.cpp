@@ -460,22 +460,7 @@ inline void Engine::updateMeters(MeterCursor& m, float left, float right) {
 // The peaks of a run, merged into the shared ones once at its end: the same
 // result as sample by sample (a new maximum is never also a new minimum), and a
 // reset from the editor during the run keeps every sample after it.
-void Engine::updateMetersOverRun(MeterCursor& m, const float* left, const float* right,
-                                 int frames) {
-  float maxL = 0.0f, minL = 0.0f, maxR = 0.0f, minR = 0.0f;
-  int index = m.index;
-  for (int j = 0; j < frames; ++j) {
-    m.left[index] = left[j];
-    m.right[index] = right[j];
-    if (++index >= m.length) index = 0;
-    const float oldL = m.left[index];
-    const float oldR = m.right[index];
-    maxL = std::max(maxL, oldL);
-    minL = std::min(minL, oldL);
-    maxR = std::max(maxR, oldR);
-    minR = std::min(minR, oldR);
-  }
-  m.index = index;
+void Engine::mergeMeterPeaks(float maxL, float minL, float maxR, float minR) {
   if (maxL > meterMaxL_) meterMaxL_ = maxL;
   if (minL < meterMinL_) meterMinL_ = minL;
   if (maxR > meterMaxR_) meterMaxR_ = maxR;
@@ -688,14 +673,26 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
     lineL[j] = l;
     lineR[j] = r;
   }
-  updateMetersOverRun(st.meters, dryL, dryR, n);
-  // The recurrences: drive windows and gain, envelopes.
+  // The recurrences: meters, drive windows and gain, envelopes, in one loop so
+  // that their chains overlap.
+  MeterCursor& m = st.meters;
+  float maxL = 0.0f, minL = 0.0f, maxR = 0.0f, minR = 0.0f;
   for (int j = 0; j < n; ++j) {
+    m.left[m.index] = dryL[j];
+    m.right[m.index] = dryR[j];
+    if (++m.index >= m.length) m.index = 0;
+    const float oldL = m.left[m.index];
+    const float oldR = m.right[m.index];
+    maxL = std::max(maxL, oldL);
+    minL = std::min(minL, oldL);
+    maxR = std::max(maxR, oldR);
+    minR = std::min(minR, oldR);
     const float magnitudeL = std::fabs(lineL[j]), magnitudeR = std::fabs(lineR[j]);
     drive_.updateWindows(st.drive, magnitudeL, magnitudeR, driveGain[j]);
     if (kDriveOn) drive_.apply(st.drive, lineL[j], lineR[j]);
     Modulation::updateEnvelope<false>(st.envelopes, magnitudeL, magnitudeR, 0.0f, sw.envelope);
   }
+  mergeMeterPeaks(maxL, minL, maxR, minR);
   delay_.writeBlock(st.lines, lineL, lineR, n);
 
   // Wet pair and mix; the dry share before the reverb when it sits on the output.

@@ -185,7 +185,7 @@ class Engine {
   const float* smoothedValues(std::uint32_t generation, RunState& state);
   void storeRunState(const RunState& state);
   void updateMeters(MeterCursor& meters, float left, float right);
-  void updateMetersOverRun(MeterCursor& meters, const float* left, const float* right, int frames);
+  void mergeMeterPeaks(float maxL, float minL, float maxR, float minR);
   Switches readSwitches() const;
   // Sections whose stages can run over a run of samples at once (the direct
   // path, no modulation, no filter): without the clock or a time-varying
