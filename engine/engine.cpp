@@ -616,8 +616,6 @@ void Engine::fillStagedValues(StagedValues& v) const {
     v.panL[k] = c[kSmPanL];
     v.panR[k] = c[kSmPanR];
     v.driveGain[k] = c[kSmDriveGain];
-    v.cutoff[k] = c[kSmCutoff];
-    v.resonance[k] = c[kSmResonance];
   }
 }
 
@@ -629,7 +627,6 @@ template <unsigned kSections>
 inline void Engine::processStaged(const float* inL, const float* inR, int frames,
                                   const Switches& sw, const StagedValues& values, RunState& st,
                                   RunTail& tail) {
-  constexpr bool kFilterOn = (kSections & kSectionFilter) != 0;
   constexpr bool kDriveOn = (kSections & kSectionDrive) != 0;
   const int n = frames;
   // Sample j reads the cycle half the replay would give it.
@@ -641,8 +638,6 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
   const float* const panL = values.panL + phase;
   const float* const panR = values.panR + phase;
   const float* const driveGain = values.driveGain + phase;
-  const float* const cutoff = values.cutoff + phase;
-  const float* const resonance = values.resonance + phase;
 
   float* const cleanL = tail.cleanL;
   float* const cleanR = tail.cleanR;
@@ -651,54 +646,19 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
   alignas(16) float delayedL[kStageFrames], delayedR[kStageFrames];
   alignas(16) float tapL[kStageFrames + 1], tapR[kStageFrames + 1];  // entry j feeds sample j
   alignas(16) float lineL[kStageFrames], lineR[kStageFrames];
-  alignas(16) float meteredL[kStageFrames], meteredR[kStageFrames];
-  alignas(16) float filteredL[kStageFrames], filteredR[kStageFrames];
-  // The filter's coefficients follow the smoothed cutoff and resonance every
-  // sample, whichever its position; the cutoff factor is 1 without modulation.
-  float cutoffFactor = st.cutoffFactor;
-  const auto filterCoefficients = [&](int j) {
-    filter_.computeCoefficients(cutoff[j], resonance[j], cutoffFactor);
-    cutoffFactor = 1.0f;
-  };
 
-  // Input gain (the meters take it before the input filter).
+  // Input gain; the lines' outputs and the taps they give the next samples.
   cleanRun(inL, inR, n, tail);
   for (int j = 0; j < n; ++j) {
     dryL[j] = inputGain[j] * cleanL[j];
     dryR[j] = inputGain[j] * cleanR[j];
   }
-  const bool inputFilter = kFilterOn && sw.filterMode == 0;
-  const bool postFilter = kFilterOn && sw.filterMode != 0;
-  if (inputFilter) {
-    std::copy(dryL, dryL + n, meteredL);
-    std::copy(dryR, dryR + n, meteredR);
-    for (int j = 0; j < n; ++j) {
-      filterCoefficients(j);
-      filter_.process(dryL[j], dryR[j], true);
-    }
-  }
-  // The lines' outputs, the post filter and the taps they give the next samples.
   delay_.readBlock(st.lines, delayedL, delayedR, n);
-  if (postFilter) {
-    for (int j = 0; j < n; ++j) {
-      filterCoefficients(j);
-      filteredL[j] = delayedL[j];
-      filteredR[j] = delayedR[j];
-      filter_.process(filteredL[j], filteredR[j], true);
-    }
-  }
-  const bool tapFromFiltered = postFilter && sw.filterMode == 1;
-  const float* const tapSourceL = tapFromFiltered ? filteredL : delayedL;
-  const float* const tapSourceR = tapFromFiltered ? filteredR : delayedR;
-  const float* const wetSourceL = postFilter ? filteredL : delayedL;
-  const float* const wetSourceR = postFilter ? filteredR : delayedR;
-  const float* const meterInL = inputFilter ? meteredL : dryL;
-  const float* const meterInR = inputFilter ? meteredR : dryR;
   tapL[0] = st.tapL;
   tapR[0] = st.tapR;
   for (int j = 0; j < n; ++j) {
-    float l = tapSourceL[j] * sw.feedbackSign[0];
-    float r = tapSourceR[j] * sw.feedbackSign[1];
+    float l = delayedL[j] * sw.feedbackSign[0];
+    float r = delayedR[j] * sw.feedbackSign[1];
     if (!kDriveOn) {
       l = limitMagnitudeToOne(l);
       r = limitMagnitudeToOne(r);
@@ -718,8 +678,8 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
   MeterCursor& m = st.meters;
   float maxL = 0.0f, minL = 0.0f, maxR = 0.0f, minR = 0.0f;
   for (int j = 0; j < n; ++j) {
-    m.left[m.index] = meterInL[j];
-    m.right[m.index] = meterInR[j];
+    m.left[m.index] = dryL[j];
+    m.right[m.index] = dryR[j];
     if (++m.index >= m.length) m.index = 0;
     const float oldL = m.left[m.index];
     const float oldR = m.right[m.index];
@@ -737,8 +697,8 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
 
   // Wet pair and mix; the dry share before the reverb when it sits on the output.
   for (int j = 0; j < n; ++j) {
-    tail.wetL[j] = wetSourceL[j] * sw.outputSign[0] * mix[j];
-    tail.wetR[j] = wetSourceR[j] * sw.outputSign[1] * mix[j];
+    tail.wetL[j] = delayedL[j] * sw.outputSign[0] * mix[j];
+    tail.wetR[j] = delayedR[j] * sw.outputSign[1] * mix[j];
   }
   if (sw.reverbOut) {
     for (int j = 0; j < n; ++j) {

@@ -188,12 +188,11 @@ class Engine {
   void mergeMeterPeaks(float maxL, float minL, float maxR, float minR);
   Switches readSwitches() const;
   // Sections whose stages can run over a run of samples at once (the direct
-  // path, no modulation): without the clock or the modulation, the only link
-  // from one sample to the next through the lines is the feedback tap, and
-  // while no sample read in the run is written in it, all taps are known in
-  // advance.
+  // path, no modulation, no filter): without the clock or a time-varying
+  // filter, the only sample-to-sample link is the feedback tap, and while no
+  // sample read in the run is written in it, all taps are known in advance.
   static constexpr bool stageable(unsigned sections) {
-    return (sections & (kSectionVco | kSectionMod)) == 0;
+    return (sections & (kSectionVco | kSectionMod | kSectionFilter)) == 0;
   }
   static constexpr int kStageFrames = 64;
   // The settled smoothers' two alternating value sets, as sequences over a
@@ -202,7 +201,6 @@ class Engine {
     float inputGain[kStageFrames + 1], outputGain[kStageFrames + 1], mix[kStageFrames + 1];
     float feedbackL[kStageFrames + 1], feedbackR[kStageFrames + 1];
     float panL[kStageFrames + 1], panR[kStageFrames + 1], driveGain[kStageFrames + 1];
-    float cutoff[kStageFrames + 1], resonance[kStageFrames + 1];
   };
   void fillStagedValues(StagedValues& values) const;
   // What the stages after the wet mix need of each sample of a run: the reverb
