@@ -31,7 +31,7 @@ bool isParameterTag(int tag) {
 }  // namespace
 
 // The window's controls by tag, as the synchronisation reaches them.
-class Editor::WindowControls : public tyx::ControlSurface {
+class Editor::WindowControls final : public tyx::ControlSurface {
  public:
   explicit WindowControls(CFrame* frame) : frame_(frame) {}
 

@@ -50,15 +50,18 @@ inline float cleanInput(float x) {
   std::uint32_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   const std::uint32_t exponent = bits & kExponentBits;
-  if (exponent == kExponentBits) return 0.0f;
-  if (exponent == 0) bits &= kSignBit;
+  // Selects rather than branches, so runs of samples are cleaned as vectors.
+  const std::uint32_t keep =
+      exponent == kExponentBits ? 0u : (exponent == 0 ? kSignBit : ~std::uint32_t{0});
+  bits &= keep;
   std::memcpy(&x, &bits, sizeof x);
   return x;
 }
 
+// Divided by 1 when within: exact, and without a branch the loops over runs vectorise.
 float limitMagnitudeToOne(float tap) {
   const float magnitude = std::fabs(tap);
-  return magnitude > 1.0f ? tap / magnitude : tap;
+  return tap / (magnitude > 1.0f ? magnitude : 1.0f);
 }
 
 }  // namespace
@@ -387,22 +390,7 @@ inline void Engine::updateMeters(MeterCursor& m, float left, float right) {
 // The peaks of a run, merged into the shared ones once at its end: the same
 // result as sample by sample (a new maximum is never also a new minimum), and a
 // reset from the editor during the run keeps every sample after it.
-void Engine::updateMetersOverRun(MeterCursor& m, const float* left, const float* right,
-                                 int frames) {
-  float maxL = 0.0f, minL = 0.0f, maxR = 0.0f, minR = 0.0f;
-  int index = m.index;
-  for (int j = 0; j < frames; ++j) {
-    m.left[index] = left[j];
-    m.right[index] = right[j];
-    if (++index >= m.length) index = 0;
-    const float oldL = m.left[index];
-    const float oldR = m.right[index];
-    maxL = std::max(maxL, oldL);
-    minL = std::min(minL, oldL);
-    maxR = std::max(maxR, oldR);
-    minR = std::min(minR, oldR);
-  }
-  m.index = index;
+void Engine::mergeMeterPeaks(float maxL, float minL, float maxR, float minR) {
   if (maxL > meterMaxL_) meterMaxL_ = maxL;
   if (minL < meterMinL_) meterMinL_ = minL;
   if (maxR > meterMaxR_) meterMaxR_ = maxR;
@@ -496,10 +484,9 @@ __attribute__((flatten)) int Engine::runChunk(const float* inL, const float* inR
         continue;
       }
     }
+    cleanRun(inL + i, inR + i, limit, tail);
     int n = 0;
     do {
-      tail.cleanL[n] = cleanInput(inL[i + n]);
-      tail.cleanR[n] = cleanInput(inR[i + n]);
       processSample<kSections>(n, settings, generation, state, tail);
       ++n;
       if constexpr (stageable(kSections)) {
@@ -539,6 +526,13 @@ void Engine::process(const float* inL, const float* inR, float* outL, float* out
     done = (this->*kRunners[sw.sections()])(inL, inR, outL, outR, done, frames, sw, generation);
   }
   if (!vcoOn_) delay_.fillAntiAliasStates(lineInL_, lineInR_);
+}
+
+void Engine::cleanRun(const float* inL, const float* inR, int frames, RunTail& tail) {
+  for (int j = 0; j < frames; ++j) {
+    tail.cleanL[j] = cleanInput(inL[j]);
+    tail.cleanR[j] = cleanInput(inR[j]);
+  }
 }
 
 void Engine::fillStagedValues(StagedValues& v) const {
@@ -584,9 +578,8 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
   alignas(16) float lineL[kStageFrames], lineR[kStageFrames];
 
   // Input gain; the lines' outputs and the taps they give the next samples.
+  cleanRun(inL, inR, n, tail);
   for (int j = 0; j < n; ++j) {
-    cleanL[j] = cleanInput(inL[j]);
-    cleanR[j] = cleanInput(inR[j]);
     dryL[j] = inputGain[j] * cleanL[j];
     dryR[j] = inputGain[j] * cleanR[j];
   }
@@ -610,27 +603,38 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
     lineL[j] = l;
     lineR[j] = r;
   }
-  updateMetersOverRun(st.meters, dryL, dryR, n);
-  // The recurrences: drive windows and gain, envelopes.
+  // The recurrences: meters, drive windows and gain, envelopes, in one loop so
+  // that their chains overlap.
+  MeterCursor& m = st.meters;
+  float maxL = 0.0f, minL = 0.0f, maxR = 0.0f, minR = 0.0f;
   for (int j = 0; j < n; ++j) {
+    m.left[m.index] = dryL[j];
+    m.right[m.index] = dryR[j];
+    if (++m.index >= m.length) m.index = 0;
+    const float oldL = m.left[m.index];
+    const float oldR = m.right[m.index];
+    maxL = std::max(maxL, oldL);
+    minL = std::min(minL, oldL);
+    maxR = std::max(maxR, oldR);
+    minR = std::min(minR, oldR);
     const float magnitudeL = std::fabs(lineL[j]), magnitudeR = std::fabs(lineR[j]);
     drive_.updateWindows(st.drive, magnitudeL, magnitudeR, driveGain[j]);
     if (kDriveOn) drive_.apply(st.drive, lineL[j], lineR[j]);
     Modulation::updateEnvelope<false>(st.envelopes, magnitudeL, magnitudeR, 0.0f, sw.envelope);
   }
+  mergeMeterPeaks(maxL, minL, maxR, minR);
   delay_.writeBlock(st.lines, lineL, lineR, n);
 
   // Wet pair and mix; the dry share before the reverb when it sits on the output.
   for (int j = 0; j < n; ++j) {
-    float l = delayedL[j] * sw.outputSign[0] * mix[j];
-    float r = delayedR[j] * sw.outputSign[1] * mix[j];
-    if (sw.reverbOut) {
-      const float dryShare = 1.0f - mix[j];
-      l += dryShare * dryL[j];
-      r += dryShare * dryR[j];
+    tail.wetL[j] = delayedL[j] * sw.outputSign[0] * mix[j];
+    tail.wetR[j] = delayedR[j] * sw.outputSign[1] * mix[j];
+  }
+  if (sw.reverbOut) {
+    for (int j = 0; j < n; ++j) {
+      tail.wetL[j] += (1.0f - mix[j]) * dryL[j];
+      tail.wetR[j] += (1.0f - mix[j]) * dryR[j];
     }
-    tail.wetL[j] = l;
-    tail.wetR[j] = r;
   }
 
   // What the last sample leaves for the next.
@@ -670,19 +674,20 @@ inline void Engine::finishRun(RunTail& tail, const float* mix, const float* outp
       wetR[j] += dryShare * tail.dryR[j];
     }
   }
-  for (int j = 0; j < n; ++j) {
-    float l = wetL[j] * outputGain[j];
-    float r = wetR[j] * outputGain[j];
-    if (sw.bypass) {
-      l = tail.cleanL[j];
-      r = tail.cleanR[j];
+  // One loop per case, so each runs as vectors.
+  const float* const left = sw.bypass ? tail.cleanL : wetL;
+  const float* const right = sw.bypass ? tail.cleanR : wetR;
+  if (!sw.bypass) {
+    for (int j = 0; j < n; ++j) {
+      wetL[j] = wetL[j] * outputGain[j];
+      wetR[j] = wetR[j] * outputGain[j];
     }
-    if (outR) {
-      outL[j] = l;
-      outR[j] = r;
-    } else {
-      outL[j] = 0.5f * r + 0.5f * l;
-    }
+  }
+  if (outR) {
+    std::copy(left, left + n, outL);
+    std::copy(right, right + n, outR);
+  } else {
+    for (int j = 0; j < n; ++j) outL[j] = 0.5f * right[j] + 0.5f * left[j];
   }
 }
 

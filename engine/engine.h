@@ -188,7 +188,7 @@ class Engine {
   const float* smoothedValues(std::uint32_t generation, RunState& state);
   void storeRunState(const RunState& state);
   void updateMeters(MeterCursor& meters, float left, float right);
-  void updateMetersOverRun(MeterCursor& meters, const float* left, const float* right, int frames);
+  void mergeMeterPeaks(float maxL, float minL, float maxR, float minR);
   Switches readSwitches() const;
   // Sections whose stages can run over a run of samples at once (the direct
   // path, no modulation, no filter): without the clock or a time-varying
@@ -215,6 +215,7 @@ class Engine {
     alignas(16) float wetL[kStageFrames], wetR[kStageFrames];
     alignas(16) float mix[kStageFrames], outputGain[kStageFrames];
   };
+  static void cleanRun(const float* inL, const float* inR, int frames, RunTail& tail);
   template <unsigned kSections>
   void processStaged(const float* inL, const float* inR, int frames, const Switches& sw,
                      const StagedValues& values, RunState& state, RunTail& tail);
@@ -228,9 +229,10 @@ class Engine {
 
   EngineListener* listener_ = nullptr;
   // Moved on by every setting written from outside the audio thread, after the
-  // write (release). The loop loads it once per sample: while it stands still,
-  // the settings it took at the last move still hold, so one load stands for
-  // all of them and a change still takes effect within a sample.
+  // write (release). The loop loads it once per sample, or once per run where
+  // the stages run over a run of samples at once: while it stands still, the
+  // settings it took at the last move still hold, so one load stands for all
+  // of them and a change takes effect at the next sample or run.
   std::atomic<std::uint32_t> generation_{0};
   void settingsChanged() { generation_.fetch_add(1, std::memory_order_release); }
   std::uint32_t settingsGeneration() const { return generation_.load(std::memory_order_acquire); }

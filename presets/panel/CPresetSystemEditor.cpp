@@ -161,7 +161,7 @@ void CPresetSystemEditor::renamePreset(const char* name) {
 // Panel window ------------------------------------------------------------------
 
 // The panel's controls in the window, as its operations reach them.
-class CPresetSystemEditor::PanelControls : public tyx::PanelSurface {
+class CPresetSystemEditor::PanelControls final : public tyx::PanelSurface {
  public:
   explicit PanelControls(CFrame* frame) : frame_(frame) {}
 

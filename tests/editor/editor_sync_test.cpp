@@ -18,7 +18,7 @@ namespace {
 
 // Every tag of the control table as a plain value; steps and the view under a
 // point are set by the test.
-class FakeSurface : public ControlSurface {
+class FakeSurface final : public ControlSurface {
  public:
   FakeSurface() {
     for (const ControlRow& row : kControlTable) values[row.tag] = 0.0f;

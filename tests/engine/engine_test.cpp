@@ -414,5 +414,49 @@ TEST(PoisonedInputBlock, AWholeBlockOfNanLeavesNoTrace) {
   }
 }
 
+// The input meters depend on the input and its gain alone, whichever way the
+// loop runs: a plain delay of 0 ms goes sample by sample, one of 300 ms runs
+// stage by stage over whole runs once the smoothers have settled. Meter rings
+// shorter than a run wrap within it.
+class MeterRuns : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(MeterRuns, SamePeaksSampleBySampleAndInRuns) {
+  const int meterLength = std::get<0>(GetParam());
+  const int block = std::get<1>(GetParam());
+  Engine bySample, inRuns;
+  for (Engine* engine : {&bySample, &inRuns}) {
+    apply(*engine, {{kVcoOn, 0.0f},
+                    {kDlyLFb, 0.5f},
+                    {kDlyRFb, 0.5f},
+                    {kDlyLRange, centre(1, 3)},
+                    {kDlyRRange, centre(1, 3)},
+                    {kMainIn, 0.6f}});
+    engine->setMeterLength(meterLength);
+  }
+  apply(bySample, {{kDlyLTime, 0.0f}, {kDlyRTime, 0.0f}});
+  apply(inRuns, {{kDlyLTime, 0.3f}, {kDlyRTime, 0.3f}});
+  for (Engine* engine : {&bySample, &inRuns}) engine->suspend();
+  std::vector<float> inL(block), inR(block), outL(block), outR(block);
+  test::TestNoise noise(5);
+  for (int b = 0; b < 44100 / block; ++b) {
+    // Peaks that rise and fall, so both the maxima and the minima move.
+    fillNoise(inL, noise, 0.1f + 0.4f * static_cast<float>(b % 7) / 6.0f);
+    fillNoise(inR, noise, 0.5f - 0.4f * static_cast<float>(b % 5) / 4.0f);
+    float peaks[2][2];
+    int which = 0;
+    for (Engine* engine : {&bySample, &inRuns}) {
+      engine->process(inL.data(), inR.data(), outL.data(), outR.data(), block, {});
+      engine->readMeters(peaks[which][0], peaks[which][1]);
+      ++which;
+    }
+    ASSERT_EQ(peaks[0][0], peaks[1][0]) << "block " << b;
+    ASSERT_EQ(peaks[0][1], peaks[1][1]) << "block " << b;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LengthsAndBlocks, MeterRuns,
+                         ::testing::Combine(::testing::Values(1, 7, 64, 1024),
+                                            ::testing::Values(512, 37)));
+
 }  // namespace
 }  // namespace tyx

@@ -16,7 +16,7 @@
 namespace tyx::test {
 namespace {
 
-class FakePanel : public PanelSurface {
+class FakePanel final : public PanelSurface {
  public:
   std::string nameFieldText() override { return name; }
   void showName(const char* text) override { name = text; }
