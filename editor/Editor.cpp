@@ -99,9 +99,9 @@ bool Editor::open(void* ptr) {
 
 bool Editor::openHeadless(std::unique_ptr<gui::NativeWindow> window) {
   if (frame) close();
-  static char headlessParent;  // stands for a host window that is not there
-  AEffGUIEditor::open(&headlessParent);
-  return buildWindow(new MyFrame(kWindowRect, this, std::move(window), &headlessParent));
+  // The editor itself stands for the host window that is not there.
+  AEffGUIEditor::open(this);
+  return buildWindow(new MyFrame(kWindowRect, this, std::move(window), this));
 }
 
 bool Editor::buildWindow(CFrame* newFrame) {
