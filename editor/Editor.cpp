@@ -94,7 +94,12 @@ bool Editor::open(void* ptr) {
   if (!ptr) return false;
   if (frame) close();  // a host that opens twice gets one window, built afresh
   AEffGUIEditor::open(ptr);
-  return buildWindow(new MyFrame(kWindowRect, ptr, this));
+  buildWindow(new MyFrame(kWindowRect, ptr, this));
+  // A parent the window system does not know gets no window, and the host hears so.
+  const gui::NativeWindow* window = frame ? frame->getNativeWindow() : nullptr;
+  if (window && window->isOpen()) return true;
+  close();
+  return false;
 }
 
 bool Editor::openHeadless(std::unique_ptr<gui::NativeWindow> window) {

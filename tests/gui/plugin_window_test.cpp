@@ -403,6 +403,15 @@ TEST_F(PluginWindowTest, ARenameTypedIntoTheFieldIsSavedAndLoadedBackThroughTheF
   EXPECT_FLOAT_EQ(parameter(kMainMix), 0.3f);
 }
 
+TEST_F(PluginWindowTest, AWindowTheServerDoesNotKnowGetsNoEditorAndNoCrash) {
+  EXPECT_EQ(dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x3fffff1))), 0);
+  dispatch(effEditIdle);
+  dispatch(effEditClose);
+  ASSERT_TRUE(openEditor());
+  clickAt(137, 31);
+  EXPECT_FLOAT_EQ(parameter(kDlyLRange), 0.5f);
+}
+
 TEST_F(PluginWindowTest, ClosingAndReopeningGivesAWorkingWindow) {
   ASSERT_TRUE(openEditor());
   dispatch(effEditClose);
