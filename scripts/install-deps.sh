@@ -9,6 +9,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(clang libclang-rt-14-dev clang-format)
   # Third-party hosts and plug-ins the host tests and benchmarks run against.
   packages+=(ardour lsp-plugins-vst dragonfly-reverb-vst)
+  # The editor window's tests under a real X server, driven with XTest.
+  packages+=(xvfb libxtst-dev)
   # The Windows build and its tests under Wine.
   packages+=(g++-mingw-w64-x86-64-posix wine wine64)
 fi

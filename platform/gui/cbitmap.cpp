@@ -5,31 +5,9 @@
 
 #include "platform/gui/bmp_reader.h"
 
-#if __has_include("platform/os/bitmap_resources.h")
-#include "platform/os/bitmap_resources.h"
-#else
-// The embedded bitmaps' lookup, defined where the bitmaps are embedded.
-namespace tyx {
-struct ResourceBytes {
-  const unsigned char* data;
-  std::size_t size;
-};
-ResourceBytes findBitmapResource(int id);
-}  // namespace tyx
-#endif
-
-namespace {
-
-gui::Image decodeOrEmpty(const unsigned char* data, std::size_t size) {
+gui::Image CBitmap::decodeOrEmpty(const unsigned char* data, std::size_t size) {
   std::optional<gui::Image> image = gui::decodeBmp(data, size);
   return image ? std::move(*image) : gui::Image();
-}
-
-}  // namespace
-
-CBitmap::CBitmap(int32_t resourceId) : resourceId_(resourceId) {
-  const tyx::ResourceBytes bytes = tyx::findBitmapResource(resourceId);
-  image_ = decodeOrEmpty(bytes.data, bytes.size);
 }
 
 CBitmap::CBitmap(const unsigned char* bmpBytes, std::size_t size)

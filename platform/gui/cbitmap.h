@@ -42,6 +42,7 @@ class CBitmap {
 
  private:
   ~CBitmap() = default;
+  static gui::Image decodeOrEmpty(const unsigned char* data, std::size_t size);
 
   gui::Image image_;
   int32_t resourceId_ = -1;

@@ -60,6 +60,7 @@ CFrame::~CFrame() {
 }
 
 void CFrame::close() {
+  endDrag();
   removeAll(true);
   if (window_) {
     window_->close();
@@ -67,6 +68,14 @@ void CFrame::close() {
   }
   parentWindow_ = nullptr;
   forget();
+}
+
+void CFrame::endDrag() {
+  if (CView* dragged = mouseDown_) {
+    mouseDown_ = nullptr;
+    CPoint where = mouse_;
+    dragged->onMouseUp(where, 0);
+  }
 }
 
 bool CFrame::addView(CView* view) {
@@ -285,6 +294,9 @@ CView* CFrame::getViewAt(const CPoint& where) const {
 
 CMouseEventResult CFrame::onMouseDown(CPoint& where, int32_t buttons) {
   mouse_ = where;
+  // Another button pressed during a drag belongs to that drag: a second
+  // press must not start a second edit that never ends.
+  if (mouseDown_) return kMouseEventHandled;
   CView* target = modal_ ? modal_ : topmostViewAt(where);
   if (!target) return kMouseEventNotHandled;
   dispatching_ = target;

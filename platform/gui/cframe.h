@@ -106,7 +106,8 @@ class CFrame : public CView {
   void* getSystemWindow() const { return parentWindow_; }
   gui::NativeWindow* getNativeWindow() const { return window_.get(); }
 
-  // Removes and releases every view, destroys the window, detaches from the
+  // Ends a drag in progress (its view gets the release, so its edit ends),
+  // removes and releases every view, destroys the window, detaches from the
   // parent and releases the frame itself: the pointer is gone afterwards.
   void close();
 
@@ -119,6 +120,7 @@ class CFrame : public CView {
     uint32_t due;
   };
 
+  void endDrag();
   void dispatchWindowEvents();
   void runDueTimers();
   void collectDirtyViews();

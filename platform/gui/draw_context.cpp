@@ -131,10 +131,10 @@ void CDrawContext::drawImage(const gui::Image& image, const CRect& rect, const C
   const int right = std::min(area.right, image.width - sourceX);
   const int bottom = std::min(area.bottom, image.height - sourceY);
   for (int y = top; y < bottom; ++y) {
-    const gui::Pixel* src = &image.pixels[std::size_t(y + sourceY) * image.width + sourceX];
-    gui::Pixel* dst = &target_.pixels[std::size_t(y) * target_.width];
+    const gui::Pixel* src = &image.pixels[std::size_t(y + sourceY) * std::size_t(image.width)];
+    gui::Pixel* dst = &target_.pixels[std::size_t(y) * std::size_t(target_.width)];
     for (int x = left; x < right; ++x) {
-      const gui::Pixel s = src[x];
+      const gui::Pixel s = src[x + sourceX];
       const unsigned a = (unsigned(gui::alphaOf(s)) * alpha + 127) / 255;
       if (a >= 255) {
         dst[x] = s;

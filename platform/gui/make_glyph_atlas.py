@@ -4,6 +4,7 @@ characters of DejaVu Sans at the pixel sizes the window uses, so the plug-in
 draws text the same on every machine and needs no font of the user's.
 
 Run: /usr/bin/python3 platform/gui/make_glyph_atlas.py [font.ttf] > platform/gui/glyph_atlas_data.cpp
+     clang-format -i platform/gui/glyph_atlas_data.cpp
 Needs python3-pil and fonts-dejavu-core.
 """
 import sys

@@ -3,17 +3,7 @@
 
 #include <cstddef>
 
-#if __has_include("platform/os/bitmap_resources.h")
 #include "platform/os/bitmap_resources.h"
-#else
-namespace tyx {
-struct ResourceBytes {
-  const unsigned char* data;
-  std::size_t size;
-};
-ResourceBytes findBitmapResource(int id);
-}  // namespace tyx
-#endif
 
 namespace {
 

@@ -10,8 +10,8 @@ namespace {
 using guitest::Event;
 
 TEST(OnOffButton, ClickTogglesAndReportsInsideOneEdit) {
-  guitest::HeadlessFrame frame;
   guitest::RecordingListener listener;
+  guitest::HeadlessFrame frame;
   CBitmap* bitmap = guitest::makeStrip(24, 20, 2);
   auto* button = new COnOffButton(CRect(0, 0, 24, 20), &listener, 19, bitmap);
   bitmap->forget();
@@ -53,8 +53,8 @@ class KickButtonTest : public ::testing::Test {
     frame->idle();
     return guitest::shownFrame(frame.window().shown(), 15, 15);
   }
-  guitest::HeadlessFrame frame;
   guitest::RecordingListener listener;
+  guitest::HeadlessFrame frame;
   CKickButton* button;
 };
 
@@ -98,8 +98,8 @@ class RockerTest : public ::testing::Test {
     frame->addView(rocker);
     frame.window().setTicks(5000);
   }
-  guitest::HeadlessFrame frame;
   guitest::RecordingListener listener;
+  guitest::HeadlessFrame frame;
   CRockerSwitch* rocker;
 };
 

@@ -316,8 +316,8 @@ TEST(FrameLifetime, ViewRemovedWithoutForgetStaysAlive) {
 }
 
 TEST(FrameEditing, ControlEditsReachTheListenerAndTheEditor) {
-  HeadlessFrame frame;
   guitest::RecordingListener listener;
+  HeadlessFrame frame;
   auto* control = new CControl(CRect(0, 0, 10, 10), &listener, 17);
   frame->addView(control);
   control->beginEdit();

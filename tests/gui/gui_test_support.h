@@ -82,7 +82,8 @@ class RecordingEditor : public CFrameEditor {
   std::vector<std::string> edits;
 };
 
-// A frame of the given size in a headless window; closed at the end.
+// A frame of the given size in a headless window; closed at the end. Declare
+// listeners before it: closing ends a drag in progress, which still reports.
 class HeadlessFrame {
  public:
   explicit HeadlessFrame(CRect size = CRect(0, 0, 200, 100)) {

@@ -31,8 +31,8 @@ class KnobTest : public ::testing::Test {
   }
   CPoint at(double dx, double dy) const { return CPoint(kPress.x + dx, kPress.y + dy); }
 
-  guitest::HeadlessFrame frame;
   guitest::RecordingListener listener;
+  guitest::HeadlessFrame frame;
   CAnimKnob* knob;
 };
 
@@ -107,6 +107,22 @@ TEST_F(KnobTest, DragIsOneEditWithEveryChangeReportedInside) {
   EXPECT_EQ(listener.events.front().kind, Event::begin);
   EXPECT_EQ(listener.values().size(), 2u);
   EXPECT_EQ(listener.events.back().kind, Event::end);
+  EXPECT_EQ(frame.editor.edits, (std::vector<std::string>{"begin 3", "end 3"}));
+}
+
+TEST_F(KnobTest, SecondButtonDuringADragStartsNoSecondEdit) {
+  frame.press(kPress);
+  frame.press(kPress, kLButton | kRButton);
+  frame.move(at(0, -50), kLButton | kRButton);
+  frame.release(at(0, -50), kLButton);
+  frame.release(at(0, -50), 0);
+  EXPECT_EQ(frame.editor.edits, (std::vector<std::string>{"begin 3", "end 3"}));
+}
+
+TEST_F(KnobTest, ClosingTheWindowDuringADragEndsTheEdit) {
+  frame.press(kPress);
+  frame.move(at(0, -50));
+  frame.close();
   EXPECT_EQ(frame.editor.edits, (std::vector<std::string>{"begin 3", "end 3"}));
 }
 

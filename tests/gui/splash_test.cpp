@@ -19,8 +19,8 @@ class SplashTest : public ::testing::Test {
     frame->addView(splash);
     frame->idle();
   }
-  guitest::HeadlessFrame frame;
   guitest::RecordingListener listener;
+  guitest::HeadlessFrame frame;
   guitest::ProbeView* button;
   CSplashScreen* splash;
 };

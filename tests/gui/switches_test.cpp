@@ -18,8 +18,8 @@ class HorizontalSwitchBands : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(HorizontalSwitchBands, WritesThePositionUnderThePointer) {
   const SwitchCase c = GetParam();
-  guitest::HeadlessFrame frame;
   guitest::RecordingListener listener;
+  guitest::HeadlessFrame frame;
   CBitmap* bitmap = guitest::makeStrip(30, 13, c.frames);
   auto* sw =
       new CHorizontalSwitch(CRect(100, 10, 130, 23), &listener, 24, c.frames, 13, c.frames, bitmap);
@@ -50,8 +50,8 @@ class HorizontalSwitchTest : public ::testing::Test {
     sw->setDefaultValue(0.5f);
     frame->addView(sw);
   }
-  guitest::HeadlessFrame frame;
   guitest::RecordingListener listener;
+  guitest::HeadlessFrame frame;
   CHorizontalSwitch* sw;
 };
 
@@ -98,8 +98,8 @@ TEST_F(HorizontalSwitchTest, ShowsTheRoundedPosition) {
 }
 
 TEST(VerticalSwitch, BandsFromTheTopAndADragDown) {
-  guitest::HeadlessFrame frame;
   guitest::RecordingListener listener;
+  guitest::HeadlessFrame frame;
   CBitmap* bitmap = guitest::makeStrip(16, 56, 5);
   auto* sw = new CVerticalSwitch(CRect(0, 0, 16, 50), &listener, 9, 5, 56, 5, bitmap);
   bitmap->forget();
