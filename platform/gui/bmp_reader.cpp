@@ -1,6 +1,8 @@
 #include "platform/gui/bmp_reader.h"
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace gui {
 namespace {
@@ -127,6 +129,40 @@ std::optional<Image> decodeBmp(const unsigned char* data, std::size_t size) {
   }
   if (h.bitsPerPixel == 32) makeOpaqueUnlessAlphaUsed(image);
   return image;
+}
+
+std::optional<Image> decodeHeaderlessBmp(const unsigned char* data, std::size_t size) {
+  if (!data || size < kInfoHeaderSize || size > UINT32_MAX - kFileHeaderSize) return std::nullopt;
+  // The file header only says where the pixels start: after the info header
+  // and the palette. The full reader checks everything else.
+  const std::size_t infoSize = readU32(data);
+  const int bitsPerPixel = int(readU16(data + 14));
+  const std::size_t coloursUsed = readU32(data + 32);
+  std::size_t paletteEntries = 0;
+  if (bitsPerPixel > 0 && bitsPerPixel <= 8) {
+    paletteEntries = coloursUsed == 0 ? std::size_t(1) << bitsPerPixel : coloursUsed;
+  }
+  if (infoSize > size || paletteEntries > size) return std::nullopt;
+  const std::size_t fileSize = kFileHeaderSize + size;
+  const std::size_t pixelOffset = kFileHeaderSize + infoSize + 4 * paletteEntries;
+  std::vector<unsigned char> file(fileSize);
+  const unsigned char header[kFileHeaderSize] = {'B',
+                                                 'M',
+                                                 uint8_t(fileSize),
+                                                 uint8_t(fileSize >> 8),
+                                                 uint8_t(fileSize >> 16),
+                                                 uint8_t(fileSize >> 24),
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 uint8_t(pixelOffset),
+                                                 uint8_t(pixelOffset >> 8),
+                                                 uint8_t(pixelOffset >> 16),
+                                                 uint8_t(pixelOffset >> 24)};
+  std::memcpy(file.data(), header, kFileHeaderSize);
+  std::memcpy(file.data() + kFileHeaderSize, data, size);
+  return decodeBmp(file.data(), file.size());
 }
 
 }  // namespace gui

@@ -52,6 +52,19 @@ CFrame::CFrame(const CRect& size, CFrameEditor* editor, std::unique_ptr<gui::Nat
   frame_ = this;
   pixels_ = gui::Image(int(size.getWidth()), int(size.getHeight()));
   if (window_ && !window_->open(parentWindow, pixels_.width, pixels_.height)) window_.reset();
+  if (window_) {
+    window_->setIdleHandler([this] {
+      if (editor_) {
+        editor_->idleFromWindow(*this);
+      } else {
+        idle();
+      }
+    });
+  }
+}
+
+void CFrameEditor::idleFromWindow(CFrame& frame) {
+  frame.idle();
 }
 
 CFrame::~CFrame() {

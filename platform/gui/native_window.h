@@ -8,6 +8,7 @@
 // Pop-up windows (menus) will come as one more kind of window created here.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,9 @@ class NativeWindow {
   virtual void put(const Image& pixels, const std::vector<PixelRect>& rects) = 0;
   // Milliseconds of a clock that only goes forward.
   virtual uint32_t ticks() const = 0;
+  // A window system that can wake us on its own (a timer of the window) calls
+  // this when the host has not run the idle for a while; others ignore it.
+  virtual void setIdleHandler(std::function<void()>) {}
 };
 
 // The window system this module was linked with (one backend library).
