@@ -138,6 +138,7 @@ void CFrame::forgetPointersTo(CView* view) {
   if (mouseOver_ == view) mouseOver_ = nullptr;
   if (dispatching_ == view) dispatching_ = nullptr;
   cancelTimer(view);
+  setWantsIdle(view, false);
 }
 
 bool CFrame::setModalView(CView* view) {
@@ -173,6 +174,7 @@ void CFrame::setDirty(bool dirty) {
 
 void CFrame::idle() {
   dispatchWindowEvents();
+  runIdleViews();
   runDueTimers();
   collectDirtyViews();
   redrawDirtyRegion();
@@ -231,6 +233,20 @@ void CFrame::runDueTimers() {
     } else {
       ++i;
     }
+  }
+}
+
+void CFrame::setWantsIdle(CView* view, bool wanted) {
+  auto it = std::find(idleViews_.begin(), idleViews_.end(), view);
+  if (wanted && view && it == idleViews_.end()) idleViews_.push_back(view);
+  if (!wanted && it != idleViews_.end()) idleViews_.erase(it);
+}
+
+void CFrame::runIdleViews() {
+  // A copy: a view may stop wanting idle, or be removed, inside its call.
+  const std::vector<CView*> views = idleViews_;
+  for (CView* view : views) {
+    if (std::find(idleViews_.begin(), idleViews_.end(), view) != idleViews_.end()) view->onIdle();
   }
 }
 
@@ -311,6 +327,7 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, int32_t buttons) {
   // press must not start a second edit that never ends.
   if (mouseDown_) return kMouseEventHandled;
   CView* target = modal_ ? modal_ : topmostViewAt(where);
+  takeFocusFrom(target);
   if (!target) return kMouseEventNotHandled;
   dispatching_ = target;
   const CMouseEventResult result = target->onMouseDown(where, buttons);
@@ -318,6 +335,13 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, int32_t buttons) {
   if (dispatching_ == target && result == kMouseEventHandled) mouseDown_ = target;
   dispatching_ = nullptr;
   return result;
+}
+
+void CFrame::takeFocusFrom(const CView* pressed) {
+  if (!focus_ || focus_ == pressed) return;
+  CView* old = focus_;
+  focus_ = nullptr;
+  old->focusLost();
 }
 
 CMouseEventResult CFrame::onMouseUp(CPoint& where, int32_t buttons) {

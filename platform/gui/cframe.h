@@ -56,7 +56,8 @@ class CFrame : public CView {
   bool setModalView(CView* view);
   CView* getModalView() const { return modal_; }
 
-  // The view that receives keys first (a text field being edited).
+  // The view that receives keys first (a text field being edited). A press
+  // anywhere but on it calls its focusLost, after it stops being the focus.
   void setFocusView(CView* view) { focus_ = view; }
   CView* getFocusView() const { return focus_; }
 
@@ -107,6 +108,9 @@ class CFrame : public CView {
   // earlier request of that view).
   void scheduleTimer(CView* view, uint32_t dueTicks);
   void cancelTimer(CView* view);
+  // Calls the view's onIdle at every idle, after the window's events, while
+  // wanted.
+  void setWantsIdle(CView* view, bool wanted);
 
   void* getSystemWindow() const { return parentWindow_; }
   gui::NativeWindow* getNativeWindow() const { return window_.get(); }
@@ -128,6 +132,8 @@ class CFrame : public CView {
   void endDrag();
   void dispatchWindowEvents();
   void runDueTimers();
+  void runIdleViews();
+  void takeFocusFrom(const CView* pressed);
   void collectDirtyViews();
   void redrawDirtyRegion();
   void drawRegion(CDrawContext& context, const CRect& area);
@@ -145,6 +151,7 @@ class CFrame : public CView {
   std::vector<gui::PixelRect> toPut_;
   std::vector<gui::Event> events_;
   std::vector<Timer> timers_;
+  std::vector<CView*> idleViews_;
   CView* modal_ = nullptr;
   CView* focus_ = nullptr;
   CView* mouseDown_ = nullptr;  // receives moves and the release of a press

@@ -394,15 +394,19 @@ std::string CParamDisplay::getText() const {
   return text;
 }
 
-void CParamDisplay::draw(CDrawContext* context) {
-  setDirty(false);
-  if (!context || (style_ & kNoDrawStyle)) return;
+void CParamDisplay::drawBackground(CDrawContext* context) const {
   if (background_) {
     background_->draw(context, size_, backOffset_);
   } else if (!transparent_) {
     context->setFillColor(backColour_);
     context->fillRect(size_);
   }
+}
+
+void CParamDisplay::draw(CDrawContext* context) {
+  setDirty(false);
+  if (!context || (style_ & kNoDrawStyle)) return;
+  drawBackground(context);
   if (!(style_ & kNoFrame)) {
     context->setFrameColor(frameColour_);
     context->drawRect(size_);
@@ -410,6 +414,6 @@ void CParamDisplay::draw(CDrawContext* context) {
   if (!(style_ & kNoTextStyle)) {
     context->setFont(font_);
     context->setFontColor(fontColour_);
-    context->drawString(getText(), size_, align_);
+    context->drawString(displayText(), size_, align_);
   }
 }

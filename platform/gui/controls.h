@@ -312,6 +312,12 @@ class CParamDisplay : public CControl {
   void setTransparency(bool transparent) { transparent_ = transparent; }
 
  protected:
+  // The text draw shows; the value's conversion here, other text in the
+  // classes built on this one.
+  virtual std::string displayText() const { return getText(); }
+  // The background: its bitmap from the back offset, else the back colour.
+  void drawBackground(CDrawContext* context) const;
+
   ValueToString convert_;
   CFontDesc font_ = kNormalFontSmall;
   CColor fontColour_ = kWhiteCColor;

@@ -46,6 +46,11 @@ class CView {
   virtual bool onKeyUp(const CKeyCode& key);
   // A timer the view asked its frame for has come due.
   virtual void onTimer() {}
+  // Every frame idle while the view asked for it (a pop-up it runs).
+  virtual void onIdle() {}
+  // The view held the keys (the frame's focus view) and a press elsewhere
+  // took them away.
+  virtual void focusLost() {}
 
   // A dirty view is drawn again at the frame's next idle.
   virtual void setDirty(bool dirty = true) { dirty_ = dirty; }

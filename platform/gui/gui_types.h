@@ -129,6 +129,7 @@ enum CVirtualKey : uint8_t {
   kVirtualKeyTab = 2,
   kVirtualKeyReturn = 4,
   kVirtualKeyEscape = 6,
+  kVirtualKeySpace = 7,
   kVirtualKeyEnd = 9,
   kVirtualKeyHome = 10,
   kVirtualKeyLeft = 11,

@@ -5,7 +5,8 @@
 // millisecond clock. One implementation per window system, each in its own
 // file; the frame and everything above it knows none of them.
 //
-// Pop-up windows (menus) will come as one more kind of window created here.
+// A window may also open pop-ups (menus): top-level windows of their own that
+// can reach beyond it, owned by it (a WS_POPUP window on Win32).
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,17 @@
 #include "platform/gui/image.h"
 
 namespace gui {
+
+// A pop-up window: shown at once, its events in its own pixels, gone when
+// destroyed. Its events include presses outside it (where lies outside its
+// size) and keys, both of which it takes while open.
+class NativePopup {
+ public:
+  virtual ~NativePopup() = default;
+  virtual bool isOpen() const = 0;
+  virtual void pollEvents(std::vector<Event>& events) = 0;
+  virtual void put(const Image& pixels, const std::vector<PixelRect>& rects) = 0;
+};
 
 class NativeWindow {
  public:
@@ -37,6 +49,17 @@ class NativeWindow {
   // A window system that can wake us on its own (a timer of the window) calls
   // this when the host has not run the idle for a while; others ignore it.
   virtual void setIdleHandler(std::function<void()>) {}
+
+  // Opens a pop-up over area, given in this window's pixels (it may reach
+  // beyond the window; the backend may move it to stay on the screen).
+  // Nullptr when the window system cannot.
+  virtual std::unique_ptr<NativePopup> openPopup(const PixelRect& area) {
+    (void)area;
+    return nullptr;
+  }
+  // A text field starts (true) or ends (false) an edit: the window takes the
+  // keyboard while it lasts and gives it back after.
+  virtual void setKeyboardFocus(bool wanted) { (void)wanted; }
 };
 
 // The window system this module was linked with (one backend library).

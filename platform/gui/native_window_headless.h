@@ -10,9 +10,40 @@
 
 namespace gui {
 
+class HeadlessWindow;
+
+// A pop-up without a display: a test injects its events and reads what the
+// menu put into it.
+class HeadlessPopup : public NativePopup {
+ public:
+  HeadlessPopup(HeadlessWindow* owner, const PixelRect& area);
+  ~HeadlessPopup() override;
+  HeadlessPopup(const HeadlessPopup&) = delete;
+  HeadlessPopup& operator=(const HeadlessPopup&) = delete;
+
+  bool isOpen() const override { return true; }
+  void pollEvents(std::vector<Event>& events) override;
+  void put(const Image& pixels, const std::vector<PixelRect>& rects) override;
+
+  void inject(const Event& event) { pending_.push_back(event); }
+  // Where it was opened, in the owning window's pixels.
+  const PixelRect& area() const { return area_; }
+  const Image& shown() const { return shown_; }
+
+ private:
+  friend class HeadlessWindow;
+  HeadlessWindow* owner_;
+  PixelRect area_;
+  Image shown_;
+  std::vector<Event> pending_;
+};
+
 class HeadlessWindow : public NativeWindow {
  public:
   HeadlessWindow() = default;
+  ~HeadlessWindow() override;
+  HeadlessWindow(const HeadlessWindow&) = delete;
+  HeadlessWindow& operator=(const HeadlessWindow&) = delete;
 
   bool open(void* parent, int width, int height) override;
   void close() override;
@@ -20,6 +51,8 @@ class HeadlessWindow : public NativeWindow {
   void pollEvents(std::vector<Event>& events) override;
   void put(const Image& pixels, const std::vector<PixelRect>& rects) override;
   uint32_t ticks() const override { return ticks_; }
+  std::unique_ptr<NativePopup> openPopup(const PixelRect& area) override;
+  void setKeyboardFocus(bool wanted) override { keyboardFocus_ = wanted; }
 
   // What a test drives and reads.
   void inject(const Event& event) { pending_.push_back(event); }
@@ -31,6 +64,10 @@ class HeadlessWindow : public NativeWindow {
   const std::vector<PixelRect>& puts() const { return puts_; }
   void clearPuts() { puts_.clear(); }
   void* parent() const { return parent_; }
+  // The pop-up open now (nullptr when none) and how many were opened.
+  HeadlessPopup* popup() const { return popup_; }
+  int popupsOpened() const { return popupsOpened_; }
+  bool hasKeyboardFocus() const { return keyboardFocus_; }
 
  private:
   bool open_ = false;
@@ -39,6 +76,11 @@ class HeadlessWindow : public NativeWindow {
   Image shown_;
   std::vector<Event> pending_;
   std::vector<PixelRect> puts_;
+  HeadlessPopup* popup_ = nullptr;
+  int popupsOpened_ = 0;
+  bool keyboardFocus_ = false;
+
+  friend class HeadlessPopup;
 };
 
 }  // namespace gui

@@ -363,6 +363,7 @@ bool X11Window::open(void* parent, int width, int height) {
 
 void X11Window::close() {
   if (!x_) return;
+  setKeyboardFocus(false);
   x_->release();
   x_.reset();
 }
@@ -392,6 +393,30 @@ void X11Window::put(const Image& pixels, const std::vector<PixelRect>& rects) {
               unsigned(rect.width()), unsigned(rect.height()));
   }
   XFlush(c.display);
+}
+
+void X11Window::setKeyboardFocus(bool wanted) {
+  if (!isOpen() || wanted == holdsFocus_) return;
+  ErrorHandlerScope scope;
+  Connection& c = *x_;
+  if (wanted) {
+    Window before = None;
+    XGetInputFocus(c.display, &before, &focusRevertBefore_);
+    focusBefore_ = before;
+    XSetInputFocus(c.display, c.window, RevertToParent, CurrentTime);
+    holdsFocus_ = true;
+  } else {
+    holdsFocus_ = false;
+    Window now = None;
+    int revert = 0;
+    XGetInputFocus(c.display, &now, &revert);
+    // Someone else took it meanwhile: theirs to keep.
+    if (now == c.window) {
+      XSetInputFocus(c.display, Window(focusBefore_), focusRevertBefore_, CurrentTime);
+    }
+  }
+  // Errors (a window gone meanwhile) arrive while our handler is in place.
+  XSync(c.display, False);
 }
 
 uint32_t X11Window::ticks() const {

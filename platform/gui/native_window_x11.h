@@ -26,6 +26,11 @@ class X11Window : public NativeWindow {
   void pollEvents(std::vector<Event>& events) override;
   void put(const Image& pixels, const std::vector<PixelRect>& rects) override;
   uint32_t ticks() const override;
+  // An override-redirect top-level window at area's place on the screen,
+  // holding the pointer and the keyboard while open.
+  std::unique_ptr<NativePopup> openPopup(const PixelRect& area) override;
+  // XSetInputFocus to our window, and back to whoever had it.
+  void setKeyboardFocus(bool wanted) override;
 
   // Our child window's X11 id, 0 when none.
   unsigned long windowId() const;
@@ -33,6 +38,10 @@ class X11Window : public NativeWindow {
  private:
   struct Connection;
   std::unique_ptr<Connection> x_;
+  // The focus before ours, while we hold it.
+  unsigned long focusBefore_ = 0;
+  int focusRevertBefore_ = 0;
+  bool holdsFocus_ = false;
 };
 
 }  // namespace gui

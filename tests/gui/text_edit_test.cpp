@@ -1,0 +1,313 @@
+// The text field: keys edit at the caret while an edit runs, Return or a press
+// elsewhere commits and reports, Escape restores; bytes the atlas lacks are
+// kept and drawn as its placeholder.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui_test_support.h"
+#include "platform/gui/ctextedit.h"
+
+namespace {
+
+const CRect kFieldRect(10, 10, 122, 23);
+const CColor kBack{189, 207, 218, 255};
+const CColor kInk{36, 36, 32, 255};
+
+CKeyCode typed(int32_t character, uint8_t modifier = 0) {
+  CKeyCode key;
+  key.character = character;
+  key.modifier = modifier;
+  return key;
+}
+
+CKeyCode virtualKey(uint8_t virt) {
+  CKeyCode key;
+  key.virt = virt;
+  return key;
+}
+
+class TextEditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    field = new CTextEdit(kFieldRect, &listener, 71, "Ab");
+    field->setBackColor(kBack);
+    field->setFontColor(kInk);
+    field->setFrameColor(kInk);
+    field->setFont(kNormalFontVerySmall);
+    frame->addView(field);
+  }
+  void clickField() { frame.click(kFieldRect.getCenter()); }
+  int reports() const { return int(listener.values().size()); }
+
+  guitest::RecordingListener listener;
+  guitest::HeadlessFrame frame{CRect(0, 0, 200, 40)};
+  CTextEdit* field = nullptr;
+};
+
+TEST_F(TextEditTest, ClickStartsEditingWithTheCaretAtTheEndAndTakesTheKeys) {
+  EXPECT_FALSE(field->isEditingText());
+  clickField();
+  EXPECT_TRUE(field->isEditingText());
+  EXPECT_EQ(field->getCaret(), 2u);
+  EXPECT_EQ(frame->getFocusView(), field);
+  EXPECT_TRUE(frame.window().hasKeyboardFocus());
+  EXPECT_EQ(reports(), 0);
+}
+
+TEST_F(TextEditTest, KeysWhileNotEditingGoBackToTheCaller) {
+  EXPECT_FALSE(frame->onKeyDown(typed('x')));
+  EXPECT_FALSE(frame->onKeyUp(typed('x')));
+  EXPECT_FALSE(frame->onKeyDown(virtualKey(kVirtualKeyReturn)));
+  EXPECT_EQ(field->getText(), "Ab");
+  // And again once an edit has ended.
+  clickField();
+  frame->onKeyDown(virtualKey(kVirtualKeyReturn));
+  EXPECT_FALSE(frame->onKeyDown(typed('x')));
+  EXPECT_EQ(field->getText(), "Ab");
+}
+
+struct KeyCase {
+  const char* name;
+  std::vector<CKeyCode> keys;
+  std::string text;
+  std::size_t caret;
+};
+
+class KeyEditing : public TextEditTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyEditing, EditsAtTheCaret) {
+  const KeyCase& c = GetParam();
+  clickField();
+  for (const CKeyCode& key : c.keys) EXPECT_TRUE(frame->onKeyDown(key)) << c.name;
+  EXPECT_EQ(field->getText(), c.text) << c.name;
+  EXPECT_EQ(field->getCaret(), c.caret) << c.name;
+  EXPECT_TRUE(field->isEditingText()) << c.name;
+  EXPECT_EQ(reports(), 0) << c.name;
+}
+
+const CKeyCode kBack_ = virtualKey(kVirtualKeyBack);
+const CKeyCode kDelete = virtualKey(kVirtualKeyDelete);
+const CKeyCode kLeft = virtualKey(kVirtualKeyLeft);
+const CKeyCode kRight = virtualKey(kVirtualKeyRight);
+const CKeyCode kHome = virtualKey(kVirtualKeyHome);
+const CKeyCode kEnd = virtualKey(kVirtualKeyEnd);
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyEditing,
+    ::testing::Values(KeyCase{"insert at the end", {typed('c'), typed('d')}, "Abcd", 4},
+                      KeyCase{"backspace before the caret", {kBack_}, "A", 1},
+                      KeyCase{"backspace at 0", {kHome, kBack_, kBack_}, "Ab", 0},
+                      KeyCase{"delete at the end", {kDelete}, "Ab", 2},
+                      KeyCase{"delete after the caret", {kHome, kDelete}, "b", 0},
+                      KeyCase{"home then insert", {kHome, typed('x')}, "xAb", 1},
+                      KeyCase{"left then insert", {kLeft, typed('x')}, "Axb", 2},
+                      KeyCase{"left stops at 0", {kLeft, kLeft, kLeft, typed('x')}, "xAb", 1},
+                      KeyCase{"right stops at the end", {kHome, kRight, kRight, kRight}, "Ab", 2},
+                      KeyCase{"end after home", {kHome, kEnd, typed('!')}, "Ab!", 3},
+                      KeyCase{"space key", {virtualKey(kVirtualKeySpace)}, "Ab ", 3},
+                      KeyCase{"shortcuts type nothing", {typed('a', kKeyModifierControl)}, "Ab", 2},
+                      KeyCase{
+                          "unprintable bytes kept", {typed(0x01), typed(0xE9)}, "Ab\x01\xE9", 4},
+                      KeyCase{"a code beyond a byte", {typed(0x263A)}, "Ab?", 3}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) {
+      std::string name = info.param.name;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+TEST_F(TextEditTest, ReturnCommitsAndReports) {
+  for (uint8_t commit : {kVirtualKeyReturn, kVirtualKeyEnter}) {
+    clickField();
+    frame->onKeyDown(typed('z'));
+    EXPECT_TRUE(frame->onKeyDown(virtualKey(commit)));
+    EXPECT_FALSE(field->isEditingText());
+    EXPECT_EQ(frame->getFocusView(), nullptr);
+    EXPECT_FALSE(frame.window().hasKeyboardFocus());
+  }
+  EXPECT_EQ(field->getText(), "Abzz");
+  ASSERT_EQ(listener.events.size(), 2u);
+  EXPECT_EQ(listener.events[0].tag, 71);
+}
+
+TEST_F(TextEditTest, EscapeRestoresTheTextWithoutReport) {
+  clickField();
+  for (const CKeyCode& key : {kHome, kDelete, typed('Q'), kEnd, typed('!')}) frame->onKeyDown(key);
+  EXPECT_EQ(field->getText(), "Qb!");
+  EXPECT_TRUE(frame->onKeyDown(virtualKey(kVirtualKeyEscape)));
+  EXPECT_EQ(field->getText(), "Ab");
+  EXPECT_FALSE(field->isEditingText());
+  EXPECT_FALSE(frame.window().hasKeyboardFocus());
+  EXPECT_EQ(reports(), 0);
+}
+
+TEST_F(TextEditTest, APressElsewhereCommits) {
+  auto* other = new guitest::ProbeView(CRect(150, 5, 190, 35));
+  frame->addView(other);
+  clickField();
+  frame->onKeyDown(typed('1'));
+  frame.click(CPoint(160, 20));
+  EXPECT_FALSE(field->isEditingText());
+  EXPECT_EQ(other->downs, 1);  // the press still reaches the view under it
+  EXPECT_EQ(field->getText(), "Ab1");
+  EXPECT_EQ(reports(), 1);
+
+  // On the bare background too.
+  clickField();
+  frame->onKeyDown(typed('2'));
+  frame.click(CPoint(5, 35));
+  EXPECT_FALSE(field->isEditingText());
+  EXPECT_EQ(field->getText(), "Ab12");
+  EXPECT_EQ(reports(), 2);
+}
+
+TEST_F(TextEditTest, APressInsideWhileEditingMovesTheCaret) {
+  field->setText("MMMMMMMM");
+  clickField();
+  EXPECT_EQ(field->getCaret(), 8u);
+  frame.click(CPoint(kFieldRect.left + 1, kFieldRect.top + 5));
+  EXPECT_TRUE(field->isEditingText());
+  EXPECT_EQ(field->getCaret(), 0u);
+  frame.click(kFieldRect.getCenter());
+  EXPECT_EQ(field->getCaret(), 4u);
+  EXPECT_EQ(reports(), 0);
+}
+
+TEST_F(TextEditTest, KeysFromTheWindowReachTheField) {
+  clickField();
+  gui::Event event;
+  event.type = gui::EventType::keyDown;
+  for (int32_t c : {'o', 'k'}) {
+    event.key = typed(c);
+    frame.window().inject(event);
+  }
+  event.key = virtualKey(kVirtualKeyReturn);
+  frame.window().inject(event);
+  frame->idle();
+  EXPECT_EQ(field->getText(), "Abok");
+  EXPECT_EQ(reports(), 1);
+}
+
+TEST_F(TextEditTest, ThirtyCharactersAreAccepted) {
+  const std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
+  field->setText("");
+  clickField();
+  for (char c : thirty) frame->onKeyDown(typed(c));
+  frame->onKeyDown(virtualKey(kVirtualKeyReturn));
+  EXPECT_EQ(field->getText(), thirty);
+  field->setText(thirty + thirty);
+  EXPECT_EQ(field->getText(), thirty + thirty);
+}
+
+TEST_F(TextEditTest, TextIsCutAtTheLongestItKeeps) {
+  field->setText(std::string(CTextEdit::kMaxLength + 10, 'x'));
+  EXPECT_EQ(field->getText().size(), CTextEdit::kMaxLength);
+  clickField();
+  frame->onKeyDown(typed('y'));
+  EXPECT_EQ(field->getText(), std::string(CTextEdit::kMaxLength, 'x'));
+}
+
+TEST_F(TextEditTest, RemovedWhileEditingGivesTheKeyboardBackWithoutReport) {
+  clickField();
+  frame->onKeyDown(typed('x'));
+  frame->removeView(field);
+  field = nullptr;
+  EXPECT_FALSE(frame.window().hasKeyboardFocus());
+  EXPECT_EQ(frame->getFocusView(), nullptr);
+  EXPECT_EQ(reports(), 0);
+}
+
+// Ink: pixels of the field darker than its back colour.
+int inkIn(const gui::Image& shown, const CRect& area) {
+  int ink = 0;
+  for (int y = int(area.top); y < int(area.bottom); ++y) {
+    for (int x = int(area.left); x < int(area.right); ++x) {
+      ink += gui::redOf(shown.at(x, y)) < kBack.red - 40;
+    }
+  }
+  return ink;
+}
+
+const CRect kInside(kFieldRect.left + 1, kFieldRect.top + 1, kFieldRect.right - 1,
+                    kFieldRect.bottom - 1);
+
+TEST_F(TextEditTest, UnprintableBytesShowAsPlaceholders) {
+  field->setStyle(kNoFrame);
+  field->setText("");
+  frame->idle();
+  EXPECT_EQ(inkIn(frame.window().shown(), kInside), 0);
+  field->setText("\x01\xE9\x7F");
+  frame->idle();
+  const int placeholders = inkIn(frame.window().shown(), kInside);
+  EXPECT_GT(placeholders, 3 * 8);  // three boxes
+  field->setText("\x01\xE9\x7F\x01\xE9\x7F");
+  frame->idle();
+  EXPECT_EQ(inkIn(frame.window().shown(), kInside), 2 * placeholders);
+  EXPECT_EQ(field->getText(), "\x01\xE9\x7F\x01\xE9\x7F");
+}
+
+// The caret: a column of ink from near the top to near the bottom.
+int tallestInkColumn(const gui::Image& shown) {
+  int tallest = 0;
+  for (int x = int(kInside.left); x < int(kInside.right); ++x) {
+    int run = 0;
+    for (int y = int(kInside.top); y < int(kInside.bottom); ++y) {
+      run += gui::redOf(shown.at(x, y)) < kBack.red - 40;
+    }
+    tallest = std::max(tallest, run);
+  }
+  return tallest;
+}
+
+TEST_F(TextEditTest, TheCaretIsDrawnWhileEditing) {
+  field->setStyle(kNoFrame);
+  field->setText("");
+  frame->idle();
+  EXPECT_EQ(tallestInkColumn(frame.window().shown()), 0);
+  clickField();
+  frame->idle();
+  EXPECT_GE(tallestInkColumn(frame.window().shown()), int(kFieldRect.getHeight()) - 5);
+  frame->onKeyDown(virtualKey(kVirtualKeyEscape));
+  frame->idle();
+  EXPECT_EQ(tallestInkColumn(frame.window().shown()), 0);
+}
+
+TEST_F(TextEditTest, CentredTextStaysPutWhenEditingStarts) {
+  field->setText("Name");
+  frame->idle();
+  const gui::Image before = frame.window().shown();
+  clickField();
+  frame->onKeyDown(kHome);  // caret left of the text: only the caret column differs
+  frame->idle();
+  const gui::Image after = frame.window().shown();
+  int differing = 0;
+  for (int y = 0; y < before.height; ++y) {
+    for (int x = 0; x < before.width; ++x) differing += before.at(x, y) != after.at(x, y);
+  }
+  EXPECT_GT(differing, 0);
+  EXPECT_LE(differing, int(kFieldRect.getHeight()));
+}
+
+TEST_F(TextEditTest, LongTextScrollsToKeepTheCaretInside) {
+  field->setStyle(kNoFrame);
+  field->setText(std::string(60, 'W'));
+  clickField();
+  frame->idle();
+  // The caret at the end sits inside the field's right part.
+  EXPECT_GE(tallestInkColumn(frame.window().shown()), int(kFieldRect.getHeight()) - 5);
+  frame->onKeyDown(kHome);
+  frame->idle();
+  EXPECT_GE(tallestInkColumn(frame.window().shown()), int(kFieldRect.getHeight()) - 5);
+  // Nothing is drawn outside the field.
+  const gui::Image shown = frame.window().shown();
+  for (int x = 0; x < shown.width; ++x) {
+    EXPECT_EQ(shown.at(x, int(kFieldRect.top) - 1), gui::packRgba(0, 0, 0)) << x;
+  }
+  EXPECT_EQ(shown.at(int(kFieldRect.right), 15), gui::packRgba(0, 0, 0));
+}
+
+}  // namespace

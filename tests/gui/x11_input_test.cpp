@@ -1,0 +1,357 @@
+// The text field and the pop-up menu under a real X server with real input:
+// the test starts its own Xvfb, makes a host window, opens a frame in it and
+// drives it through XTest. With TYX_SCREENSHOT_DIR set it leaves pictures
+// (PPM) of the open pop-up and of a field being edited there.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "gui_test_support.h"
+#include "platform/gui/coptionmenu.h"
+#include "platform/gui/ctextedit.h"
+#include "platform/gui/native_window_x11.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+constexpr int kHostX = 40;
+constexpr int kHostY = 100;
+const CRect kFrameRect(0, 0, 400, 60);
+const CRect kFieldRect(10, 20, 122, 33);
+const CRect kMenuRect(130, 20, 230, 33);
+constexpr int kEntries = 61;
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// An X server of this test's own, on a display number nobody uses.
+class OwnXServer {
+ public:
+  bool start() {
+    const char* xvfb = "/usr/bin/Xvfb";
+    if (access(xvfb, X_OK) != 0) return false;
+    const std::string screen =
+        std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    for (int number = 150 + getpid() % 60; number < 260; ++number) {
+      const std::string n = std::to_string(number);
+      if (exists("/tmp/.X11-unix/X" + n) || exists("/tmp/.X" + n + "-lock")) continue;
+      display_ = ":" + n;
+      pid_ = fork();
+      if (pid_ == 0) {
+        if (!freopen("/dev/null", "w", stderr)) _exit(126);
+        execl(xvfb, "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      if (ready()) return true;
+      stop();
+    }
+    return false;
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  bool ready() {
+    for (int i = 0; i < 100; ++i) {
+      if (Display* d = XOpenDisplay(display_.c_str())) {
+        XCloseDisplay(d);
+        return true;
+      }
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  std::string display_;
+  pid_t pid_ = -1;
+};
+
+int hostErrorHandler(Display*, XErrorEvent*) {
+  return 0;
+}
+
+struct ScreenArea {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class X11InputTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new OwnXServer;
+    if (!server_->start()) return;
+    setenv("DISPLAY", server_->display().c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    server_->stop();
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (server_->display().empty() || !(display_ = XOpenDisplay(server_->display().c_str()))) {
+      GTEST_SKIP() << "no X server (Xvfb) to test with";
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+      GTEST_SKIP() << "the X server has no XTest";
+    }
+    XSetErrorHandler(hostErrorHandler);
+    const Window root = DefaultRootWindow(display_);
+    host_ = XCreateSimpleWindow(display_, root, kHostX, kHostY, unsigned(kFrameRect.getWidth()),
+                                unsigned(kFrameRect.getHeight()), 0, 0, 0x404040);
+    XMapWindow(display_, host_);
+    XSync(display_, False);
+
+    frame_ = new CFrame(kFrameRect, reinterpret_cast<void*>(host_), &editor_);
+    ASSERT_NE(frame_->getNativeWindow(), nullptr);
+    field_ = new CTextEdit(kFieldRect, &listener_, 71, "Init");
+    field_->setBackColor(CColor{189, 207, 218, 255});
+    field_->setFontColor(CColor{36, 36, 32, 255});
+    field_->setFrameColor(CColor{36, 36, 32, 255});
+    field_->setFont(kNormalFontVerySmall);
+    frame_->addView(field_);
+    menu_ = new COptionMenu(kMenuRect, &listener_, 83, nullptr, kPopupStyle | kCheckStyle);
+    menu_->setBackColor(CColor{189, 207, 218, 255});
+    menu_->setFontColor(CColor{36, 36, 32, 255});
+    menu_->setFont(kNormalFontVerySmall);
+    for (int i = 0; i < kEntries; ++i) menu_->addEntry(("Preset " + std::to_string(i)).c_str());
+    menu_->setCurrent(2);
+    frame_->addView(menu_);
+    pumpUntil([] { return false; }, 100ms);
+  }
+
+  void TearDown() override {
+    if (frame_) frame_->close();
+    if (host_) XDestroyWindow(display_, host_);
+    if (display_) XCloseDisplay(display_);
+  }
+
+  // Idles the frame, as a host would, until the condition holds.
+  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 3000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      frame_->idle();
+      if (done()) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+  void moveTo(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XFlush(display_);
+    pumpUntil([] { return false; }, 30ms);
+  }
+  void clickAt(int x, int y) {
+    moveTo(x, y);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XFlush(display_);
+  }
+  void clickOnFrame(const CPoint& where) { clickAt(kHostX + int(where.x), kHostY + int(where.y)); }
+  void key(KeySym symbol, bool shifted = false) {
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    const KeyCode code = XKeysymToKeycode(display_, symbol);
+    if (shifted) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    XFlush(display_);
+  }
+
+  // The mapped override-redirect windows on the screen, which only our pop-up makes here.
+  std::vector<ScreenArea> popupsOnScreen() {
+    std::vector<ScreenArea> found;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XSync(display_, False);
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+      return found;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (children[i] != host_ && XGetWindowAttributes(display_, children[i], &a) &&
+          a.override_redirect && a.map_state == IsViewable) {
+        found.push_back({a.x, a.y, a.width, a.height});
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // What the screen shows there, as RGBA.
+  gui::Image capture(const ScreenArea& area) {
+    gui::Image image(area.width, area.height);
+    XImage* x = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
+                          unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);
+    if (!x) return image;
+    for (int y = 0; y < area.height; ++y) {
+      for (int px = 0; px < area.width; ++px) {
+        const unsigned long p = XGetPixel(x, px, y);
+        image.at(px, y) = gui::packRgba(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
+      }
+    }
+    XDestroyImage(x);
+    return image;
+  }
+
+  void saveScreenshot(const ScreenArea& area, const char* name) {
+    const char* folder = std::getenv("TYX_SCREENSHOT_DIR");
+    if (!folder) return;
+    const gui::Image image = capture(area);
+    const std::string path = std::string(folder) + "/" + name + ".ppm";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return;
+    std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
+    for (gui::Pixel p : image.pixels) {
+      const unsigned char rgb[3] = {gui::redOf(p), gui::greenOf(p), gui::blueOf(p)};
+      std::fwrite(rgb, 1, 3, file);
+    }
+    std::fclose(file);
+  }
+
+  Window childWindow() const {
+    return Window(static_cast<gui::X11Window*>(frame_->getNativeWindow())->windowId());
+  }
+
+  static OwnXServer* server_;
+  Display* display_ = nullptr;
+  Window host_ = 0;
+  guitest::RecordingEditor editor_;
+  guitest::RecordingListener listener_;
+  CFrame* frame_ = nullptr;
+  CTextEdit* field_ = nullptr;
+  COptionMenu* menu_ = nullptr;
+};
+
+OwnXServer* X11InputTest::server_ = nullptr;
+
+TEST_F(X11InputTest, ThePopupOpensBeyondTheEditorAndAClickSelects) {
+  clickOnFrame(kMenuRect.getCenter());
+  ASSERT_TRUE(pumpUntil([this] { return menu_->isPopupOpen() && !popupsOnScreen().empty(); }));
+  const ScreenArea popup = popupsOnScreen().front();
+  const MenuLayout& layout = menu_->getPopupLayout();
+  EXPECT_EQ(popup.x, kHostX + int(kMenuRect.left));
+  EXPECT_EQ(popup.y, kHostY + int(kMenuRect.bottom));
+  EXPECT_EQ(popup.width, layout.width());
+  EXPECT_EQ(popup.height, layout.height());
+  EXPECT_GT(popup.y + popup.height, kHostY + int(kFrameRect.bottom));  // beyond the parent
+
+  // The entry under the pointer lights up on the screen.
+  const CRect entry = layout.entryRect(21);
+  moveTo(popup.x + int(entry.getCenter().x), popup.y + int(entry.getCenter().y));
+  ASSERT_TRUE(pumpUntil([this] { return menu_->getHighlighted() == 21; }));
+  pumpUntil([] { return false; }, 50ms);
+  const gui::Image shown = capture(popup);
+  const gui::Pixel lit = shown.at(int(entry.right) - 3, int(entry.top) + 2);
+  EXPECT_GT(gui::blueOf(lit), gui::redOf(lit) + 40);
+  EXPECT_GT(gui::redOf(shown.at(int(entry.right) - 3, int(entry.bottom) + 2)), 200);
+  saveScreenshot({kHostX - 10, kHostY - 10, popup.x + popup.width - kHostX + 20,
+                  popup.y + popup.height - kHostY + 20},
+                 "option_menu_open");
+
+  clickAt(popup.x + int(entry.getCenter().x), popup.y + int(entry.getCenter().y));
+  ASSERT_TRUE(pumpUntil([this] { return !menu_->isPopupOpen(); }));
+  EXPECT_EQ(menu_->getCurrent(), 21);
+  EXPECT_EQ(listener_.values(), std::vector<float>{21.0f});
+  EXPECT_TRUE(pumpUntil([this] { return popupsOnScreen().empty(); }));
+}
+
+TEST_F(X11InputTest, EscapeAndAClickOutsideCloseThePopupWithoutChange) {
+  for (int round = 0; round < 2; ++round) {
+    clickOnFrame(kMenuRect.getCenter());
+    ASSERT_TRUE(pumpUntil([this] { return !popupsOnScreen().empty(); })) << round;
+    pumpUntil([] { return false; }, 50ms);  // the grabs are in place
+    if (round == 0) {
+      key(XK_Escape);
+    } else {
+      clickAt(kScreenWidth - 20, 20);
+    }
+    EXPECT_TRUE(pumpUntil([this] { return !menu_->isPopupOpen(); })) << round;
+    EXPECT_TRUE(pumpUntil([this] { return popupsOnScreen().empty(); })) << round;
+  }
+  EXPECT_EQ(menu_->getCurrent(), 2);
+  EXPECT_TRUE(listener_.events.empty());
+  // The grabs went with it: the field takes a click again.
+  clickOnFrame(kFieldRect.getCenter());
+  EXPECT_TRUE(pumpUntil([this] { return field_->isEditingText(); }));
+}
+
+TEST_F(X11InputTest, ThePopupGoesWithTheEditorWindow) {
+  clickOnFrame(kMenuRect.getCenter());
+  ASSERT_TRUE(pumpUntil([this] { return !popupsOnScreen().empty(); }));
+  frame_->close();
+  frame_ = nullptr;
+  EXPECT_TRUE(popupsOnScreen().empty());
+}
+
+TEST_F(X11InputTest, TypingIntoTheFieldWithTheKeyboardFocus) {
+  Window focusBefore = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focusBefore, &revert);
+
+  clickOnFrame(kFieldRect.getCenter());
+  ASSERT_TRUE(pumpUntil([this] { return field_->isEditingText(); }));
+  Window focus = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  EXPECT_EQ(focus, childWindow());
+
+  // Keys typed while the pointer is elsewhere still reach the field.
+  moveTo(kScreenWidth - 30, kScreenHeight - 30);
+  key(XK_BackSpace);
+  key(XK_space);
+  key(XK_t, true);
+  key(XK_y);
+  key(XK_x);
+  key(XK_2);
+  key(XK_7);
+  ASSERT_TRUE(pumpUntil([this] { return field_->getText() == "Ini Tyx27"; })) << field_->getText();
+  pumpUntil([] { return false; }, 50ms);
+  saveScreenshot(
+      {kHostX - 10, kHostY - 10, int(kFrameRect.getWidth()) + 20, int(kFrameRect.getHeight()) + 20},
+      "text_edit_editing");
+  EXPECT_TRUE(listener_.events.empty());
+
+  key(XK_Return);
+  ASSERT_TRUE(pumpUntil([this] { return !field_->isEditingText(); }));
+  EXPECT_EQ(field_->getText(), "Ini Tyx27");
+  EXPECT_EQ(listener_.values().size(), 1u);
+  XGetInputFocus(display_, &focus, &revert);
+  EXPECT_EQ(focus, focusBefore);
+  // Our handler came and went around our calls; the host's is still in place.
+  EXPECT_EQ(XSetErrorHandler(hostErrorHandler), &hostErrorHandler);
+}
+
+}  // namespace
