@@ -328,6 +328,8 @@ class OpenEditor : public ::testing::Test {
     }
     EXPECT_EQ(gdiObjects(), gdiBefore_) << "GDI objects before and after";
     EXPECT_EQ(userObjects(), userBefore_) << "USER objects before and after";
+    std::printf("GDI objects %d before, %d after; USER objects %d before, %d after\n", gdiBefore_,
+                gdiObjects(), userBefore_, userObjects());
   }
 
   POINT screenPoint(POINT client) const { return onScreen(editor_, client); }
@@ -403,3 +405,127 @@ TEST_F(OpenEditor, KnobDragAndSwitchClickSetTheirParameters) {
 }
 
 }  // namespace
+
+// Bad input from a host ---------------------------------------------------------
+
+// Counts the process's GDI and USER objects around a piece of host behaviour,
+// and checks that no window class of the plug-in outlives it.
+class HostMistakes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gdiBefore_ = gdiObjects();
+    userBefore_ = userObjects();
+  }
+  void TearDown() override {
+    pumpMessages();
+    for (const std::wstring& name : classNames_) {
+      EXPECT_FALSE(classIsRegistered(name, pluginModule()));
+    }
+    EXPECT_EQ(gdiObjects(), gdiBefore_) << "GDI objects before and after";
+    EXPECT_EQ(userObjects(), userBefore_) << "USER objects before and after";
+  }
+  // The editor window opened in host, after noting its class.
+  HWND editorIn(const HostWindow& host) {
+    HWND editor = GetWindow(host.handle(), GW_CHILD);
+    if (editor) classNames_.push_back(classNameOf(editor));
+    return editor;
+  }
+
+  std::vector<std::wstring> classNames_;
+  int gdiBefore_ = 0;
+  int userBefore_ = 0;
+};
+
+TEST_F(HostMistakes, IdleAndCloseWithoutOpen) {
+  Plugin plugin;
+  plugin.idleEditor();
+  plugin.closeEditor();
+  plugin.idleEditor();
+  plugin.closeEditor();
+}
+
+TEST_F(HostMistakes, NoParentWindow) {
+  Plugin plugin;
+  EXPECT_FALSE(plugin.openEditor(nullptr));
+  plugin.settle();
+  plugin.closeEditor();
+}
+
+TEST_F(HostMistakes, AParentWindowAlreadyDestroyed) {
+  Plugin plugin;
+  HWND gone = nullptr;
+  {
+    HostWindow host(100, 100);
+    gone = host.handle();
+  }
+  ASSERT_FALSE(IsWindow(gone));
+  plugin.openEditor(gone);  // may refuse, or draw with no window: either way no crash
+  plugin.settle();
+  plugin.closeEditor();
+}
+
+TEST_F(HostMistakes, TheHostDestroysItsWindowBeforeClosingTheEditor) {
+  Plugin plugin;
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(plugin.editorSize(width, height));
+  HostWindow host(width, height);
+  ASSERT_TRUE(plugin.openEditor(host.handle()));
+  ASSERT_NE(editorIn(host), nullptr);
+  plugin.settle();
+  host.destroy();
+  plugin.settle();
+  plugin.closeEditor();
+  plugin.settle();
+}
+
+TEST_F(HostMistakes, OpenTwiceGivesOneWindow) {
+  Plugin plugin;
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(plugin.editorSize(width, height));
+  HostWindow host(width, height);
+  ASSERT_TRUE(plugin.openEditor(host.handle()));
+  ASSERT_TRUE(plugin.openEditor(host.handle()));
+  plugin.settle();
+  int children = 0;
+  for (HWND child = GetWindow(host.handle(), GW_CHILD); child;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    ++children;
+  }
+  EXPECT_EQ(children, 1);
+  editorIn(host);
+  plugin.closeEditor();
+}
+
+TEST_F(HostMistakes, TwoInstancesEditorsOpenAtOnce) {
+  auto first = std::make_unique<Plugin>();
+  Plugin second;
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(second.editorSize(width, height));
+  HostWindow firstHost(width, height, kHostLeft, kHostTop);
+  HostWindow secondHost(width, height, kHostLeft, kHostTop + height + 20);
+  ASSERT_TRUE(first->openEditor(firstHost.handle()));
+  ASSERT_TRUE(second.openEditor(secondHost.handle()));
+  HWND firstEditor = editorIn(firstHost);
+  HWND secondEditor = editorIn(secondHost);
+  ASSERT_NE(firstEditor, nullptr);
+  ASSERT_NE(secondEditor, nullptr);
+  EXPECT_NE(firstEditor, secondEditor);
+  first->settle();
+  second.settle();
+
+  // The first instance goes entirely; the second's window keeps its class and
+  // still paints what it shows.
+  first->closeEditor();
+  first.reset();
+  EXPECT_FALSE(IsWindow(firstEditor));
+  EXPECT_TRUE(classIsRegistered(classNames_.back(), pluginModule()));
+  InvalidateRect(secondEditor, nullptr, FALSE);
+  second.settle();
+  const Capture shown = capture(secondEditor, true);
+  const Capture painted = capture(secondEditor, false);
+  EXPECT_EQ(shown.pixels, painted.pixels);
+  second.closeEditor();
+}
