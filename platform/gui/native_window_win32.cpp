@@ -125,6 +125,12 @@ struct Win32Window::State {
   int wheelRemainder = 0;
   int horizontalWheelRemainder = 0;
   CPoint lastPointer{-1, -1};
+  // A pop-up keeps the pointer, so presses outside it come here too.
+  bool isPopup = false;
+  State* owner = nullptr;          // of a pop-up: the editor's window
+  std::vector<State*> popups;      // of the editor's window: its open pop-ups
+  HWND focusBefore = nullptr;      // while a text field holds the keyboard
+  bool holdsFocus = false;
 
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -134,6 +140,9 @@ struct Win32Window::State {
   void queueWheel(int delta, int& remainder, WPARAM keys, LPARAM screenPosition);
   void queueKey(EventType type, CKeyCode key);
   void runTimerIdle();
+  void queueOutsidePress();
+  bool create(HWND parent, DWORD style, DWORD extendedStyle, const RECT& area);
+  void destroyWindow();
 };
 
 LRESULT CALLBACK Win32Window::State::procedure(HWND window, UINT message, WPARAM wParam,
@@ -164,10 +173,9 @@ void Win32Window::State::queueButton(const ButtonMessage& button, WPARAM keys, L
   if (button.doubleClick) event.buttons |= kDoubleClick;
   queued.push_back(event);
   lastPointer = event.where;
+  if (isPopup) return;  // it holds the pointer while open
   if (button.type == EventType::mouseDown) {
-    // Drags go on outside the window, and the text field gets the keys.
-    SetCapture(window);
-    SetFocus(window);
+    SetCapture(window);  // a drag goes on outside the window
   } else if (!(keys & kAnyButton) && GetCapture() == window) {
     ReleaseCapture();
   }
@@ -212,6 +220,16 @@ void Win32Window::State::queueKey(EventType type, CKeyCode key) {
   event.type = type;
   key.modifier = keyModifiers();
   event.key = key;
+  queued.push_back(event);
+}
+
+// Another application took the pointer or the activation from a pop-up: to
+// the menu that is a press outside it.
+void Win32Window::State::queueOutsidePress() {
+  Event event;
+  event.type = EventType::mouseDown;
+  event.where = CPoint(-1, -1);
+  event.buttons = kLButton;
   queued.push_back(event);
 }
 
@@ -275,6 +293,12 @@ LRESULT Win32Window::State::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       queueKey(EventType::keyDown, key);
       return 0;
     }
+    case WM_CAPTURECHANGED:
+      if (isPopup && reinterpret_cast<HWND>(lParam) != window) queueOutsidePress();
+      return 0;
+    case WM_ACTIVATE:
+      if (isPopup && LOWORD(wParam) == WA_INACTIVE) queueOutsidePress();
+      break;
     case WM_GETDLGCODE:
       return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_WANTARROWS;
     case WM_TIMER:
@@ -287,6 +311,7 @@ LRESULT Win32Window::State::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // Also when the host destroys its window before closing the editor.
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       window = nullptr;
+      holdsFocus = false;
       return 0;
     default:
       break;
@@ -328,6 +353,56 @@ void unregisterClassWhenUnused(HINSTANCE module, const std::wstring& name) {
 
 }  // namespace
 
+bool Win32Window::State::create(HWND parent, DWORD style, DWORD extendedStyle, const RECT& area) {
+  width = area.right - area.left;
+  height = area.bottom - area.top;
+  shown.assign(std::size_t(width) * std::size_t(height), 0);
+  dib.bmiHeader.biSize = sizeof dib.bmiHeader;
+  dib.bmiHeader.biWidth = width;
+  dib.bmiHeader.biHeight = -height;  // top row first
+  dib.bmiHeader.biPlanes = 1;
+  dib.bmiHeader.biBitCount = 32;
+  dib.bmiHeader.biCompression = BI_RGB;
+  lastIdle = GetTickCount();
+  // The window procedure sets window on WM_NCCREATE.
+  return CreateWindowExW(extendedStyle, className.c_str(), L"", style, area.left, area.top, width,
+                         height, parent, nullptr, module, this) != nullptr;
+}
+
+void Win32Window::State::destroyWindow() {
+  if (window) DestroyWindow(window);  // releases its capture too
+  window = nullptr;
+}
+
+// A menu's pop-up: a WS_POPUP window owned by the editor's window (so by the
+// host's top-level window), painted and queued like the editor's own.
+class Win32Popup : public NativePopup {
+ public:
+  explicit Win32Popup(std::unique_ptr<Win32Window::State> state) : state_(std::move(state)) {}
+  ~Win32Popup() override {
+    if (Win32Window::State* owner = state_->owner) {
+      auto& list = owner->popups;
+      list.erase(std::remove(list.begin(), list.end(), state_.get()), list.end());
+    }
+    state_->destroyWindow();
+  }
+  Win32Popup(const Win32Popup&) = delete;
+  Win32Popup& operator=(const Win32Popup&) = delete;
+
+  bool isOpen() const override { return state_->window != nullptr; }
+  void pollEvents(std::vector<Event>& events) override {
+    Win32Window::State& s = *state_;
+    events.insert(events.end(), s.queued.begin(), s.queued.end());
+    s.queued.clear();
+  }
+  void put(const Image& pixels, const std::vector<PixelRect>& rects) override {
+    Win32Window::putInto(*state_, pixels, rects);
+  }
+
+ private:
+  std::unique_ptr<Win32Window::State> state_;
+};
+
 bool Win32Window::open(void* parent, int width, int height) {
   HWND parentWindow = static_cast<HWND>(parent);
   if (state_ || !parentWindow || !IsWindow(parentWindow) || width <= 0 || height <= 0) {
@@ -337,38 +412,30 @@ bool Win32Window::open(void* parent, int width, int height) {
   State& s = *state;
   s.module = tyx::thisModule();
   s.className = classNameOf(s.module);
-  s.width = width;
-  s.height = height;
-  s.shown.assign(std::size_t(width) * std::size_t(height), 0);
-  s.dib.bmiHeader.biSize = sizeof s.dib.bmiHeader;
-  s.dib.bmiHeader.biWidth = width;
-  s.dib.bmiHeader.biHeight = -height;  // top row first
-  s.dib.bmiHeader.biPlanes = 1;
-  s.dib.bmiHeader.biBitCount = 32;
-  s.dib.bmiHeader.biCompression = BI_RGB;
-  s.lastIdle = GetTickCount();
   if (!registerClassOnce(s.module, s.className)) return false;
-  HWND created = CreateWindowExW(0, s.className.c_str(), L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0,
-                                 width, height, parentWindow, nullptr, s.module, &s);
-  if (!created) {
+  if (!s.create(parentWindow, WS_CHILD | WS_CLIPSIBLINGS, 0, RECT{0, 0, width, height})) {
     unregisterClassWhenUnused(s.module, s.className);
     return false;
   }
   ++openWindowCount;
-  SetTimer(created, kIdleTimerId, kIdleTimerMilliseconds, nullptr);
-  ShowWindow(created, SW_SHOWNA);
+  SetTimer(s.window, kIdleTimerId, kIdleTimerMilliseconds, nullptr);
+  ShowWindow(s.window, SW_SHOWNA);
   state_ = std::move(state);
   return true;
 }
 
 void Win32Window::close() {
   if (!state_) return;
+  setKeyboardFocus(false);
   State& s = *state_;
-  if (s.window) {
-    KillTimer(s.window, kIdleTimerId);
-    DestroyWindow(s.window);  // releases its capture too
+  // Pop-ups still open go with the editor; their owners find them closed.
+  for (State* popup : s.popups) {
+    popup->destroyWindow();
+    popup->owner = nullptr;
   }
-  s.window = nullptr;
+  s.popups.clear();
+  if (s.window) KillTimer(s.window, kIdleTimerId);
+  s.destroyWindow();
   --openWindowCount;
   unregisterClassWhenUnused(s.module, s.className);
   state_.reset();
@@ -382,8 +449,11 @@ void Win32Window::pollEvents(std::vector<Event>& events) {
 }
 
 void Win32Window::put(const Image& pixels, const std::vector<PixelRect>& rects) {
-  if (!isOpen() || rects.empty()) return;
-  State& s = *state_;
+  if (state_) putInto(*state_, pixels, rects);
+}
+
+void Win32Window::putInto(State& s, const Image& pixels, const std::vector<PixelRect>& rects) {
+  if (!s.window || rects.empty()) return;
   for (PixelRect rect : rects) {
     rect.left = std::max(rect.left, 0);
     rect.top = std::max(rect.top, 0);
@@ -408,6 +478,52 @@ uint32_t Win32Window::ticks() const {
 
 void Win32Window::setIdleHandler(std::function<void()> handler) {
   if (state_) state_->idleHandler = std::move(handler);
+}
+
+std::unique_ptr<NativePopup> Win32Window::openPopup(const PixelRect& area) {
+  if (!isOpen() || area.empty()) return nullptr;
+  State& owner = *state_;
+  POINT corner = {area.left, area.top};
+  ClientToScreen(owner.window, &corner);
+  // Kept on the screen where it fits.
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoW(MonitorFromWindow(owner.window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    const RECT& work = monitor.rcWork;
+    corner.x = std::max(work.left, std::min(corner.x, work.right - area.width()));
+    corner.y = std::max(work.top, std::min(corner.y, work.bottom - area.height()));
+  }
+  auto state = std::make_unique<State>();
+  State& s = *state;
+  s.module = owner.module;
+  s.className = owner.className;
+  s.isPopup = true;
+  const RECT placed = {corner.x, corner.y, corner.x + area.width(), corner.y + area.height()};
+  if (!s.create(owner.window, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, placed)) {
+    return nullptr;
+  }
+  s.owner = &owner;
+  owner.popups.push_back(&s);
+  // Shown active, so the keys come to it, and holding the pointer.
+  ShowWindow(s.window, SW_SHOW);
+  SetFocus(s.window);
+  SetCapture(s.window);
+  return std::make_unique<Win32Popup>(std::move(state));
+}
+
+void Win32Window::setKeyboardFocus(bool wanted) {
+  if (!isOpen() || wanted == state_->holdsFocus) return;
+  State& s = *state_;
+  if (wanted) {
+    s.focusBefore = GetFocus();
+    SetFocus(s.window);
+    s.holdsFocus = true;
+    return;
+  }
+  s.holdsFocus = false;
+  // Someone else took it meanwhile: theirs to keep.
+  if (GetFocus() == s.window && s.focusBefore && IsWindow(s.focusBefore)) SetFocus(s.focusBefore);
+  s.focusBefore = nullptr;
 }
 
 }  // namespace gui

@@ -27,11 +27,16 @@ class Win32Window : public NativeWindow {
   void put(const Image& pixels, const std::vector<PixelRect>& rects) override;
   uint32_t ticks() const override;
   void setIdleHandler(std::function<void()> handler) override;
+  // A WS_POPUP window owned by ours; closed with ours at the latest.
+  std::unique_ptr<NativePopup> openPopup(const PixelRect& area) override;
+  void setKeyboardFocus(bool wanted) override;
 
   // Our child window's HWND, nullptr when none.
   void* windowHandle() const;
 
   struct State;
+  // Puts the pixels into the copy a window shows and paints them now.
+  static void putInto(State& state, const Image& pixels, const std::vector<PixelRect>& rects);
 
  private:
   std::unique_ptr<State> state_;
