@@ -127,9 +127,9 @@ struct Win32Window::State {
   CPoint lastPointer{-1, -1};
   // A pop-up keeps the pointer, so presses outside it come here too.
   bool isPopup = false;
-  State* owner = nullptr;          // of a pop-up: the editor's window
-  std::vector<State*> popups;      // of the editor's window: its open pop-ups
-  HWND focusBefore = nullptr;      // while a text field holds the keyboard
+  State* owner = nullptr;      // of a pop-up: the editor's window
+  std::vector<State*> popups;  // of the editor's window: its open pop-ups
+  HWND focusBefore = nullptr;  // while a text field holds the keyboard
   bool holdsFocus = false;
 
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
