@@ -173,11 +173,16 @@ void CFrame::setDirty(bool dirty) {
 }
 
 void CFrame::idle() {
+  // A modal loop run from an event (a file dialog) dispatches the host's
+  // timers and the window's: the idle already running finishes first.
+  if (idling_) return;
+  idling_ = true;
   dispatchWindowEvents();
   runIdleViews();
   runDueTimers();
   collectDirtyViews();
   redrawDirtyRegion();
+  idling_ = false;
 }
 
 void CFrame::dispatchWindowEvents() {

@@ -158,4 +158,5 @@ class CFrame : public CView {
   CView* mouseOver_ = nullptr;
   CView* dispatching_ = nullptr;  // cleared when removed during its own event
   CPoint mouse_{-1, -1};
+  bool idling_ = false;
 };

@@ -363,3 +363,115 @@ TEST(Win32Popup, ClosesWithItsWindowEvenWhileStillHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the idles the window's own timer asks for, and runs them.
+class TimerEditor : public guitest::RecordingEditor {
+ public:
+  void idleFromWindow(CFrame& frame) override {
+    ++timerIdles;
+    frame.idle();
+  }
+  int timerIdles = 0;
+};
+
+// A view that on a press runs a message loop of its own, as a file dialog
+// does, while the release arrives.
+class ModalLoopView : public CView {
+ public:
+  explicit ModalLoopView(const CRect& size) : CView(size) {}
+  CMouseEventResult onMouseDown(CPoint&, int32_t) override {
+    ++presses;
+    inside = true;
+    sendMouse(MOUSEEVENTF_LEFTUP);
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 300) {
+      pumpMessages();
+      Sleep(5);
+    }
+    inside = false;
+    return kMouseEventHandled;
+  }
+  CMouseEventResult onMouseUp(CPoint&, int32_t) override {
+    ++releases;
+    if (inside) ++nested;
+    return kMouseEventHandled;
+  }
+  int presses = 0;
+  int releases = 0;
+  int nested = 0;
+  bool inside = false;
+};
+
+class Win32TimerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = hostProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kHostClassName;
+    RegisterClassExW(&windowClass);
+    host_ = CreateWindowExW(0, kHostClassName, L"host", WS_POPUP | WS_VISIBLE, kHostX, kHostY,
+                            int(kFrameRect.getWidth()), int(kFrameRect.getHeight()), nullptr,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(host_, nullptr);
+    SetForegroundWindow(host_);
+    frame_ = new CFrame(kFrameRect, host_, &editor_);
+    view_ = new ModalLoopView(kFrameRect);
+    frame_->addView(view_);
+  }
+  void TearDown() override {
+    if (frame_) frame_->close();
+    if (host_) DestroyWindow(host_);
+    pumpMessages();
+  }
+  // The host's message loop alone: it never calls the editor's idle.
+  void pumpOnly(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < milliseconds) {
+      pumpMessages();
+      Sleep(5);
+    }
+  }
+  void pressOnFrame() {
+    const LONG width = GetSystemMetrics(SM_CXSCREEN);
+    const LONG height = GetSystemMetrics(SM_CYSCREEN);
+    sendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE,
+              ((kHostX + 50) * 65535 + width / 2) / (width - 1),
+              ((kHostY + 20) * 65535 + height / 2) / (height - 1));
+    sendMouse(MOUSEEVENTF_LEFTDOWN);
+  }
+
+  HWND host_ = nullptr;
+  TimerEditor editor_;
+  CFrame* frame_ = nullptr;
+  ModalLoopView* view_ = nullptr;
+};
+
+TEST_F(Win32TimerTest, TheWindowIdlesTheFrameWhenTheHostDoesNot) {
+  pumpOnly(200);
+  EXPECT_GT(editor_.timerIdles, 0);
+  pressOnFrame();
+  pumpOnly(600);
+  EXPECT_EQ(view_->presses, 1);
+  EXPECT_EQ(view_->releases, 1);
+}
+
+TEST_F(Win32TimerTest, AModalLoopInsideAnEventDoesNotRunTheFrameAgain) {
+  pressOnFrame();
+  // The host's idle this time; the timer fires inside the view's loop.
+  const DWORD start = GetTickCount();
+  while (view_->releases == 0 && GetTickCount() - start < 3000) {
+    pumpMessages();
+    frame_->idle();
+    Sleep(5);
+  }
+  EXPECT_EQ(view_->presses, 1);
+  EXPECT_EQ(view_->releases, 1);
+  EXPECT_GT(editor_.timerIdles, 0);
+  EXPECT_EQ(view_->nested, 0) << "the release arrived while the press was still being handled";
+}
+
+}  // namespace
