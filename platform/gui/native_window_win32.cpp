@@ -141,6 +141,9 @@ struct Win32Window::State {
   void queueKey(EventType type, CKeyCode key);
   void runTimerIdle();
   void queueOutsidePress();
+  bool isInside(const CPoint& where) const;
+  // The pointer left: told once, and a later move in tells it came back.
+  void queueLeave();
   bool create(HWND parent, DWORD style, DWORD extendedStyle, const RECT& area);
   void destroyWindow();
 };
@@ -178,6 +181,7 @@ void Win32Window::State::queueButton(const ButtonMessage& button, WPARAM keys, L
     SetCapture(window);  // a drag goes on outside the window
   } else if (!(keys & kAnyButton) && GetCapture() == window) {
     ReleaseCapture();
+    if (!isInside(event.where)) queueLeave();  // released after a drag out of the window
   }
 }
 
@@ -223,6 +227,25 @@ void Win32Window::State::queueKey(EventType type, CKeyCode key) {
   queued.push_back(event);
 }
 
+bool Win32Window::State::isInside(const CPoint& where) const {
+  return where.x >= 0 && where.y >= 0 && where.x < width && where.y < height;
+}
+
+void Win32Window::State::queueLeave() {
+  if (trackingLeave) {
+    TRACKMOUSEEVENT track = {};
+    track.cbSize = sizeof track;
+    track.dwFlags = TME_LEAVE | TME_CANCEL;
+    track.hwndTrack = window;
+    TrackMouseEvent(&track);
+  }
+  trackingLeave = false;
+  Event event;
+  event.type = EventType::mouseExited;
+  event.where = lastPointer;
+  queued.push_back(event);
+}
+
 // Another application took the pointer or the activation from a pop-up: to
 // the menu that is a press outside it.
 void Win32Window::State::queueOutsidePress() {
@@ -262,14 +285,10 @@ LRESULT Win32Window::State::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE:
       queueMove(wParam, lParam);
       return 0;
-    case WM_MOUSELEAVE: {
+    case WM_MOUSELEAVE:
       trackingLeave = false;
-      Event event;
-      event.type = EventType::mouseExited;
-      event.where = lastPointer;
-      queued.push_back(event);
+      if (GetCapture() != window) queueLeave();  // a drag goes on: told at its release
       return 0;
-    }
     case WM_MOUSEWHEEL:
       queueWheel(GET_WHEEL_DELTA_WPARAM(wParam), wheelRemainder, GET_KEYSTATE_WPARAM(wParam),
                  lParam);

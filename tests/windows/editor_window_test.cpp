@@ -102,6 +102,15 @@ int userObjects() {
   return int(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
 }
 
+// Wine's GetGuiResources counts nothing; on Windows one more bitmap shows.
+bool gdiObjectsAreCounted() {
+  const int before = gdiObjects();
+  HBITMAP probe = CreateBitmap(1, 1, 1, 32, nullptr);
+  const bool counted = gdiObjects() > before;
+  DeleteObject(probe);
+  return counted;
+}
+
 std::wstring classNameOf(HWND window) {
   wchar_t name[256] = {};
   GetClassNameW(window, name, 256);
@@ -328,8 +337,9 @@ class OpenEditor : public ::testing::Test {
     }
     EXPECT_EQ(gdiObjects(), gdiBefore_) << "GDI objects before and after";
     EXPECT_EQ(userObjects(), userBefore_) << "USER objects before and after";
-    std::printf("GDI objects %d before, %d after; USER objects %d before, %d after\n", gdiBefore_,
-                gdiObjects(), userBefore_, userObjects());
+    std::printf("GDI objects %d before, %d after; USER objects %d before, %d after%s\n", gdiBefore_,
+                gdiObjects(), userBefore_, userObjects(),
+                gdiObjectsAreCounted() ? "" : " (this system does not count them)");
   }
 
   POINT screenPoint(POINT client) const { return onScreen(editor_, client); }

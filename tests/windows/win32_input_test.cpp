@@ -475,3 +475,197 @@ TEST_F(Win32TimerTest, AModalLoopInsideAnEventDoesNotRunTheFrameAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// What reached a view, in the toolkit's terms.
+struct Received {
+  enum Kind { down, up, moved, entered, exited, wheel } kind;
+  CPoint where;
+  int32_t buttons;
+  float distance;
+};
+
+class RecordingView : public CView {
+ public:
+  explicit RecordingView(const CRect& size) : CView(size) {}
+  CMouseEventResult onMouseDown(CPoint& where, int32_t buttons) override {
+    received.push_back({Received::down, where, buttons, 0});
+    return kMouseEventHandled;
+  }
+  CMouseEventResult onMouseUp(CPoint& where, int32_t buttons) override {
+    received.push_back({Received::up, where, buttons, 0});
+    return kMouseEventHandled;
+  }
+  CMouseEventResult onMouseMoved(CPoint& where, int32_t buttons) override {
+    received.push_back({Received::moved, where, buttons, 0});
+    return kMouseEventHandled;
+  }
+  CMouseEventResult onMouseEntered(CPoint& where, int32_t buttons) override {
+    received.push_back({Received::entered, where, buttons, 0});
+    return kMouseEventHandled;
+  }
+  CMouseEventResult onMouseExited(CPoint& where, int32_t buttons) override {
+    received.push_back({Received::exited, where, buttons, 0});
+    return kMouseEventHandled;
+  }
+  bool onWheel(const CPoint& where, float distance, int32_t buttons) override {
+    received.push_back({Received::wheel, where, buttons, distance});
+    return true;
+  }
+  std::vector<Received> of(Received::Kind kind) const {
+    std::vector<Received> out;
+    for (const Received& r : received) {
+      if (r.kind == kind) out.push_back(r);
+    }
+    return out;
+  }
+  std::vector<Received> received;
+};
+
+class Win32MouseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = hostProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kHostClassName;
+    RegisterClassExW(&windowClass);
+    host_ = CreateWindowExW(0, kHostClassName, L"host", WS_POPUP | WS_VISIBLE, kHostX, kHostY,
+                            int(kFrameRect.getWidth()), int(kFrameRect.getHeight()), nullptr,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(host_, nullptr);
+    SetForegroundWindow(host_);
+    frame_ = new CFrame(kFrameRect, host_, &editor_);
+    view_ = new RecordingView(kFrameRect);
+    frame_->addView(view_);
+    moveTo(kHostX + 200, kHostY + 30);
+    pumpFor(50);
+    view_->received.clear();
+  }
+  void TearDown() override {
+    if (frame_) frame_->close();
+    if (host_) DestroyWindow(host_);
+    pumpMessages();
+  }
+  void pumpFor(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    do {
+      pumpMessages();
+      frame_->idle();
+      Sleep(5);
+    } while (GetTickCount() - start < milliseconds);
+  }
+  void moveTo(int x, int y) {
+    const LONG width = GetSystemMetrics(SM_CXSCREEN);
+    const LONG height = GetSystemMetrics(SM_CYSCREEN);
+    sendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, (x * 65535 + width / 2) / (width - 1),
+              (y * 65535 + height / 2) / (height - 1));
+    pumpFor(30);
+  }
+  void wheel(int delta) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    input.mi.mouseData = DWORD(delta);
+    SendInput(1, &input, sizeof input);
+    pumpFor(30);
+  }
+
+  HWND host_ = nullptr;
+  guitest::RecordingEditor editor_;
+  CFrame* frame_ = nullptr;
+  RecordingView* view_ = nullptr;
+};
+
+struct ModifierCase {
+  const char* name;
+  WORD key;
+  int32_t flag;
+};
+const ModifierCase kModifierCases[] = {
+    {"none", 0, 0},
+    {"shift", VK_SHIFT, kShift},
+    {"control", VK_CONTROL, kControl},
+    {"alt", VK_MENU, kAlt},
+};
+
+TEST_F(Win32MouseTest, ButtonsAndModifiersOfAPressAndItsRelease) {
+  const struct {
+    DWORD down, up;
+    int32_t button;
+  } buttons[] = {{MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, kLButton},
+                 {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, kRButton},
+                 {MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, kMButton}};
+  for (const auto& button : buttons) {
+    for (const ModifierCase& modifier : kModifierCases) {
+      SCOPED_TRACE(modifier.name);
+      view_->received.clear();
+      if (modifier.key) sendKey(modifier.key, false);
+      sendMouse(button.down);
+      sendMouse(button.up);
+      if (modifier.key) sendKey(modifier.key, true);
+      pumpFor(60);
+      const std::vector<Received> downs = view_->of(Received::down);
+      const std::vector<Received> ups = view_->of(Received::up);
+      ASSERT_EQ(downs.size(), 1u);
+      ASSERT_EQ(ups.size(), 1u);
+      EXPECT_EQ(downs[0].buttons & ~kDoubleClick, button.button | modifier.flag);
+      EXPECT_EQ(ups[0].buttons, button.button | modifier.flag);
+      EXPECT_EQ(downs[0].where, CPoint(200, 30));
+      pumpFor(500);  // no double click with the next round
+    }
+  }
+}
+
+TEST_F(Win32MouseTest, ASecondPressSoonAfterIsADoubleClick) {
+  sendMouse(MOUSEEVENTF_LEFTDOWN);
+  sendMouse(MOUSEEVENTF_LEFTUP);
+  sendMouse(MOUSEEVENTF_LEFTDOWN);
+  sendMouse(MOUSEEVENTF_LEFTUP);
+  pumpFor(60);
+  const std::vector<Received> downs = view_->of(Received::down);
+  ASSERT_EQ(downs.size(), 2u);
+  EXPECT_FALSE(downs[0].buttons & kDoubleClick);
+  EXPECT_TRUE(downs[1].buttons & kDoubleClick);
+  EXPECT_EQ(view_->of(Received::up).size(), 2u);
+}
+
+TEST_F(Win32MouseTest, TheWheelInWholeNotches) {
+  wheel(WHEEL_DELTA);
+  wheel(-2 * WHEEL_DELTA);
+  // A fine wheel's parts count once they make a notch.
+  wheel(WHEEL_DELTA / 2);
+  EXPECT_EQ(view_->of(Received::wheel).size(), 2u);
+  wheel(WHEEL_DELTA / 2);
+  const std::vector<Received> turns = view_->of(Received::wheel);
+  ASSERT_EQ(turns.size(), 3u);
+  EXPECT_EQ(turns[0].distance, 1.0f);
+  EXPECT_EQ(turns[1].distance, -2.0f);
+  EXPECT_EQ(turns[2].distance, 1.0f);
+  EXPECT_EQ(turns[0].where, CPoint(200, 30));
+}
+
+TEST_F(Win32MouseTest, ADragGoesOnOutsideTheWindowAndLeavingIsTold) {
+  sendMouse(MOUSEEVENTF_LEFTDOWN);
+  pumpFor(30);
+  moveTo(kHostX + 200, kHostY + 150);  // below the window
+  const std::vector<Received> moves = view_->of(Received::moved);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back().where, CPoint(200, 150));
+  EXPECT_EQ(moves.back().buttons, kLButton);
+  sendMouse(MOUSEEVENTF_LEFTUP);
+  pumpFor(60);
+  const std::vector<Received> ups = view_->of(Received::up);
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_EQ(ups[0].where, CPoint(200, 150));
+  // Released outside: the window tells the pointer has left.
+  pumpFor(100);
+  EXPECT_FALSE(view_->of(Received::exited).empty());
+  CPoint pointer;
+  frame_->getCurrentMouseLocation(pointer);
+  EXPECT_EQ(pointer, CPoint(-1, -1));
+}
+
+}  // namespace
