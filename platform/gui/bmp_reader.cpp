@@ -138,29 +138,22 @@ std::optional<Image> decodeHeaderlessBmp(const unsigned char* data, std::size_t 
   const std::size_t infoSize = readU32(data);
   const int bitsPerPixel = int(readU16(data + 14));
   const std::size_t coloursUsed = readU32(data + 32);
-  std::size_t paletteEntries = 0;
-  if (bitsPerPixel > 0 && bitsPerPixel <= 8) {
-    paletteEntries = coloursUsed == 0 ? std::size_t(1) << bitsPerPixel : coloursUsed;
+  // Deeper pictures may carry a table of the colours they use, too.
+  std::size_t paletteEntries = coloursUsed;
+  if (coloursUsed == 0 && bitsPerPixel > 0 && bitsPerPixel <= 8) {
+    paletteEntries = std::size_t(1) << bitsPerPixel;
   }
   if (infoSize > size || paletteEntries > size) return std::nullopt;
   const std::size_t fileSize = kFileHeaderSize + size;
   const std::size_t pixelOffset = kFileHeaderSize + infoSize + 4 * paletteEntries;
-  std::vector<unsigned char> file(fileSize);
-  const unsigned char header[kFileHeaderSize] = {'B',
-                                                 'M',
-                                                 uint8_t(fileSize),
-                                                 uint8_t(fileSize >> 8),
-                                                 uint8_t(fileSize >> 16),
-                                                 uint8_t(fileSize >> 24),
-                                                 0,
-                                                 0,
-                                                 0,
-                                                 0,
-                                                 uint8_t(pixelOffset),
-                                                 uint8_t(pixelOffset >> 8),
-                                                 uint8_t(pixelOffset >> 16),
-                                                 uint8_t(pixelOffset >> 24)};
-  std::memcpy(file.data(), header, kFileHeaderSize);
+  std::vector<unsigned char> file(fileSize, 0);
+  const auto putU32 = [&file](std::size_t at, std::size_t value) {
+    for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(value >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  putU32(2, fileSize);
+  putU32(10, pixelOffset);
   std::memcpy(file.data() + kFileHeaderSize, data, size);
   return decodeBmp(file.data(), file.size());
 }
