@@ -33,7 +33,7 @@ int paletteIndex(int x, int y) {
   return y * 4 + x;
 }
 
-struct BmpSpec {
+struct BmpShape {
   int bits;
   int width;
   int height;
@@ -41,23 +41,23 @@ struct BmpSpec {
 };
 
 // Writes a BMP file of the test picture, as a well-behaved encoder would.
-Bytes writeBmp(const BmpSpec& spec) {
-  const bool indexed = spec.bits <= 8;
-  const std::size_t paletteEntries = indexed ? std::size_t(1) << spec.bits : 0;
-  const std::size_t stride = std::size_t((spec.width * spec.bits + 31) / 32 * 4);
+Bytes writeBmp(const BmpShape& shape) {
+  const bool indexed = shape.bits <= 8;
+  const std::size_t paletteEntries = indexed ? std::size_t(1) << shape.bits : 0;
+  const std::size_t stride = std::size_t((shape.width * shape.bits + 31) / 32 * 4);
   const std::size_t pixelOffset = 14 + 40 + 4 * paletteEntries;
-  Bytes b(pixelOffset + stride * std::size_t(spec.height), 0);
+  Bytes b(pixelOffset + stride * std::size_t(shape.height), 0);
   b[0] = 'B';
   b[1] = 'M';
   putU32(b, 2, uint32_t(b.size()));
   putU32(b, 10, uint32_t(pixelOffset));
   putU32(b, 14, 40);
-  putU32(b, 18, uint32_t(spec.width));
-  putU32(b, 22, uint32_t(spec.topDown ? -spec.height : spec.height));
+  putU32(b, 18, uint32_t(shape.width));
+  putU32(b, 22, uint32_t(shape.topDown ? -shape.height : shape.height));
   putU16(b, 26, 1);
-  putU16(b, 28, uint32_t(spec.bits));
-  for (int y = 0; y < spec.height; ++y) {
-    for (int x = 0; x < spec.width; ++x) {
+  putU16(b, 28, uint32_t(shape.bits));
+  for (int y = 0; y < shape.height; ++y) {
+    for (int x = 0; x < shape.width; ++x) {
       const Pixel c = expectedColour(x, y);
       if (indexed) {
         const std::size_t e = 54 + 4 * std::size_t(paletteIndex(x, y));
@@ -65,9 +65,9 @@ Bytes writeBmp(const BmpSpec& spec) {
         b[e + 1] = gui::greenOf(c);
         b[e + 2] = gui::redOf(c);
       }
-      const int row = spec.topDown ? y : spec.height - 1 - y;
+      const int row = shape.topDown ? y : shape.height - 1 - y;
       unsigned char* p = &b[pixelOffset + std::size_t(row) * stride];
-      switch (spec.bits) {
+      switch (shape.bits) {
         case 4:
           p[x / 2] |= uint8_t(x % 2 == 0 ? paletteIndex(x, y) << 4 : paletteIndex(x, y));
           break;
@@ -75,7 +75,7 @@ Bytes writeBmp(const BmpSpec& spec) {
           p[x] = uint8_t(paletteIndex(x, y));
           break;
         default: {
-          const int size = spec.bits / 8;
+          const int size = shape.bits / 8;
           p[size * x] = gui::blueOf(c);
           p[size * x + 1] = gui::greenOf(c);
           p[size * x + 2] = gui::redOf(c);
@@ -86,17 +86,17 @@ Bytes writeBmp(const BmpSpec& spec) {
   return b;
 }
 
-class BmpDepths : public ::testing::TestWithParam<BmpSpec> {};
+class BmpDepths : public ::testing::TestWithParam<BmpShape> {};
 
 TEST_P(BmpDepths, DecodesEveryPixelInPlace) {
-  const BmpSpec spec = GetParam();
-  const Bytes file = writeBmp(spec);
+  const BmpShape shape = GetParam();
+  const Bytes file = writeBmp(shape);
   const auto image = gui::decodeBmp(file.data(), file.size());
   ASSERT_TRUE(image);
-  ASSERT_EQ(image->width, spec.width);
-  ASSERT_EQ(image->height, spec.height);
-  for (int y = 0; y < spec.height; ++y) {
-    for (int x = 0; x < spec.width; ++x) {
+  ASSERT_EQ(image->width, shape.width);
+  ASSERT_EQ(image->height, shape.height);
+  for (int y = 0; y < shape.height; ++y) {
+    for (int x = 0; x < shape.width; ++x) {
       EXPECT_EQ(image->at(x, y), expectedColour(x, y)) << "pixel " << x << ", " << y;
     }
   }
@@ -116,10 +116,10 @@ TEST_P(BmpDepths, TheFormWithoutTheFileHeaderDecodesTheSame) {
 
 // Widths 3 and 1 make rows that need padding at every depth.
 INSTANTIATE_TEST_SUITE_P(AllDepths, BmpDepths,
-                         ::testing::Values(BmpSpec{4, 3, 3, false}, BmpSpec{4, 4, 2, true},
-                                           BmpSpec{8, 3, 2, false}, BmpSpec{8, 1, 3, true},
-                                           BmpSpec{24, 3, 3, false}, BmpSpec{24, 1, 2, true},
-                                           BmpSpec{32, 3, 2, false}, BmpSpec{32, 2, 3, true}));
+                         ::testing::Values(BmpShape{4, 3, 3, false}, BmpShape{4, 4, 2, true},
+                                           BmpShape{8, 3, 2, false}, BmpShape{8, 1, 3, true},
+                                           BmpShape{24, 3, 3, false}, BmpShape{24, 1, 2, true},
+                                           BmpShape{32, 3, 2, false}, BmpShape{32, 2, 3, true}));
 
 TEST(BmpReader, ShortPaletteCountIsHonouredAndIndexPastItIsBlack) {
   Bytes file = writeBmp({8, 3, 2, false});
