@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 #include "engine/constants.h"
 #include "engine/mappings.h"
@@ -117,11 +118,11 @@ void DelayLines::designAntiAlias(float fs) {
 }
 
 void DelayLines::reset() {
+  for (SectionLanes& s : antiAlias_) s = SectionLanes{};
   for (Channel& c : chan_) {
     std::fill(c.buffer.begin(), c.buffer.end(), 0.0f);
     std::fill(std::begin(c.writeHistory), std::end(c.writeHistory), 0.0f);
     std::fill(std::begin(c.readHistory), std::end(c.readHistory), 0.0f);
-    for (SectionState& s : c.antiAlias) s = SectionState{};
     c.clockRate = 1.0f;
     c.clockPhase = 0.0f;
   }
@@ -160,30 +161,30 @@ int DelayLines::placedReadPosition(const Channel& c, int writePos) const {
 
 // Per sample ----------------------------------------------------------------
 
-inline float DelayLines::runSection(const SectionCoefficients& k, SectionState& s, float x) {
-  const float y = k.b0 * x + k.b1 * s.x1 + k.b2 * s.x2 - k.a1 * s.y1 - k.a2 * s.y2;
-  s.x2 = s.x1;
-  s.x1 = x;
-  s.y2 = s.y1;
-  s.y1 = y;
-  return y;
-}
-
-inline float DelayLines::antiAliasChannel(const SectionCoefficients& k, Channel& c, float x) {
-  const float y = runSection(k, c.antiAlias[0], x);
-  c.antiAlias[0].y1 = (c.antiAlias[0].y1 + kFlush) - kFlush;
-  // The second section is flushed too: fed with silence it would otherwise ring
-  // down into a limit cycle of the smallest subnormal numbers.
-  const float out = runSection(k, c.antiAlias[1], y);
-  c.antiAlias[1].y1 = (c.antiAlias[1].y1 + kFlush) - kFlush;
-  return out;
-}
-
 void DelayLines::antiAlias(float& left, float& right) {
-  // Copied, so the state stores cannot force the coefficients to be reloaded.
-  const SectionCoefficients k{b0_, b1_, b2_, a1_, a2_};
-  left = antiAliasChannel(k, chan_[0], left);
-  right = antiAliasChannel(k, chan_[1], right);
+  const __m128 b0 = _mm_set1_ps(b0_), b1 = _mm_set1_ps(b1_), b2 = _mm_set1_ps(b2_);
+  const __m128 a1 = _mm_set1_ps(a1_), a2 = _mm_set1_ps(a2_);
+  const __m128 flush = _mm_set1_ps(kFlush);
+  __m128 x = _mm_setr_ps(left, right, 0.0f, 0.0f);
+  // Both sections' y1 are flushed: fed with silence the second would otherwise
+  // ring down into a limit cycle of the smallest subnormal numbers.
+  for (SectionLanes& s : antiAlias_) {
+    const __m128 x1 = _mm_load_ps(s.x1), x2 = _mm_load_ps(s.x2);
+    const __m128 y1 = _mm_load_ps(s.y1), y2 = _mm_load_ps(s.y2);
+    __m128 y = _mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1));
+    y = _mm_add_ps(y, _mm_mul_ps(b2, x2));
+    y = _mm_sub_ps(y, _mm_mul_ps(a1, y1));
+    y = _mm_sub_ps(y, _mm_mul_ps(a2, y2));
+    _mm_store_ps(s.x2, x1);
+    _mm_store_ps(s.x1, x);
+    _mm_store_ps(s.y2, y1);
+    _mm_store_ps(s.y1, _mm_sub_ps(_mm_add_ps(y, flush), flush));
+    x = y;
+  }
+  alignas(16) float out[4];
+  _mm_store_ps(out, x);
+  left = out[0];
+  right = out[1];
 }
 
 void DelayLines::addFeedback(float& left, float& right, float tapL, float tapR, float levelL,
@@ -368,10 +369,10 @@ void DelayLines::writeBlock(Cursor& c, const float* left, const float* right, in
 }
 
 void DelayLines::fillAntiAliasStates(float lastL, float lastR) {
-  const float last[kChannels] = {lastL, lastR};
-  for (int ch = 0; ch < kChannels; ++ch) {
-    for (SectionState& s : chan_[ch].antiAlias) {
-      s.x1 = s.x2 = s.y1 = s.y2 = last[ch];
+  for (SectionLanes& s : antiAlias_) {
+    for (float* state : {s.x1, s.x2, s.y1, s.y2}) {
+      state[0] = lastL;
+      state[1] = lastR;
     }
   }
 }
@@ -453,8 +454,9 @@ std::vector<float> DelayLines::stateSnapshot() const {
     state.insert(state.end(), {c.fadeGain, c.clockRate, c.clockPhase});
     state.insert(state.end(), std::begin(c.writeHistory), std::end(c.writeHistory));
     state.insert(state.end(), std::begin(c.readHistory), std::end(c.readHistory));
-    for (const SectionState& section : c.antiAlias)
-      state.insert(state.end(), {section.x1, section.x2, section.y1, section.y2});
+    const int ch = static_cast<int>(&c - chan_);
+    for (const SectionLanes& section : antiAlias_)
+      state.insert(state.end(), {section.x1[ch], section.x2[ch], section.y1[ch], section.y2[ch]});
   }
   return state;
 }

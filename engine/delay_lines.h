@@ -96,12 +96,13 @@ class DelayLines {
   std::vector<float> stateSnapshot() const;
 
  private:
-  // One second-order section's previous two inputs and outputs.
-  struct SectionState {
-    float x1 = 0.0f;
-    float x2 = 0.0f;
-    float y1 = 0.0f;
-    float y2 = 0.0f;
+  // One second-order section's previous two inputs and outputs, left and right
+  // in the two low lanes (the upper two stay 0), so both channels run as one vector.
+  struct SectionLanes {
+    alignas(16) float x1[4] = {};
+    alignas(16) float x2[4] = {};
+    alignas(16) float y1[4] = {};
+    alignas(16) float y2[4] = {};
   };
 
   struct Channel {
@@ -123,15 +124,10 @@ class DelayLines {
     float clockPhase = 0.0f;
     float writeHistory[kHistory] = {};  // oldest first
     float readHistory[kHistory] = {};   // oldest first
-    SectionState antiAlias[2];
   };
 
   void designAntiAlias(float fs);
-  struct SectionCoefficients {
-    float b0, b1, b2, a1, a2;
-  };
-  static float runSection(const SectionCoefficients& k, SectionState& s, float x);
-  static float antiAliasChannel(const SectionCoefficients& k, Channel& c, float x);
+  static constexpr int kAntiAliasSections = 2;
   float clockLine(Clock& clock, float* buffer, float rate, int& writePos, int& readPos) const;
   float fadeGain(Channel& c, float gain, int writePos, int& readPos);
   void updateManualRate(float depth);
@@ -144,6 +140,7 @@ class DelayLines {
   void startTimeChange(Channel& c, float ms);
   void keepTimeChooseRange(int ch);
   Channel chan_[kChannels];
+  SectionLanes antiAlias_[kAntiAliasSections];
   Relaxed<float> manual_{0.0f};  // bipolar -1..1, not smoothed
   float manualExponent_ = 0.0f;  // last (1 - depth) * manual and its power of two
   float manualRate_ = 1.0f;

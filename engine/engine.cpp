@@ -384,6 +384,31 @@ inline void Engine::updateMeters(MeterCursor& m, float left, float right) {
     meterMinR_ = oldR;
 }
 
+// The peaks of a run, merged into the shared ones once at its end: the same
+// result as sample by sample (a new maximum is never also a new minimum), and a
+// reset from the editor during the run keeps every sample after it.
+void Engine::updateMetersOverRun(MeterCursor& m, const float* left, const float* right,
+                                 int frames) {
+  float maxL = 0.0f, minL = 0.0f, maxR = 0.0f, minR = 0.0f;
+  int index = m.index;
+  for (int j = 0; j < frames; ++j) {
+    m.left[index] = left[j];
+    m.right[index] = right[j];
+    if (++index >= m.length) index = 0;
+    const float oldL = m.left[index];
+    const float oldR = m.right[index];
+    maxL = std::max(maxL, oldL);
+    minL = std::min(minL, oldL);
+    maxR = std::max(maxR, oldR);
+    minR = std::min(minR, oldR);
+  }
+  m.index = index;
+  if (maxL > meterMaxL_) meterMaxL_ = maxL;
+  if (minL < meterMinL_) meterMinL_ = minL;
+  if (maxR > meterMaxR_) meterMaxR_ = maxR;
+  if (minR < meterMinR_) meterMinR_ = minR;
+}
+
 Engine::Switches Engine::readSwitches() const {
   return Switches{filterOn_,
                   driveOn_,
@@ -446,39 +471,44 @@ __attribute__((flatten)) int Engine::runChunk(const float* inL, const float* inR
   // Copies, so that the stores into the output buffers cannot force them to be reloaded.
   const Switches settings = sw;
   RunState state = takeRunState();
-  int i = begin;
   [[maybe_unused]] StagedValues staged;
   [[maybe_unused]] bool stagedFilled = false;
-  for (; i < end; ++i) {
+  RunTail tail;
+  int i = begin;
+  while (i < end) {
     if (settingsGeneration() != generation) break;
+    const int limit = std::min(end - i, kStageFrames);
+    const float reverbGuard = state.reverbGuard;
     if constexpr (stageable(kSections)) {
       // Once the smoothers replay their settled cycle, runs of samples go
       // through the stages one stage at a time. A run takes a microsecond or
       // so; a setting written meanwhile lands at the next run, as it would
       // had it been written that much later.
-      const int frames = std::min({end - i, kStageFrames, delay_.blockReach(state.lines)});
+      const int frames = std::min(limit, delay_.blockReach(state.lines));
       if (state.replaying && frames > 1) {
         if (!stagedFilled) fillStagedValues(staged);
         stagedFilled = true;
-        processStaged<kSections>(inL + i, inR + i, outL + i, outR ? outR + i : nullptr, frames,
-                                 settings, staged, state);
-        i += frames - 1;
+        processStaged<kSections>(inL + i, inR + i, frames, settings, staged, state, tail);
+        const int phase = state.replayHalf ^ (frames & 1) ^ 1;  // of the run's first sample
+        finishRun<kSections>(tail, staged.mix + phase, staged.outputGain + phase, frames,
+                             reverbGuard, settings, outL + i, outR ? outR + i : nullptr);
+        i += frames;
         continue;
       }
     }
-    const float dryInL = cleanInput(inL[i]), dryInR = cleanInput(inR[i]);
-    float left, right;
-    processSample<kSections>(dryInL, dryInR, left, right, settings, generation, state);
-    if (settings.bypass) {
-      left = dryInL;
-      right = dryInR;
-    }
-    if (outR) {
-      outL[i] = left;
-      outR[i] = right;
-    } else {
-      outL[i] = 0.5f * right + 0.5f * left;
-    }
+    int n = 0;
+    do {
+      tail.cleanL[n] = cleanInput(inL[i + n]);
+      tail.cleanR[n] = cleanInput(inR[i + n]);
+      processSample<kSections>(n, settings, generation, state, tail);
+      ++n;
+      if constexpr (stageable(kSections)) {
+        if (state.replaying && delay_.blockReach(state.lines) > 1) break;
+      }
+    } while (n < limit && settingsGeneration() == generation);
+    finishRun<kSections>(tail, tail.mix, tail.outputGain, n, reverbGuard, settings, outL + i,
+                         outR ? outR + i : nullptr);
+    i += n;
   }
   storeRunState(state);
   catchUpCurrents();
@@ -530,16 +560,14 @@ void Engine::fillStagedValues(StagedValues& v) const {
 // only the true recurrences (meters, drive windows, envelopes, reverb) stay
 // sample by sample.
 template <unsigned kSections>
-inline void Engine::processStaged(const float* inL, const float* inR, float* outL, float* outR,
-                                  int frames, const Switches& sw, const StagedValues& values,
-                                  RunState& st) {
+inline void Engine::processStaged(const float* inL, const float* inR, int frames,
+                                  const Switches& sw, const StagedValues& values, RunState& st,
+                                  RunTail& tail) {
   constexpr bool kDriveOn = (kSections & kSectionDrive) != 0;
-  constexpr bool kReverbOn = (kSections & kSectionReverb) != 0;
   const int n = frames;
   // Sample j reads the cycle half the replay would give it.
   const int phase = st.replayHalf ^ 1;
   const float* const inputGain = values.inputGain + phase;
-  const float* const outputGain = values.outputGain + phase;
   const float* const mix = values.mix + phase;
   const float* const feedbackL = values.feedbackL + phase;
   const float* const feedbackR = values.feedbackR + phase;
@@ -547,12 +575,13 @@ inline void Engine::processStaged(const float* inL, const float* inR, float* out
   const float* const panR = values.panR + phase;
   const float* const driveGain = values.driveGain + phase;
 
-  alignas(16) float cleanL[kStageFrames], cleanR[kStageFrames];
-  alignas(16) float dryL[kStageFrames], dryR[kStageFrames];
+  float* const cleanL = tail.cleanL;
+  float* const cleanR = tail.cleanR;
+  float* const dryL = tail.dryL;
+  float* const dryR = tail.dryR;
   alignas(16) float delayedL[kStageFrames], delayedR[kStageFrames];
   alignas(16) float tapL[kStageFrames + 1], tapR[kStageFrames + 1];  // entry j feeds sample j
   alignas(16) float lineL[kStageFrames], lineR[kStageFrames];
-  alignas(16) float wetL[kStageFrames], wetR[kStageFrames];
 
   // Input gain; the lines' outputs and the taps they give the next samples.
   for (int j = 0; j < n; ++j) {
@@ -581,9 +610,9 @@ inline void Engine::processStaged(const float* inL, const float* inR, float* out
     lineL[j] = l;
     lineR[j] = r;
   }
-  // The recurrences: meters, drive windows and gain, envelopes.
+  updateMetersOverRun(st.meters, dryL, dryR, n);
+  // The recurrences: drive windows and gain, envelopes.
   for (int j = 0; j < n; ++j) {
-    updateMeters(st.meters, dryL[j], dryR[j]);
     const float magnitudeL = std::fabs(lineL[j]), magnitudeR = std::fabs(lineR[j]);
     drive_.updateWindows(st.drive, magnitudeL, magnitudeR, driveGain[j]);
     if (kDriveOn) drive_.apply(st.drive, lineL[j], lineR[j]);
@@ -591,44 +620,17 @@ inline void Engine::processStaged(const float* inL, const float* inR, float* out
   }
   delay_.writeBlock(st.lines, lineL, lineR, n);
 
-  // Wet pair, mix, reverb, output gain, bypass.
+  // Wet pair and mix; the dry share before the reverb when it sits on the output.
   for (int j = 0; j < n; ++j) {
-    const float dryShare = 1.0f - mix[j];
     float l = delayedL[j] * sw.outputSign[0] * mix[j];
     float r = delayedR[j] * sw.outputSign[1] * mix[j];
-    if (!kReverbOn || sw.reverbOut) {
+    if (sw.reverbOut) {
+      const float dryShare = 1.0f - mix[j];
       l += dryShare * dryL[j];
       r += dryShare * dryR[j];
     }
-    wetL[j] = l;
-    wetR[j] = r;
-  }
-  if (kReverbOn) {
-    float guard = st.reverbGuard;
-    for (int j = 0; j < n; ++j) {
-      guard = -guard;
-      reverb_.process(wetL[j] + guard, wetR[j] + guard, wetL[j], wetR[j]);
-    }
-    if (!sw.reverbOut) {
-      for (int j = 0; j < n; ++j) {
-        wetL[j] += (1.0f - mix[j]) * dryL[j];
-        wetR[j] += (1.0f - mix[j]) * dryR[j];
-      }
-    }
-  }
-  for (int j = 0; j < n; ++j) {
-    float l = wetL[j] * outputGain[j];
-    float r = wetR[j] * outputGain[j];
-    if (sw.bypass) {
-      l = cleanL[j];
-      r = cleanR[j];
-    }
-    if (outR) {
-      outL[j] = l;
-      outR[j] = r;
-    } else {
-      outL[j] = 0.5f * r + 0.5f * l;
-    }
+    tail.wetL[j] = l;
+    tail.wetR[j] = r;
   }
 
   // What the last sample leaves for the next.
@@ -644,21 +646,60 @@ inline void Engine::processStaged(const float* inL, const float* inR, float* out
   }
 }
 
+// The reverb and the output stage over a run, after its per-sample core.
 template <unsigned kSections>
-inline void Engine::processSample(float inL, float inR, float& outL, float& outR,
-                                  const Switches& sw, std::uint32_t generation, RunState& st) {
+inline void Engine::finishRun(RunTail& tail, const float* mix, const float* outputGain, int n,
+                              float reverbGuard, const Switches& sw, float* outL, float* outR) {
+  constexpr bool kReverbOn = (kSections & kSectionReverb) != 0;
+  float* const wetL = tail.wetL;
+  float* const wetR = tail.wetR;
+  if (kReverbOn) {
+    alignas(16) float guardedL[kStageFrames], guardedR[kStageFrames];
+    float guard = reverbGuard;
+    for (int j = 0; j < n; ++j) {
+      guard = -guard;
+      guardedL[j] = wetL[j] + guard;
+      guardedR[j] = wetR[j] + guard;
+    }
+    reverb_.processRun(guardedL, guardedR, wetL, wetR, n);
+  }
+  if (!sw.reverbOut) {
+    for (int j = 0; j < n; ++j) {
+      const float dryShare = 1.0f - mix[j];
+      wetL[j] += dryShare * tail.dryL[j];
+      wetR[j] += dryShare * tail.dryR[j];
+    }
+  }
+  for (int j = 0; j < n; ++j) {
+    float l = wetL[j] * outputGain[j];
+    float r = wetR[j] * outputGain[j];
+    if (sw.bypass) {
+      l = tail.cleanL[j];
+      r = tail.cleanR[j];
+    }
+    if (outR) {
+      outL[j] = l;
+      outR[j] = r;
+    } else {
+      outL[j] = 0.5f * r + 0.5f * l;
+    }
+  }
+}
+
+template <unsigned kSections>
+inline void Engine::processSample(int j, const Switches& sw, std::uint32_t generation, RunState& st,
+                                  RunTail& tail) {
   constexpr bool kFilterOn = (kSections & kSectionFilter) != 0;
   constexpr bool kDriveOn = (kSections & kSectionDrive) != 0;
   constexpr bool kModOn = (kSections & kSectionMod) != 0;
   constexpr bool kVcoOn = (kSections & kSectionVco) != 0;
-  constexpr bool kReverbOn = (kSections & kSectionReverb) != 0;
   st.smoothingGuard = -st.smoothingGuard;
   st.reverbGuard = -st.reverbGuard;
   const float* const current = smoothedValues(generation, st);
 
   // Input gain and meters.
-  float dryL = current[kSmInputGain] * inL;
-  float dryR = current[kSmInputGain] * inR;
+  float dryL = current[kSmInputGain] * tail.cleanL[j];
+  float dryR = current[kSmInputGain] * tail.cleanR[j];
   updateMeters(st.meters, dryL, dryR);
 
   // Input filter.
@@ -713,22 +754,21 @@ inline void Engine::processSample(float inL, float inR, float& outL, float& outR
     st.tapR = limitMagnitudeToOne(st.tapR);
   }
 
-  // Mix, reverb, output gain.
+  // Mix; the reverb and the output stage follow over the run.
   const float mix = current[kSmMix];
-  const float dryShare = 1.0f - mix;
   wetL *= mix;
   wetR *= mix;
   if (sw.reverbOut) {
+    const float dryShare = 1.0f - mix;
     wetL += dryShare * dryL;
     wetR += dryShare * dryR;
   }
-  if (kReverbOn) reverb_.process(wetL + st.reverbGuard, wetR + st.reverbGuard, wetL, wetR);
-  if (!sw.reverbOut) {
-    wetL += dryShare * dryL;
-    wetR += dryShare * dryR;
-  }
-  outL = wetL * current[kSmOutputGain];
-  outR = wetR * current[kSmOutputGain];
+  tail.dryL[j] = dryL;
+  tail.dryR[j] = dryR;
+  tail.wetL[j] = wetL;
+  tail.wetR[j] = wetR;
+  tail.mix[j] = mix;
+  tail.outputGain[j] = current[kSmOutputGain];
 }
 
 std::vector<float> Engine::stateSnapshot() const {

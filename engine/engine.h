@@ -188,6 +188,7 @@ class Engine {
   const float* smoothedValues(std::uint32_t generation, RunState& state);
   void storeRunState(const RunState& state);
   void updateMeters(MeterCursor& meters, float left, float right);
+  void updateMetersOverRun(MeterCursor& meters, const float* left, const float* right, int frames);
   Switches readSwitches() const;
   // Sections whose stages can run over a run of samples at once (the direct
   // path, no modulation, no filter): without the clock or a time-varying
@@ -205,12 +206,24 @@ class Engine {
     float panL[kStageFrames + 1], panR[kStageFrames + 1], driveGain[kStageFrames + 1];
   };
   void fillStagedValues(StagedValues& values) const;
+  // What the stages after the wet mix need of each sample of a run: the reverb
+  // feeds nothing back into the loop, so it and the output stage run over the
+  // run after the per-sample core.
+  struct RunTail {
+    alignas(16) float cleanL[kStageFrames], cleanR[kStageFrames];  // inputs as taken
+    alignas(16) float dryL[kStageFrames], dryR[kStageFrames];
+    alignas(16) float wetL[kStageFrames], wetR[kStageFrames];
+    alignas(16) float mix[kStageFrames], outputGain[kStageFrames];
+  };
   template <unsigned kSections>
-  void processStaged(const float* inL, const float* inR, float* outL, float* outR, int frames,
-                     const Switches& sw, const StagedValues& values, RunState& state);
+  void processStaged(const float* inL, const float* inR, int frames, const Switches& sw,
+                     const StagedValues& values, RunState& state, RunTail& tail);
   template <unsigned kSections>
-  void processSample(float inL, float inR, float& outL, float& outR, const Switches& sw,
-                     std::uint32_t generation, RunState& state);
+  void processSample(int j, const Switches& sw, std::uint32_t generation, RunState& state,
+                     RunTail& tail);
+  template <unsigned kSections>
+  void finishRun(RunTail& tail, const float* mix, const float* outputGain, int frames,
+                 float reverbGuard, const Switches& sw, float* outL, float* outR);
   void applyHostTempo(const BlockHostInfo& host);
 
   EngineListener* listener_ = nullptr;

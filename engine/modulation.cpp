@@ -50,9 +50,24 @@ float randomBipolar(Random15& random) {
 
 }  // namespace
 
-Modulation::Modulation() {
-  for (int i = 0; i < kSineTableSize; ++i)
-    sine_[i] = std::sin(static_cast<float>(i) / kSineTableScale);
+// One table for every instance, made once per process at run time (with the
+// library's sinf: a table the compiler folded would differ in the last bit).
+namespace {
+struct SineTable {
+  SineTable() {
+    for (int i = 0; i < Modulation::kSineTableSize; ++i)
+      values[i] = std::sin(static_cast<float>(i) / kSineTableScale);
+  }
+  float values[Modulation::kSineTableSize];
+};
+}  // namespace
+
+const float* Modulation::sharedSineTable() {
+  static const SineTable table;
+  return table.values;
+}
+
+Modulation::Modulation() : sine_(sharedSineTable()) {
   const float l = std::exp(-kTwoPi * kSmootherHz / kDefaultSampleRate);
   setSampleRate(kDefaultSampleRate, l, 1.0f - l, kDefaultWindowLength);
   reset();

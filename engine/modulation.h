@@ -100,7 +100,8 @@ class Modulation {
   }
   static constexpr float kEnvelopeFlush = 1.0e-18f;  // keeps the state off subnormals
 
-  std::array<float, kSineTableSize> sine_{};
+  static const float* sharedSineTable();
+  const float* sine_;
   Random15 random_;
 
   // Written by the parameter setter (any thread), read by the audio thread.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <new>
 
 namespace tyx {
@@ -223,8 +224,8 @@ void Reverb::setAmount(float v) {
   amount_ = v;
 }
 
-inline float Reverb::bandPass(BandPassState& st, float u) const {
-  const float y = b0_ * u + b2_ * st.x2 - a1_ * st.y1 - a2_ * st.y2;
+inline float Reverb::bandPass(const Run& r, BandPassState& st, float u) {
+  const float y = r.b0 * u + r.b2 * st.x2 - r.a1 * st.y1 - r.a2 * st.y2;
   st.y2 = st.y1;
   st.y1 = flushDenormal(y);
   st.x2 = st.x1;
@@ -232,36 +233,77 @@ inline float Reverb::bandPass(BandPassState& st, float u) const {
   return y;
 }
 
-void Reverb::process(float xL, float xR, float& outL, float& outR) {
-  if (!storage_) {
-    outL = xL;
-    outR = xR;
-    return;
-  }
-  const int type = type_;
+Reverb::Run Reverb::startRun() const {
+  Run r;
+  r.write = write_;
+  r.mask = mask_;
+  std::copy(std::begin(tap_), std::end(tap_), std::begin(r.tap));
+  r.bandL = bandL_;
+  r.bandR = bandR_;
+  r.b0 = b0_;
+  r.b2 = b2_;
+  r.a1 = a1_;
+  r.a2 = a2_;
+  r.k0 = k0_;
+  r.k1 = k1_;
+  r.k = k_;
+  r.amount = amount_;
+  r.gain = tableFor(type_).outputGain;
+  return r;
+}
+
+void Reverb::endRun(const Run& r) {
+  write_ = r.write;
+  std::copy(std::begin(r.tap), std::end(r.tap), std::begin(tap_));
+  bandL_ = r.bandL;
+  bandR_ = r.bandR;
+}
+
+inline void Reverb::processSample(Run& r, int type, float xL, float xR, float& outL,
+                                  float& outR) const {
   const float x = xL + xR;
   float uL;
   float uR;
   if (type == kPlate) {
-    runPlate(x, uL, uR);
+    runPlate(r, x, uL, uR);
   } else {
-    runSpring(x, uL, uR);
+    runSpring(r, x, uL, uR);
   }
-  const double gain = tableFor(type).outputGain;
-  const double v = amount_;
-  const float yL = bandPass(bandL_, uL);
-  const float yR = bandPass(bandR_, uR);
+  const double gain = r.gain;
+  const double v = r.amount;
+  const float yL = bandPass(r, r.bandL, uL);
+  const float yR = bandPass(r, r.bandR, uR);
   outL = static_cast<float>(xL + v * (gain * yL - xL));
   outR = static_cast<float>(xR + v * (gain * yR - xR));
-  write_ = (write_ + 1) & mask_;
+  r.write = (r.write + 1) & r.mask;
+}
+
+void Reverb::process(float xL, float xR, float& outL, float& outR) {
+  processRun(&xL, &xR, &outL, &outR, 1);
+}
+
+void Reverb::processRun(const float* xL, const float* xR, float* outL, float* outR, int frames) {
+  if (!storage_) {
+    std::copy(xL, xL + frames, outL);
+    std::copy(xR, xR + frames, outR);
+    return;
+  }
+  const int type = type_;
+  Run run = startRun();
+  if (type == kPlate) {
+    for (int j = 0; j < frames; ++j) processSample(run, kPlate, xL[j], xR[j], outL[j], outR[j]);
+  } else {
+    for (int j = 0; j < frames; ++j) processSample(run, kSpring, xL[j], xR[j], outL[j], outR[j]);
+  }
+  endRun(run);
 }
 
 // The loops over the six lines of a bank are unrolled: fixed count, short bodies.
-void Reverb::runSpring(float x, float& uL, float& uR) {
-  const float k0 = k0_;
-  const float k1 = k1_;
-  const float k = k_;
-  const unsigned w = write_;
+void Reverb::runSpring(Run& r, float x, float& uL, float& uR) const {
+  const float k0 = r.k0;
+  const float k1 = r.k1;
+  const float k = r.k;
+  const unsigned w = r.write;
   float* const* ring = ring_;
   float* a[kTapCount];
 #pragma GCC unroll 6
@@ -271,14 +313,14 @@ void Reverb::runSpring(float x, float& uL, float& uR) {
   float t[kTapCount];
 #pragma GCC unroll 6
   for (int j = 0; j < kTapCount; j += 2) {
-    t[j] = onePole(tap_[j], a[j][readIndex(kBankA + j)], k);
-    t[j + 1] = a[j + 1][readIndex(kBankA + j + 1)];
+    t[j] = onePole(r.tap[j], a[j][readIndex(r, kBankA + j)], k);
+    t[j + 1] = a[j + 1][readIndex(r, kBankA + j + 1)];
   }
-  std::copy(std::begin(t), std::end(t), std::begin(tap_));
+  std::copy(std::begin(t), std::end(t), std::begin(r.tap));
   float e[kTapCount];
 #pragma GCC unroll 6
   for (int j = 0; j < kTapCount; ++j) {
-    e[j] = allpassPositive(ring[kBankB + j], readIndex(kBankB + j), w, t[j], kSpringAllpassGain);
+    e[j] = allpassPositive(ring[kBankB + j], readIndex(r, kBankB + j), w, t[j], kSpringAllpassGain);
   }
 
   const float a1 = e[0] + k0 * e[1];
@@ -292,51 +334,70 @@ void Reverb::runSpring(float x, float& uL, float& uR) {
   a[5][w] = a5;
 
   // The input enters A0, A2, A4 and the outputs take A1, A3, A5.
-  const unsigned tail = readIndex(kBankA + 1);
+  const unsigned tail = readIndex(r, kBankA + 1);
   const float sL = a[3][tail] + a1 + a5;
   const float sR = a[1][tail] + a3 + a5;
 
   const float cL =
-      allpassPositive(ring[kBankC + 0], readIndex(kBankC + 0), w, sL, kSpringAllpassGain);
-  uL = allpassPositive(ring[kBankC + 2], readIndex(kBankC + 2), w, cL, kSpringAllpassGain);
+      allpassPositive(ring[kBankC + 0], readIndex(r, kBankC + 0), w, sL, kSpringAllpassGain);
+  uL = allpassPositive(ring[kBankC + 2], readIndex(r, kBankC + 2), w, cL, kSpringAllpassGain);
   const float cR =
-      allpassPositive(ring[kBankC + 1], readIndex(kBankC + 1), w, sR, kSpringAllpassGain);
-  uR = allpassPositive(ring[kBankC + 3], readIndex(kBankC + 3), w, cR, kSpringAllpassGain);
+      allpassPositive(ring[kBankC + 1], readIndex(r, kBankC + 1), w, sR, kSpringAllpassGain);
+  uR = allpassPositive(ring[kBankC + 3], readIndex(r, kBankC + 3), w, cR, kSpringAllpassGain);
 }
 
-void Reverb::runPlate(float x, float& uL, float& uR) {
-  const double gc = kPlateAllpassGain * k1_;
-  const double gb = kPlateAllpassGain * k0_;
-  const float k = k_;
-  const unsigned w = write_;
+void Reverb::runPlate(Run& r, float x, float& uL, float& uR) const {
+  const double gc = kPlateAllpassGain * r.k1;
+  const double gb = kPlateAllpassGain * r.k0;
+  const float k = r.k;
+  const unsigned w = r.write;
   float* const* ring = ring_;
 
   // Four diffusers in series, alternating in sign.
-  const float w0 = allpassPositive(ring[kBankC + 0], readIndex(kBankC + 0), w, x, gc);
-  const float w1 = allpassNegative(ring[kBankC + 1], readIndex(kBankC + 1), w, w0, gc);
-  const float w2 = allpassPositive(ring[kBankC + 2], readIndex(kBankC + 2), w, w1, gc);
-  const float w3 = allpassNegative(ring[kBankC + 3], readIndex(kBankC + 3), w, w2, gc);
+  const float w0 = allpassPositive(ring[kBankC + 0], readIndex(r, kBankC + 0), w, x, gc);
+  const float w1 = allpassNegative(ring[kBankC + 1], readIndex(r, kBankC + 1), w, w0, gc);
+  const float w2 = allpassPositive(ring[kBankC + 2], readIndex(r, kBankC + 2), w, w1, gc);
+  const float w3 = allpassNegative(ring[kBankC + 3], readIndex(r, kBankC + 3), w, w2, gc);
 
-  // Six damped allpasses in parallel, alternating in sign.
-  float t[kTapCount];
-  float written[kTapCount];
-#pragma GCC unroll 6
-  for (int j = 0; j < kTapCount; j += 2) {
-    t[j] = onePole(tap_[j], ring[kBankB + j][readIndex(kBankB + j)], k);
-    t[j + 1] = onePole(tap_[j + 1], ring[kBankB + j + 1][readIndex(kBankB + j + 1)], k);
-    const double zEven = t[j] + gb * w3;
-    const double zOdd = t[j + 1] - gb * w3;
-    written[j] = static_cast<float>(w3 - gb * zEven);
-    written[j + 1] = static_cast<float>(w3 + gb * zOdd);
-  }
+  // Six damped allpasses in parallel, alternating in sign: the low-passes as
+  // float lanes (four and two), the allpasses as double pairs (even, odd) with
+  // the gain's sign per lane. Negating a factor is exact, so each lane gives
+  // what t + g·w3, t − g·w3, w3 − g·z and w3 + g·z give one by one.
+  const __m128 kLanes = _mm_set1_ps(k);
+  const __m128 in0123 = _mm_setr_ps(
+      ring[kBankB + 0][readIndex(r, kBankB + 0)], ring[kBankB + 1][readIndex(r, kBankB + 1)],
+      ring[kBankB + 2][readIndex(r, kBankB + 2)], ring[kBankB + 3][readIndex(r, kBankB + 3)]);
+  const __m128 in45 = _mm_setr_ps(ring[kBankB + 4][readIndex(r, kBankB + 4)],
+                                  ring[kBankB + 5][readIndex(r, kBankB + 5)], 0.0f, 0.0f);
+  const __m128 tap0123 = _mm_loadu_ps(r.tap);
+  const __m128 tap45 = _mm_setr_ps(r.tap[4], r.tap[5], 0.0f, 0.0f);
+  const __m128 t0123 = _mm_add_ps(tap0123, _mm_mul_ps(_mm_sub_ps(in0123, tap0123), kLanes));
+  const __m128 t45 = _mm_add_ps(tap45, _mm_mul_ps(_mm_sub_ps(in45, tap45), kLanes));
+  const __m128d w3d = _mm_set1_pd(w3);
+  const __m128d gainIn = _mm_setr_pd(gb, -gb);
+  const __m128d gainOut = _mm_setr_pd(-gb, gb);
+  const auto allpassPair = [&](__m128 pair) {
+    const __m128d z = _mm_add_pd(_mm_cvtps_pd(pair), _mm_mul_pd(gainIn, w3d));
+    return _mm_cvtpd_ps(_mm_add_pd(w3d, _mm_mul_pd(gainOut, z)));
+  };
+  const __m128 written01 = allpassPair(t0123);
+  const __m128 written23 = allpassPair(_mm_movehl_ps(t0123, t0123));
+  const __m128 written45 = allpassPair(t45);
+  alignas(16) float written[8];
+  _mm_store_ps(written, _mm_movelh_ps(written01, written23));
+  _mm_store_ps(written + 4, written45);
 #pragma GCC unroll 6
   for (int j = 0; j < kTapCount; ++j) ring[kBankB + j][w] = written[j];
-  std::copy(std::begin(t), std::end(t), std::begin(tap_));
+  alignas(16) float t45Out[4];
+  _mm_storeu_ps(r.tap, t0123);
+  _mm_store_ps(t45Out, t45);
+  r.tap[4] = t45Out[0];
+  r.tap[5] = t45Out[1];
 
   // The tank is read at the diffusers' positions, plus what was just written.
-  uL = ring[kBankB + 3][readIndex(kBankC + 2)] + ring[kBankB + 0][readIndex(kBankC + 0)] +
+  uL = ring[kBankB + 3][readIndex(r, kBankC + 2)] + ring[kBankB + 0][readIndex(r, kBankC + 0)] +
        written[4];
-  uR = ring[kBankB + 2][readIndex(kBankC + 3)] + ring[kBankB + 1][readIndex(kBankC + 1)] +
+  uR = ring[kBankB + 2][readIndex(r, kBankC + 3)] + ring[kBankB + 1][readIndex(r, kBankC + 1)] +
        written[5];
 }
 

@@ -35,6 +35,9 @@ class Reverb {
   void setAmount(float v);   // any thread
   // One sample; the inputs already carry the reverb guard.
   void process(float xL, float xR, float& outL, float& outR);
+  // A run of samples, inputs with the guard as above; the settings are read
+  // once for the run.
+  void processRun(const float* xL, const float* xR, float* outL, float* outR, int frames);
   int type() const { return type_; }
 
   // Inspection, for tests and diagnostics (not for the audio thread).
@@ -52,14 +55,30 @@ class Reverb {
   };
   static constexpr int kTapCount = 6;
 
+  // The state a run carries from sample to sample, held in locals: the ring
+  // stores cannot force it to be reloaded.
+  struct Run {
+    unsigned write;
+    unsigned mask;
+    float tap[kTapCount];
+    BandPassState bandL, bandR;
+    float b0, b2, a1, a2;
+    float k0, k1, k;
+    double amount, gain;
+  };
+  Run startRun() const;
+  void endRun(const Run& run);
+  void processSample(Run& run, int type, float xL, float xR, float& outL, float& outR) const;
   void allocateRings();
   void placeIndices();
   void computeBandPass();
   void computeDamping();
-  unsigned readIndex(int line) const { return (write_ - length_[line]) & mask_; }
-  float bandPass(BandPassState& st, float u) const;
-  void runSpring(float x, float& uL, float& uR);
-  void runPlate(float x, float& uL, float& uR);
+  unsigned readIndex(const Run& run, int line) const {
+    return (run.write - length_[line]) & run.mask;
+  }
+  static float bandPass(const Run& run, BandPassState& st, float u);
+  void runSpring(Run& run, float x, float& uL, float& uR) const;
+  void runPlate(Run& run, float x, float& uL, float& uR) const;
 
   float fs_ = 44100.0f;
   unsigned mask_ = 32767;

@@ -223,6 +223,10 @@ void CFrame::handleEvent(const gui::Event& event) {
       addToRegion(exposed_, gui::toPixels(area.bound(size_)));
       break;
     }
+    case gui::EventType::keyboardFocusLost:
+      // Like a press elsewhere: the field being edited lets go.
+      takeFocusFrom(nullptr);
+      break;
   }
 }
 

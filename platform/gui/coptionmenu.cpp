@@ -179,7 +179,9 @@ void COptionMenu::removed(CFrame* frame) {
 
 void COptionMenu::onIdle() {
   if (!popup_) return;
-  if (!popup_->isOpen()) {
+  // Gone with the editor's window (the host destroyed it), or by itself.
+  const gui::NativeWindow* window = frame_ ? frame_->getNativeWindow() : nullptr;
+  if (!popup_->isOpen() || !window || !window->isOpen()) {
     closePopup();
     return;
   }
@@ -226,6 +228,7 @@ void COptionMenu::handlePopupEvent(const gui::Event& event) {
       break;
     case gui::EventType::wheel:
     case gui::EventType::keyUp:
+    case gui::EventType::keyboardFocusLost:
       break;
   }
 }

@@ -9,6 +9,7 @@ namespace {
 
 // Room between the field's sides and the caret when the text scrolls.
 constexpr int kScrollMargin = 2;
+constexpr int kCaretBeforePen = 1;
 // What a character key stores when its code does not fit in a byte.
 constexpr char kUnstorableCharacter = '?';
 constexpr int32_t kLargestByte = 255;
@@ -215,11 +216,13 @@ void CTextEdit::draw(CDrawContext* context) {
   context->setClipRect(clip.bound(savedClip));
   const int left = textLeft(*context);
   // Drawn left-aligned from the computed column, which also places the caret.
-  CRect line(left, size_.top, std::max(CCoord(left), size_.right) + 1, size_.bottom);
-  line.right = left + std::ceil(context->getStringWidth(text_.c_str())) + 1;
+  const CRect line(left, size_.top, left + std::ceil(context->getStringWidth(text_.c_str())) + 1,
+                   size_.bottom);
   context->drawString(text_, line, kLeftText);
   if (editingText_) {
-    const int caretX = left + int(context->getStringWidth(text_.substr(0, caret_).c_str()));
+    // One column before the next glyph's pen position: in the gap between glyphs.
+    const int caretX =
+        left + int(context->getStringWidth(text_.substr(0, caret_).c_str())) - kCaretBeforePen;
     const gui::PixelRect box = gui::toPixels(size_);
     context->setFillColor(fontColour_);
     context->fillRect(CRect(caretX, box.top + 2, caretX + 1, box.bottom - 2));

@@ -17,7 +17,8 @@ enum class EventType {
   wheel,
   keyDown,
   keyUp,
-  expose,  // part of the window needs its pixels again
+  expose,             // part of the window needs its pixels again
+  keyboardFocusLost,  // someone else took the keyboard from the window
 };
 
 struct Event {

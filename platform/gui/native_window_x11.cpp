@@ -24,7 +24,7 @@ constexpr unsigned kWheelRight = 7;
 
 constexpr long kEventMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | LeaveWindowMask | ExposureMask | KeyPressMask |
-                            KeyReleaseMask | StructureNotifyMask;
+                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
 
 // Xlib's error handler belongs to the whole process (the host's). Ours is
 // installed only around our own calls on our own connection, which Xlib reads
@@ -248,6 +248,15 @@ void X11Window::Connection::translate(XEvent& x, std::vector<Event>& events) {
     case KeyRelease:
       event.type = x.type == KeyPress ? EventType::keyDown : EventType::keyUp;
       event.key = keyOf(x.xkey);
+      break;
+    case FocusOut:
+      // Only a real move of the focus elsewhere: not grabs (our pop-up's)
+      // nor the focus passing into or through our window.
+      if (x.xfocus.mode != NotifyNormal || x.xfocus.detail == NotifyInferior ||
+          x.xfocus.detail == NotifyPointer) {
+        return;
+      }
+      event.type = EventType::keyboardFocusLost;
       break;
     case DestroyNotify:
       if (x.xdestroywindow.window == window) windowGone = true;

@@ -17,7 +17,7 @@ void drawImage(CDrawContext* context, const CBitmap* bitmap, const CRect& rect,
 CPSKickButton::CPSKickButton(const CRect& size, CControlListener* listener, int32_t tag,
                              CCoord imageHeight, CBitmap* bitmap, const CPoint& offset,
                              bool doubleClickOnly)
-    : CKickButton(size, listener, tag, imageHeight, bitmap, offset),
+    : WithMouseOver(size, listener, tag, imageHeight, bitmap, offset),
       doubleClickOnly_(doubleClickOnly) {}
 
 void CPSKickButton::draw(CDrawContext* context) {
@@ -49,23 +49,11 @@ CMouseEventResult CPSKickButton::onMouseMoved(CPoint&, int32_t) {
   return kMouseEventHandled;
 }
 
-CMouseEventResult CPSKickButton::onMouseEntered(CPoint&, int32_t) {
-  mouseOver_ = true;
-  redraw();
-  return kMouseEventHandled;
-}
-
-CMouseEventResult CPSKickButton::onMouseExited(CPoint&, int32_t) {
-  mouseOver_ = false;
-  redraw();
-  return kMouseEventHandled;
-}
-
 // --- load and save buttons ---
 
 CSaveLoadButton::CSaveLoadButton(const CRect& size, CControlListener* listener, int32_t tag,
                                  CCoord imageHeight, CBitmap* bitmap, const CPoint& offset)
-    : CKickButton(size, listener, tag, imageHeight, bitmap, offset) {}
+    : WithMouseOver(size, listener, tag, imageHeight, bitmap, offset) {}
 
 void CSaveLoadButton::draw(CDrawContext* context) {
   const int image = value_ != 0 ? kPressed : mouseOver_ ? kOver : kNormal;
@@ -82,23 +70,11 @@ CMouseEventResult CSaveLoadButton::onMouseDown(CPoint&, int32_t buttons) {
   return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 
-CMouseEventResult CSaveLoadButton::onMouseEntered(CPoint&, int32_t) {
-  mouseOver_ = true;
-  redraw();
-  return kMouseEventHandled;
-}
-
-CMouseEventResult CSaveLoadButton::onMouseExited(CPoint&, int32_t) {
-  mouseOver_ = false;
-  redraw();
-  return kMouseEventHandled;
-}
-
 // --- learn and unlearn ---
 
 CPSOnOffButton::CPSOnOffButton(const CRect& size, CControlListener* listener, int32_t tag,
                                CBitmap* bitmap)
-    : COnOffButton(size, listener, tag, bitmap, 0) {}
+    : WithMouseOver(size, listener, tag, bitmap, 0) {}
 
 void CPSOnOffButton::draw(CDrawContext* context) {
   const CCoord imageHeight = background_ ? background_->getHeight() / kImages : 0;
@@ -113,18 +89,6 @@ CMouseEventResult CPSOnOffButton::onMouseDown(CPoint&, int32_t buttons) {
   reportValue();
   redraw();
   return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-}
-
-CMouseEventResult CPSOnOffButton::onMouseEntered(CPoint&, int32_t) {
-  mouseOver_ = true;
-  redraw();
-  return kMouseEventHandled;
-}
-
-CMouseEventResult CPSOnOffButton::onMouseExited(CPoint&, int32_t) {
-  mouseOver_ = false;
-  redraw();
-  return kMouseEventHandled;
 }
 
 // --- preset rocker ---

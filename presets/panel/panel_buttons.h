@@ -6,8 +6,27 @@
 
 #include "platform/gui/controls.h"
 
+// A button that shows whether the mouse is over it.
+template <class Button>
+class WithMouseOver : public Button {
+ public:
+  using Button::Button;
+  CMouseEventResult onMouseEntered(CPoint&, int32_t) override { return showOver(true); }
+  CMouseEventResult onMouseExited(CPoint&, int32_t) override { return showOver(false); }
+
+ protected:
+  bool mouseOver_ = false;
+
+ private:
+  CMouseEventResult showOver(bool over) {
+    mouseOver_ = over;
+    this->redraw();
+    return kMouseEventHandled;
+  }
+};
+
 // Images: 0 normal, 1 mouse over, 2 pressed. A label takes double clicks only.
-class CPSKickButton : public CKickButton {
+class CPSKickButton : public WithMouseOver<CKickButton> {
  public:
   static constexpr float kCtrlDoubleClickValue = 0.5f;
 
@@ -19,17 +38,14 @@ class CPSKickButton : public CKickButton {
   CMouseEventResult onMouseDown(CPoint& where, int32_t buttons) override;
   CMouseEventResult onMouseUp(CPoint& where, int32_t buttons) override;
   CMouseEventResult onMouseMoved(CPoint& where, int32_t buttons) override;
-  CMouseEventResult onMouseEntered(CPoint& where, int32_t buttons) override;
-  CMouseEventResult onMouseExited(CPoint& where, int32_t buttons) override;
 
  private:
-  bool mouseOver_ = false;
   bool doubleClickOnly_;
 };
 
 // Images: 0 normal, 1 mouse over, 2 while reporting. A right click reports 0.5
 // (the endian-reversed load); the dialog runs inside the report.
-class CSaveLoadButton : public CKickButton {
+class CSaveLoadButton : public WithMouseOver<CKickButton> {
  public:
   static constexpr float kRightClickValue = 0.5f;
 
@@ -39,15 +55,10 @@ class CSaveLoadButton : public CKickButton {
   CView* newCopy() const override { return new CSaveLoadButton(*this); }
   void draw(CDrawContext* context) override;
   CMouseEventResult onMouseDown(CPoint& where, int32_t buttons) override;
-  CMouseEventResult onMouseEntered(CPoint& where, int32_t buttons) override;
-  CMouseEventResult onMouseExited(CPoint& where, int32_t buttons) override;
-
- private:
-  bool mouseOver_ = false;
 };
 
 // Images: 0 off, 1 mouse over while off, 2 on.
-class CPSOnOffButton : public COnOffButton {
+class CPSOnOffButton : public WithMouseOver<COnOffButton> {
  public:
   static constexpr int kImages = 3;
 
@@ -56,11 +67,6 @@ class CPSOnOffButton : public COnOffButton {
   CView* newCopy() const override { return new CPSOnOffButton(*this); }
   void draw(CDrawContext* context) override;
   CMouseEventResult onMouseDown(CPoint& where, int32_t buttons) override;
-  CMouseEventResult onMouseEntered(CPoint& where, int32_t buttons) override;
-  CMouseEventResult onMouseExited(CPoint& where, int32_t buttons) override;
-
- private:
-  bool mouseOver_ = false;
 };
 
 // Images: 0 normal, 1 and 2 mouse over the left or right half, 3 and 4 pressed

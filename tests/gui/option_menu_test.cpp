@@ -250,6 +250,15 @@ TEST_F(OptionMenuTest, ThePopupEndsWithTheFrame) {
   EXPECT_TRUE(listener.events.empty());
 }
 
+TEST_F(OptionMenuTest, ThePopupEndsWhenTheEditorWindowIsGone) {
+  ASSERT_NE(open(), nullptr);
+  frame.window().close();  // as when the host destroys its window first
+  frame->idle();
+  EXPECT_FALSE(menu->isPopupOpen());
+  EXPECT_EQ(frame.window().popup(), nullptr);
+  EXPECT_TRUE(listener.events.empty());
+}
+
 TEST_F(OptionMenuTest, ThePopupEndsWhenTheMenuLeavesTheFrame) {
   ASSERT_NE(open(), nullptr);
   frame->removeView(menu);

@@ -165,6 +165,22 @@ TEST_F(TextEditTest, APressElsewhereCommits) {
   EXPECT_EQ(reports(), 2);
 }
 
+TEST_F(TextEditTest, TheWindowLosingTheKeyboardCommits) {
+  clickField();
+  frame->onKeyDown(typed('3'));
+  gui::Event lost;
+  lost.type = gui::EventType::keyboardFocusLost;
+  frame.window().inject(lost);
+  frame->idle();
+  EXPECT_FALSE(field->isEditingText());
+  EXPECT_EQ(field->getText(), "Ab3");
+  EXPECT_EQ(reports(), 1);
+  // Without an edit it changes nothing.
+  frame.window().inject(lost);
+  frame->idle();
+  EXPECT_EQ(reports(), 1);
+}
+
 TEST_F(TextEditTest, APressInsideWhileEditingMovesTheCaret) {
   field->setText("MMMMMMMM");
   clickField();

@@ -11,7 +11,6 @@
 #include <X11/keysym.h>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include "platform/gui/coptionmenu.h"
 #include "platform/gui/ctextedit.h"
 #include "platform/gui/native_window_x11.h"
+#include "support/xvfb_server.h"
 
 namespace {
 
@@ -40,63 +40,6 @@ const CRect kFieldRect(10, 20, 122, 33);
 const CRect kMenuRect(130, 20, 230, 33);
 constexpr int kEntries = 61;
 
-bool exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
-
-// An X server of this test's own, on a display number nobody uses.
-class OwnXServer {
- public:
-  bool start() {
-    const char* xvfb = "/usr/bin/Xvfb";
-    if (access(xvfb, X_OK) != 0) return false;
-    const std::string screen =
-        std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-    for (int number = 150 + getpid() % 60; number < 260; ++number) {
-      const std::string n = std::to_string(number);
-      if (exists("/tmp/.X11-unix/X" + n) || exists("/tmp/.X" + n + "-lock")) continue;
-      display_ = ":" + n;
-      pid_ = fork();
-      if (pid_ == 0) {
-        if (!freopen("/dev/null", "w", stderr)) _exit(126);
-        execl(xvfb, "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      if (ready()) return true;
-      stop();
-    }
-    return false;
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  bool ready() {
-    for (int i = 0; i < 100; ++i) {
-      if (Display* d = XOpenDisplay(display_.c_str())) {
-        XCloseDisplay(d);
-        return true;
-      }
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-
-  std::string display_;
-  pid_t pid_ = -1;
-};
-
 int hostErrorHandler(Display*, XErrorEvent*) {
   return 0;
 }
@@ -108,18 +51,13 @@ struct ScreenArea {
 class X11InputTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new OwnXServer;
-    if (!server_->start()) return;
-    setenv("DISPLAY", server_->display().c_str(), 1);
+    server_ = tyx::test::startXvfb();
+    if (server_) setenv("DISPLAY", server_->display().c_str(), 1);
   }
-  static void TearDownTestSuite() {
-    server_->stop();
-    delete server_;
-    server_ = nullptr;
-  }
+  static void TearDownTestSuite() { tyx::test::stopXvfb(server_); }
 
   void SetUp() override {
-    if (server_->display().empty() || !(display_ = XOpenDisplay(server_->display().c_str()))) {
+    if (!server_ || !(display_ = XOpenDisplay(server_->display().c_str()))) {
       GTEST_SKIP() << "no X server (Xvfb) to test with";
     }
     int event = 0, error = 0, major = 0, minor = 0;
@@ -246,7 +184,7 @@ class X11InputTest : public ::testing::Test {
     return Window(static_cast<gui::X11Window*>(frame_->getNativeWindow())->windowId());
   }
 
-  static OwnXServer* server_;
+  static tyx::test::XvfbServer* server_;
   Display* display_ = nullptr;
   Window host_ = 0;
   guitest::RecordingEditor editor_;
@@ -256,7 +194,7 @@ class X11InputTest : public ::testing::Test {
   COptionMenu* menu_ = nullptr;
 };
 
-OwnXServer* X11InputTest::server_ = nullptr;
+tyx::test::XvfbServer* X11InputTest::server_ = nullptr;
 
 TEST_F(X11InputTest, ThePopupOpensBeyondTheEditorAndAClickSelects) {
   clickOnFrame(kMenuRect.getCenter());
@@ -315,6 +253,41 @@ TEST_F(X11InputTest, ThePopupGoesWithTheEditorWindow) {
   frame_->close();
   frame_ = nullptr;
   EXPECT_TRUE(popupsOnScreen().empty());
+}
+
+TEST_F(X11InputTest, AnotherWindowTakingTheKeyboardEndsTheEdit) {
+  const Window other =
+      XCreateSimpleWindow(display_, DefaultRootWindow(display_), 600, 500, 100, 50, 0, 0, 0x808080);
+  XMapWindow(display_, other);
+  XSync(display_, False);
+  clickOnFrame(kFieldRect.getCenter());
+  ASSERT_TRUE(pumpUntil([this] { return field_->isEditingText(); }));
+  key(XK_q);
+  ASSERT_TRUE(pumpUntil([this] { return field_->getText() == "Initq"; }));
+  // The host (or the window manager) gives the keyboard to another window.
+  XSetInputFocus(display_, other, RevertToParent, CurrentTime);
+  XSync(display_, False);
+  ASSERT_TRUE(pumpUntil([this] { return !field_->isEditingText(); }));
+  EXPECT_EQ(listener_.values().size(), 1u);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  EXPECT_EQ(focus, other);  // theirs to keep
+  key(XK_w);
+  pumpUntil([] { return false; }, 100ms);
+  EXPECT_EQ(field_->getText(), "Initq");
+  XDestroyWindow(display_, other);
+}
+
+TEST_F(X11InputTest, ThePopupGoesWhenTheHostDestroysItsWindow) {
+  clickOnFrame(kMenuRect.getCenter());
+  ASSERT_TRUE(pumpUntil([this] { return !popupsOnScreen().empty(); }));
+  XDestroyWindow(display_, host_);
+  host_ = 0;
+  XSync(display_, False);
+  EXPECT_TRUE(pumpUntil([this] { return popupsOnScreen().empty(); }));
+  EXPECT_FALSE(menu_->isPopupOpen());
+  EXPECT_TRUE(listener_.events.empty());
 }
 
 TEST_F(X11InputTest, TypingIntoTheFieldWithTheKeyboardFocus) {

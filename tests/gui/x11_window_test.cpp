@@ -21,99 +21,22 @@
 #include <thread>
 
 #include "gui_test_support.h"
+#include "support/xvfb_server.h"
 #include "platform/gui/native_window_x11.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using tyx::test::channelOf;
+using tyx::test::findXvfb;
+using tyx::test::XvfbServer;
+
+XvfbServer* server = nullptr;
 
 const CRect kFrameRect(0, 0, 240, 80);
 const CRect kButtonRect(10, 10, 50, 50);
 const CRect kKnobRect(100, 10, 137, 46);
 const CRect kTextRect(150, 50, 235, 70);
-
-std::string findXvfb() {
-  for (const char* path : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
-    if (access(path, X_OK) == 0) return path;
-  }
-  return "";
-}
-
-bool fileExists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
-
-// An X server of the test's own, on a display number nobody uses.
-class XvfbServer {
- public:
-  // depth: bits per pixel of the screen (24 or 16).
-  bool start(int depth = 24) {
-    const std::string screen = "640x480x" + std::to_string(depth);
-    const std::string xvfb = findXvfb();
-    if (xvfb.empty()) return false;
-    for (int number = 90 + getpid() % 50; number < 250; ++number) {
-      if (fileExists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-          fileExists("/tmp/.X" + std::to_string(number) + "-lock")) {
-        continue;
-      }
-      display_ = ":" + std::to_string(number);
-      pid_ = fork();
-      if (pid_ == 0) {
-        freopen("/dev/null", "w", stderr);
-        execl(xvfb.c_str(), "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-              "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      if (waitUntilReady()) return true;
-      stop();
-    }
-    return false;
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  bool waitUntilReady() {
-    for (int i = 0; i < 100; ++i) {
-      if (Display* d = XOpenDisplay(display_.c_str())) {
-        XCloseDisplay(d);
-        return true;
-      }
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-
-  std::string display_;
-  pid_t pid_ = -1;
-};
-
-XvfbServer* server = nullptr;
-
-// One 8-bit channel of a pixel of the visual, its missing low bits zero.
-uint8_t channelOf(unsigned long pixel, unsigned long mask) {
-  int shift = 0, bits = 0;
-  while (mask && !(mask & 1)) {
-    mask >>= 1;
-    ++shift;
-  }
-  while (mask & 1) {
-    mask >>= 1;
-    ++bits;
-  }
-  const unsigned long value = (pixel >> shift) & ((1ul << bits) - 1);
-  return uint8_t(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
-}
 
 // The window's pixels as the server holds them, in the frame's size.
 gui::Image captureWindow(Display* display, Window window) {
@@ -159,18 +82,8 @@ struct Scene {
 
 class X11WindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    server = new XvfbServer;
-    if (!server->start()) {
-      delete server;
-      server = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    if (server) server->stop();
-    delete server;
-    server = nullptr;
-  }
+  static void SetUpTestSuite() { server = tyx::test::startXvfb(); }
+  static void TearDownTestSuite() { tyx::test::stopXvfb(server); }
 
   void SetUp() override {
     if (!server) GTEST_SKIP() << "Xvfb is not installed";

@@ -166,6 +166,9 @@ TEST_F(PresetPanelTest, LoadButtonsAskForTheReversedOptionOnARightClick) {
   }
 }
 
+// These write the product's own settings values: on Windows that is the shared
+// registry key, which other tests of the suite read meanwhile.
+#ifndef _WIN32
 TEST_F(PresetPanelTest, LabelsStoreOnADoubleClickAndClearWithCtrl) {
   open();
   const std::string bank = config.valueFile("DefaultBank");
@@ -195,6 +198,8 @@ TEST_F(PresetPanelTest, MemosStoreAndRecallTheCurrentPreset) {
   editor().panelValueChanged(kTagMemoBStore, 1.0f);
   EXPECT_TRUE(std::filesystem::exists(config.valueFile("MemoB")));
 }
+
+#endif
 
 TEST_F(PresetPanelTest, ControllerDisplayNamesTheControllerUnderThePointer) {
   open();
