@@ -142,6 +142,7 @@ struct Win32Window::State {
   void runTimerIdle();
   void queueOutsidePress();
   bool isInside(const CPoint& where) const;
+  bool isOwnPopup(HWND other) const;
   // The pointer left: told once, and a later move in tells it came back.
   void queueLeave();
   bool create(HWND parent, DWORD style, DWORD extendedStyle, const RECT& area);
@@ -225,6 +226,13 @@ void Win32Window::State::queueKey(EventType type, CKeyCode key) {
   key.modifier = keyModifiers();
   event.key = key;
   queued.push_back(event);
+}
+
+bool Win32Window::State::isOwnPopup(HWND other) const {
+  for (const State* popup : popups) {
+    if (popup->window && popup->window == other) return true;
+  }
+  return false;
 }
 
 bool Win32Window::State::isInside(const CPoint& where) const {
@@ -314,6 +322,14 @@ LRESULT Win32Window::State::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CAPTURECHANGED:
       if (isPopup && reinterpret_cast<HWND>(lParam) != window) queueOutsidePress();
+      return 0;
+    case WM_KILLFOCUS:
+      // Someone else took the keyboard: not our own pop-up (a menu over the field).
+      if (!isPopup && !isOwnPopup(reinterpret_cast<HWND>(wParam))) {
+        Event event;
+        event.type = EventType::keyboardFocusLost;
+        queued.push_back(event);
+      }
       return 0;
     case WM_ACTIVATE:
       if (isPopup && LOWORD(wParam) == WA_INACTIVE) queueOutsidePress();

@@ -285,6 +285,36 @@ TEST_F(Win32InputTest, ThePopupGoesWithTheEditorWindow) {
   EXPECT_TRUE(popupsOnScreen().empty());
 }
 
+TEST_F(Win32InputTest, ThePopupGoesWhenTheHostDestroysItsWindow) {
+  clickOnFrame(kMenuRect.getCenter());
+  ASSERT_TRUE(pumpUntil([this] { return !popupsOnScreen().empty(); }));
+  DestroyWindow(host_);
+  host_ = nullptr;
+  EXPECT_TRUE(pumpUntil([this] { return popupsOnScreen().empty(); }));
+  EXPECT_TRUE(pumpUntil([this] { return !menu_->isPopupOpen(); }));
+  EXPECT_TRUE(listener_.events.empty());
+}
+
+TEST_F(Win32InputTest, AnotherWindowTakingTheKeyboardEndsTheEdit) {
+  HWND other = CreateWindowExW(0, kHostClassName, L"other", WS_POPUP | WS_VISIBLE, 600, 500, 100,
+                               50, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  clickOnFrame(kFieldRect.getCenter());
+  ASSERT_TRUE(pumpUntil([this] { return field_->isEditingText(); }));
+  key('Q');
+  ASSERT_TRUE(pumpUntil([this] { return field_->getText() == "Initq"; })) << field_->getText();
+  // The host gives the keyboard to another window.
+  SetForegroundWindow(other);
+  SetFocus(other);
+  ASSERT_TRUE(pumpUntil([this] { return !field_->isEditingText(); }));
+  EXPECT_EQ(listener_.values().size(), 1u);
+  EXPECT_EQ(GetFocus(), other);  // theirs to keep
+  key('W');
+  pumpFor(100);
+  EXPECT_EQ(field_->getText(), "Initq");
+  DestroyWindow(other);
+}
+
 TEST_F(Win32InputTest, TypingIntoTheFieldWithTheKeyboardFocus) {
   const HWND focusBefore = GetFocus();
   clickOnFrame(kFieldRect.getCenter());
