@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Windows build and its tests under Wine. Cross-builds Tyx27.dll, the unit
 # tests and tyx27-render.exe with mingw-w64 into build-win, then runs every test
-# labelled "windows" in a throw-away Wine prefix with no display: the unit tests,
-# the module's import and export tables, a default bank stored in the registry,
-# and the demo rendered through Tyx27.dll against the Linux build's render
-# through Tyx27.so (build/, which scripts/test.sh makes first).
+# labelled "windows" in a throw-away Wine prefix on an Xvfb display of its own:
+# the unit tests, the module's import and export tables, a default bank stored
+# in the registry, the demo rendered through Tyx27.dll against the Linux build's
+# render through Tyx27.so (build/, which scripts/test.sh makes first), and the
+# editor window in a host of ours against the Linux build's picture of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,7 +13,7 @@ jobs=$(nproc)
 build=$root/build-win
 linux_build=${TYX_LINUX_BUILD_DIR:-$root/build}
 
-for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver wineboot setarch cmake ninja; do
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver wineboot setarch cmake ninja Xvfb; do
   if ! command -v "$tool" >/dev/null; then
     echo "test-windows.sh: $tool is missing; scripts/install-deps.sh --test installs it" >&2
     exit 1
@@ -32,6 +33,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 anchor_pid=""
+xvfb_pid=""
 # Every Wine program with a fixed address layout, as cmake/wine-run.sh says why.
 fixed_layout=(setarch "$(uname -m)" --addr-no-randomize)
 
@@ -41,12 +43,31 @@ finish() {
   wineserver -k >/dev/null 2>&1 || true
   if [[ -n "$anchor_pid" ]]; then wait "$anchor_pid" 2>/dev/null || true; fi
   wineserver -w >/dev/null 2>&1 || true
+  if [[ -n "$xvfb_pid" ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   rm -rf "$scratch"
   exit "$status"
 }
 trap finish EXIT
 
 start=$SECONDS
+# A display of our own for Wine's X11 driver (the editor window test), on the
+# first free number; no window manager, as on a bare X server.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
+  >"$scratch/xvfb.log" 2>&1 </dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s "$scratch/display" ]] && break
+  sleep 0.1
+done
+if [[ ! -s "$scratch/display" ]]; then
+  echo "test-windows.sh: Xvfb did not start:" >&2
+  cat "$scratch/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n 1 "$scratch/display")"
 # The server first, kept running, so no test program ever starts one with
 # CTest's pipes; the prefix is made while the compiler works.
 mkdir -p "$WINEPREFIX"

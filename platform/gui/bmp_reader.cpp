@@ -1,6 +1,8 @@
 #include "platform/gui/bmp_reader.h"
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace gui {
 namespace {
@@ -127,6 +129,33 @@ std::optional<Image> decodeBmp(const unsigned char* data, std::size_t size) {
   }
   if (h.bitsPerPixel == 32) makeOpaqueUnlessAlphaUsed(image);
   return image;
+}
+
+std::optional<Image> decodeHeaderlessBmp(const unsigned char* data, std::size_t size) {
+  if (!data || size < kInfoHeaderSize || size > UINT32_MAX - kFileHeaderSize) return std::nullopt;
+  // The file header only says where the pixels start: after the info header
+  // and the palette. The full reader checks everything else.
+  const std::size_t infoSize = readU32(data);
+  const int bitsPerPixel = int(readU16(data + 14));
+  const std::size_t coloursUsed = readU32(data + 32);
+  // Deeper pictures may carry a table of the colours they use, too.
+  std::size_t paletteEntries = coloursUsed;
+  if (coloursUsed == 0 && bitsPerPixel > 0 && bitsPerPixel <= 8) {
+    paletteEntries = std::size_t(1) << bitsPerPixel;
+  }
+  if (infoSize > size || paletteEntries > size) return std::nullopt;
+  const std::size_t fileSize = kFileHeaderSize + size;
+  const std::size_t pixelOffset = kFileHeaderSize + infoSize + 4 * paletteEntries;
+  std::vector<unsigned char> file(fileSize, 0);
+  const auto putU32 = [&file](std::size_t at, std::size_t value) {
+    for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(value >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  putU32(2, fileSize);
+  putU32(10, pixelOffset);
+  std::memcpy(file.data() + kFileHeaderSize, data, size);
+  return decodeBmp(file.data(), file.size());
 }
 
 }  // namespace gui

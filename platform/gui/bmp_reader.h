@@ -13,5 +13,8 @@
 namespace gui {
 
 std::optional<Image> decodeBmp(const unsigned char* data, std::size_t size);
+// The same picture stored without the file's 14-byte header, as Windows keeps
+// bitmap resources: the info header comes first, then palette and pixels.
+std::optional<Image> decodeHeaderlessBmp(const unsigned char* data, std::size_t size);
 
 }  // namespace gui

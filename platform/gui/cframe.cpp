@@ -52,6 +52,19 @@ CFrame::CFrame(const CRect& size, CFrameEditor* editor, std::unique_ptr<gui::Nat
   frame_ = this;
   pixels_ = gui::Image(int(size.getWidth()), int(size.getHeight()));
   if (window_ && !window_->open(parentWindow, pixels_.width, pixels_.height)) window_.reset();
+  if (window_) {
+    window_->setIdleHandler([this] {
+      if (editor_) {
+        editor_->idleFromWindow(*this);
+      } else {
+        idle();
+      }
+    });
+  }
+}
+
+void CFrameEditor::idleFromWindow(CFrame& frame) {
+  frame.idle();
 }
 
 CFrame::~CFrame() {
@@ -160,11 +173,16 @@ void CFrame::setDirty(bool dirty) {
 }
 
 void CFrame::idle() {
+  // A modal loop run from an event (a file dialog) dispatches the host's
+  // timers and the window's: the idle already running finishes first.
+  if (idling_) return;
+  idling_ = true;
   dispatchWindowEvents();
   runIdleViews();
   runDueTimers();
   collectDirtyViews();
   redrawDirtyRegion();
+  idling_ = false;
 }
 
 void CFrame::dispatchWindowEvents() {

@@ -13,6 +13,8 @@
 #include "platform/gui/image.h"
 #include "platform/gui/native_window.h"
 
+class CFrame;
+
 // What the frame needs of the editor that owns it.
 class CFrameEditor {
  public:
@@ -21,6 +23,9 @@ class CFrameEditor {
   virtual void beginEdit(int32_t index) = 0;
   virtual void endEdit(int32_t index) = 0;
   virtual int32_t getKnobMode() const = 0;
+  // The window's own timer asks for an idle because the host's is late; by
+  // default the frame alone runs it.
+  virtual void idleFromWindow(CFrame& frame);
 };
 
 class CFrame : public CView {
@@ -153,4 +158,5 @@ class CFrame : public CView {
   CView* mouseOver_ = nullptr;
   CView* dispatching_ = nullptr;  // cleared when removed during its own event
   CPoint mouse_{-1, -1};
+  bool idling_ = false;
 };

@@ -9,6 +9,7 @@
 // can reach beyond it, owned by it (a WS_POPUP window on Win32).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,9 @@ class NativeWindow {
   virtual void put(const Image& pixels, const std::vector<PixelRect>& rects) = 0;
   // Milliseconds of a clock that only goes forward.
   virtual uint32_t ticks() const = 0;
+  // A window system that can wake us on its own (a timer of the window) calls
+  // this when the host has not run the idle for a while; others ignore it.
+  virtual void setIdleHandler(std::function<void()>) {}
 
   // Opens a pop-up over area, given in this window's pixels (it may reach
   // beyond the window; the backend may move it to stay on the screen).

@@ -29,6 +29,8 @@ class AEffGUIEditor : public AEffEditor, public CFrameEditor {
   void idle() override {
     if (frame) frame->idle();
   }
+  // The whole editor's idle, as the host's effEditIdle runs it.
+  void idleFromWindow(CFrame&) override { idle(); }
   bool onKeyDown(VstKeyCode& key) override { return frame && frame->onKeyDown(toKeyCode(key)); }
   bool onKeyUp(VstKeyCode& key) override { return frame && frame->onKeyUp(toKeyCode(key)); }
   bool setKnobMode(VstInt32 mode) override {

@@ -67,19 +67,36 @@ struct BmpHeader {
   std::uint32_t coloursUsed;
 };
 
+// Windows' resources hold no file header: there the pixels follow the info
+// header and the palette.
+std::size_t paletteSizeOf(std::uint16_t bitCount, std::uint32_t coloursUsed) {
+  if (bitCount > 8) return 0;
+  return 4 * (coloursUsed ? coloursUsed : 1u << bitCount);
+}
+
 BmpHeader readHeader(const ResourceBytes& bytes) {
-  const unsigned char* p = bytes.data;
+  const unsigned char* info = bytes.data + infoHeaderOffset(bytes);
   BmpHeader h{};
-  h.fileSize = readU32(p + 2);
-  h.pixelOffset = readU32(p + 10);
-  h.infoSize = readU32(p + 14);
-  h.width = static_cast<std::int32_t>(readU32(p + 18));
-  h.height = static_cast<std::int32_t>(readU32(p + 22));
-  h.planes = readU16(p + 26);
-  h.bitCount = readU16(p + 28);
-  h.compression = readU32(p + 30);
-  h.coloursUsed = readU32(p + 46);
+  h.infoSize = readU32(info);
+  h.width = static_cast<std::int32_t>(readU32(info + 4));
+  h.height = static_cast<std::int32_t>(readU32(info + 8));
+  h.planes = readU16(info + 12);
+  h.bitCount = readU16(info + 14);
+  h.compression = readU32(info + 16);
+  h.coloursUsed = readU32(info + 32);
+  if (bytes.withoutFileHeader) {
+    h.pixelOffset = static_cast<std::uint32_t>(kFileHeaderSize + h.infoSize +
+                                               paletteSizeOf(h.bitCount, h.coloursUsed));
+  } else {
+    h.fileSize = readU32(bytes.data + 2);
+    h.pixelOffset = readU32(bytes.data + 10);
+  }
   return h;
+}
+
+// The pixels' offset in the bytes as found.
+std::size_t pixelOffsetInBytes(const ResourceBytes& bytes) {
+  return readHeader(bytes).pixelOffset - (bytes.withoutFileHeader ? kFileHeaderSize : 0);
 }
 
 std::size_t rowStride(int width, int bitCount) {
@@ -91,7 +108,7 @@ std::vector<unsigned char> frameBytes(const ResourceBytes& bytes, const BitmapSp
   const std::size_t stride = rowStride(spec.width, spec.bitCount);
   const std::size_t used = (static_cast<std::size_t>(spec.width) * spec.bitCount + 7) / 8;
   const int frameHeight = spec.height / spec.frames;
-  const unsigned char* pixels = bytes.data + readHeader(bytes).pixelOffset;
+  const unsigned char* pixels = bytes.data + pixelOffsetInBytes(bytes);
   std::vector<unsigned char> out;
   for (int y = k * frameHeight; y < (k + 1) * frameHeight; ++y) {
     const unsigned char* row = pixels + static_cast<std::size_t>(spec.height - 1 - y) * stride;
@@ -106,11 +123,15 @@ TEST_P(EmbeddedBitmap, IsAPlainBmpOfTheExactSizeAndDepth) {
   const BitmapSpec spec = GetParam();
   const ResourceBytes bytes = findBitmapResource(spec.id);
   ASSERT_NE(bytes.data, nullptr);
-  ASSERT_GE(bytes.size, kFileHeaderSize + kInfoHeaderSize);
-  EXPECT_EQ(0, std::memcmp(bytes.data, "BM", 2));
+  ASSERT_GE(bytes.size, infoHeaderOffset(bytes) + kInfoHeaderSize);
+  if (!bytes.withoutFileHeader) {
+    EXPECT_EQ(0, std::memcmp(bytes.data, "BM", 2));
+  }
 
   const BmpHeader h = readHeader(bytes);
-  EXPECT_EQ(h.fileSize, bytes.size);
+  if (!bytes.withoutFileHeader) {
+    EXPECT_EQ(h.fileSize, bytes.size);
+  }
   EXPECT_EQ(h.infoSize, kInfoHeaderSize);
   EXPECT_EQ(h.width, spec.width);
   EXPECT_EQ(h.height, spec.height);  // positive: rows stored bottom-up
@@ -126,7 +147,8 @@ TEST_P(EmbeddedBitmap, IsAPlainBmpOfTheExactSizeAndDepth) {
     paletteSize = h.coloursUsed ? h.coloursUsed : maxColours;
   }
   EXPECT_EQ(h.pixelOffset, kFileHeaderSize + kInfoHeaderSize + 4 * paletteSize);
-  EXPECT_EQ(bytes.size, h.pixelOffset + rowStride(spec.width, spec.bitCount) * spec.height);
+  EXPECT_EQ(pixelOffsetInBytes(bytes) + rowStride(spec.width, spec.bitCount) * spec.height,
+            bytes.size);
 }
 
 // A strip whose frames repeat shows no change when its control moves.

@@ -100,18 +100,19 @@ struct BitmapSize {
   int height = 0;
 };
 
-// From the embedded file's header; a bottom-up bitmap has a positive height.
+// From the bitmap's info header; a bottom-up bitmap has a positive height.
 BitmapSize sizeOfBitmap(int id) {
   const ResourceBytes bytes = findBitmapResource(id);
   BitmapSize size;
-  if (!bytes.data || bytes.size < 26) return size;
+  const std::size_t info = infoHeaderOffset(bytes);
+  if (!bytes.data || bytes.size < info + 12) return size;
   const auto word = [&bytes](size_t at) {
     return static_cast<int32_t>(uint32_t(bytes.data[at]) | uint32_t(bytes.data[at + 1]) << 8 |
                                 uint32_t(bytes.data[at + 2]) << 16 |
                                 uint32_t(bytes.data[at + 3]) << 24);
   };
-  size.width = word(18);
-  size.height = std::abs(word(22));
+  size.width = word(info + 4);
+  size.height = std::abs(word(info + 8));
   return size;
 }
 

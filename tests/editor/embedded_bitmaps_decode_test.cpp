@@ -23,8 +23,9 @@ TEST(EmbeddedBitmaps, EveryOneDecodesAtItsSize) {
     CBitmap* bitmap = new CBitmap(id);
     if (bytes.data) {
       ++present;
-      EXPECT_EQ(bitmap->getWidth(), headerField(bytes, 18)) << id;
-      EXPECT_EQ(bitmap->getHeight(), std::abs(headerField(bytes, 22))) << id;
+      EXPECT_EQ(bitmap->getWidth(), headerField(bytes, tyx::infoHeaderOffset(bytes) + 4)) << id;
+      EXPECT_EQ(bitmap->getHeight(), std::abs(headerField(bytes, tyx::infoHeaderOffset(bytes) + 8)))
+          << id;
       EXPECT_TRUE(bitmap->isLoaded()) << id;
     } else {
       EXPECT_FALSE(bitmap->isLoaded()) << id;

@@ -102,6 +102,18 @@ TEST_P(BmpDepths, DecodesEveryPixelInPlace) {
   }
 }
 
+// Windows keeps bitmap resources without the file's first 14 bytes.
+TEST_P(BmpDepths, TheFormWithoutTheFileHeaderDecodesTheSame) {
+  const Bytes file = writeBmp(GetParam());
+  const auto whole = gui::decodeBmp(file.data(), file.size());
+  const auto headerless = gui::decodeHeaderlessBmp(file.data() + 14, file.size() - 14);
+  ASSERT_TRUE(whole);
+  ASSERT_TRUE(headerless);
+  EXPECT_EQ(headerless->width, whole->width);
+  EXPECT_EQ(headerless->height, whole->height);
+  EXPECT_EQ(headerless->pixels, whole->pixels);
+}
+
 // Widths 3 and 1 make rows that need padding at every depth.
 INSTANTIATE_TEST_SUITE_P(AllDepths, BmpDepths,
                          ::testing::Values(BmpShape{4, 3, 3, false}, BmpShape{4, 4, 2, true},
@@ -174,6 +186,30 @@ TEST(BmpReader, PaletteLargerThanTheDepthGivesNoPicture) {
 
 TEST(BmpReader, NullDataGivesNoPicture) {
   EXPECT_FALSE(gui::decodeBmp(nullptr, 100));
+}
+
+TEST(BmpReader, TheFormWithoutTheFileHeaderRefusesWhatItCannotHold) {
+  const struct {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+  } cases[] = {
+      {"truncated pixels", [](Bytes& b) { b.resize(b.size() - 1); }},
+      {"shorter than an info header", [](Bytes& b) { b.resize(39); }},
+      {"empty", [](Bytes& b) { b.clear(); }},
+      {"info header longer than the bytes", [](Bytes& b) { putU32(b, 0, 100000); }},
+      {"palette larger than the bytes", [](Bytes& b) { putU32(b, 32, 0x7fffffff); }},
+      {"unsupported depth", [](Bytes& b) { putU16(b, 14, 16); }},
+  };
+  for (int bits : {4, 8, 24}) {
+    for (const auto& c : cases) {
+      const Bytes file = writeBmp({bits, 3, 3, false});
+      Bytes resource(file.begin() + 14, file.end());
+      c.damage(resource);
+      EXPECT_FALSE(gui::decodeHeaderlessBmp(resource.data(), resource.size()))
+          << c.name << ", " << bits;
+    }
+  }
+  EXPECT_FALSE(gui::decodeHeaderlessBmp(nullptr, 100));
 }
 
 TEST(Bitmap, FromResourceIdDecodesOrIsEmpty) {

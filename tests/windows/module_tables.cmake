@@ -1,5 +1,6 @@
 # Checks Tyx27.dll as a Windows host finds it: it exports VSTPluginMain and main
-# at one address, and imports nothing but libraries every Windows has.
+# at one address, imports nothing but libraries every Windows has, and among
+# them the window system's (its editor draws into a window of its own).
 #   cmake -DMODULE=Tyx27.dll -DOBJDUMP=x86_64-w64-mingw32-objdump -P module_tables.cmake
 
 cmake_minimum_required(VERSION 3.20)
@@ -29,6 +30,19 @@ endforeach()
 if(foreign)
   message(FATAL_ERROR "${MODULE} needs libraries Windows does not ship: ${foreign}")
 endif()
+# The editor's window backend: a module without these shows no window.
+foreach(needed user32.dll gdi32.dll)
+  set(found FALSE)
+  foreach(line ${imports})
+    string(TOLOWER "${line}" lower)
+    if(lower MATCHES "${needed}")
+      set(found TRUE)
+    endif()
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "${MODULE} does not import ${needed}: no Win32 window backend linked")
+  endif()
+endforeach()
 
 # The export address table lists "[ i] +base[ n] RVA", the name table "[ i] name".
 string(REGEX MATCHALL "\\[ *[0-9]+\\] \\+base\\[ *[0-9]+\\] [0-9a-fA-F]+" addresses "${dump}")

@@ -173,7 +173,7 @@ int run(const Options& options) {
     throw ToolError(pluginPath + " cannot process replacing");
 
   applyStartState(*plugin, options, sampleRate);
-  if (screenshotTarget) writeScreenshot(*plugin, *screenshotTarget);
+  if (screenshotTarget) writeScreenshot(*plugin, *screenshotTarget, options.screenshotRaw);
   if (options.listParameters) listParameters(*plugin, std::cout);
   if (options.listPresets) listPresets(*plugin, std::cout);
   std::cout.flush();

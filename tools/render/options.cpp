@@ -127,6 +127,12 @@ const std::map<std::string, ValueHandler>& valueOptions() {
       {"--load-state", [](Options& o, const std::string& v) { o.loadState = v; }},
       {"--save-state", [](Options& o, const std::string& v) { o.saveState = v; }},
       {"--screenshot", [](Options& o, const std::string& v) { o.screenshot = v; }},
+      // Not in the help: the reference pixels of the Windows window test.
+      {"--screenshot-raw",
+       [](Options& o, const std::string& v) {
+         o.screenshot = v;
+         o.screenshotRaw = true;
+       }},
       {"--bench",
        [](Options& o, const std::string& v) {
          o.benchSeconds = parseInRange(v, "--bench", kMinBenchSeconds, kMaxSeconds);

@@ -43,6 +43,7 @@ struct Options {
   std::optional<std::string> loadState;
   std::optional<std::string> saveState;
   std::optional<std::string> screenshot;  // a PNG of the editor window
+  bool screenshotRaw = false;             // the same pixels as bare RGBA bytes (tests)
   std::optional<double> benchSeconds;
   bool listParameters = false;
   bool listPresets = false;

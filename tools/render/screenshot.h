@@ -9,7 +9,8 @@
 namespace tyx::render {
 
 // Throws host::ToolError when the plug-in cannot draw its window this way or
-// the picture cannot be written.
-void writeScreenshot(host::PluginInstance& plugin, ReplacingFile& target);
+// the picture cannot be written. raw writes the bare RGBA bytes, row after
+// row, top first, instead of a PNG.
+void writeScreenshot(host::PluginInstance& plugin, ReplacingFile& target, bool raw = false);
 
 }  // namespace tyx::render

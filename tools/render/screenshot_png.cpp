@@ -46,7 +46,7 @@ std::vector<unsigned char> encodePng(const std::vector<unsigned char>& rgba, int
 
 }  // namespace
 
-void writeScreenshot(host::PluginInstance& plugin, ReplacingFile& target) {
+void writeScreenshot(host::PluginInstance& plugin, ReplacingFile& target, bool raw) {
   int width = 0;
   int height = 0;
   if (!plugin.editorSize(width, height))
@@ -55,6 +55,10 @@ void writeScreenshot(host::PluginInstance& plugin, ReplacingFile& target) {
   ScreenshotRequest request{width, height, rgba.data()};
   if (plugin.vendorSpecific(kScreenshotRequest, 0, &request) != 1)
     throw ToolError("the plug-in cannot draw its editor window without a display");
+  if (raw) {
+    target.write(rgba.data(), rgba.size());
+    return;
+  }
   const std::vector<unsigned char> png = encodePng(rgba, width, height);
   target.write(png.data(), png.size());
 }

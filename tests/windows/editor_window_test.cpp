@@ -1,0 +1,541 @@
+// The editor window of Tyx27.dll in a Windows host of ours, under Wine with a
+// display: opened through the entry point with the host's HWND, driven with
+// real input, and pictured as the screen shows it, which must equal the Linux
+// build's headless render of the same state pixel for pixel.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/host/host_context.h"
+#include "tools/host/plugin_instance.h"
+
+namespace {
+
+using tyx::host::HostContext;
+using tyx::host::HostSettings;
+using tyx::host::PluginInstance;
+
+constexpr wchar_t kHostClassName[] = L"Tyx27TestHost";
+// Where the host puts its window on the screen.
+constexpr int kHostLeft = 40;
+constexpr int kHostTop = 40;
+// Long enough for Wine to deliver input and the editor to idle over it.
+constexpr DWORD kSettleMilliseconds = 120;
+constexpr DWORD kIdlePeriodMilliseconds = 10;
+
+// The parameters and editor positions the input tests use.
+constexpr int kLeftFeedback = 3;  // a knob at (162, 29)-(199, 65)
+const POINT kLeftFeedbackKnob = {180, 47};
+constexpr int kFilterMode = 23;  // a three-way switch at (397, 25)-(428, 36)
+const POINT kFilterModeRightmost = {424, 30};
+// The linear knob covers its range in this many pixels of upward drag.
+constexpr int kKnobRangePixels = 200;
+constexpr int kKnobDragPixels = 50;
+// Parameters a host sets before opening; the Linux reference sets the same
+// with --param.
+struct ParameterValue {
+  int index;
+  float value;
+};
+constexpr ParameterValue kHostSettings[] = {{24, 1.0f}, {14, 1.0f}, {21, 0.6f}, {42, 1.0f}};
+constexpr int kRightFeedback = 4;
+
+LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void registerHostClass() {
+  WNDCLASSEXW windowClass = {};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = hostProcedure;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+  windowClass.lpszClassName = kHostClassName;
+  RegisterClassExW(&windowClass);  // once per process; later calls fail harmlessly
+}
+
+// The host's top-level window, its client area the editor's size.
+class HostWindow {
+ public:
+  HostWindow(int width, int height, int left = kHostLeft, int top = kHostTop) {
+    registerHostClass();
+    window_ =
+        CreateWindowExW(0, kHostClassName, L"Tyx 27 test host", WS_POPUP | WS_VISIBLE, left, top,
+                        width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window_) SetForegroundWindow(window_);
+  }
+  ~HostWindow() { destroy(); }
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  HWND handle() const { return window_; }
+  void destroy() {
+    if (window_ && IsWindow(window_)) DestroyWindow(window_);
+  }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+void pumpMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+int gdiObjects() {
+  return int(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
+}
+
+int userObjects() {
+  return int(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
+}
+
+// Wine's GetGuiResources counts nothing; on Windows one more bitmap shows.
+bool gdiObjectsAreCounted() {
+  const int before = gdiObjects();
+  HBITMAP probe = CreateBitmap(1, 1, 1, 32, nullptr);
+  const bool counted = gdiObjects() > before;
+  DeleteObject(probe);
+  return counted;
+}
+
+std::wstring classNameOf(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+bool classIsRegistered(const std::wstring& name, HINSTANCE module) {
+  WNDCLASSEXW info = {};
+  info.cbSize = sizeof info;
+  return GetClassInfoExW(module, name.c_str(), &info) != FALSE;
+}
+
+HINSTANCE pluginModule() {
+  return GetModuleHandleW(L"Tyx27.dll");
+}
+
+// One plug-in instance as a host drives it, through the dispatcher alone.
+class Plugin {
+ public:
+  Plugin() : host_(HostSettings{}), instance_(PluginInstance::load(TYX27_MODULE_PATH, host_)) {}
+
+  AEffect& effect() { return instance_->effect(); }
+  VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                     void* ptr = nullptr) {
+    return effect().dispatcher(&effect(), opcode, index, value, ptr, 0.0f);
+  }
+  float parameter(int index) { return instance_->parameter(index); }
+  void setParameter(int index, float value) { instance_->setParameter(index, value); }
+
+  bool editorSize(int& width, int& height) {
+    ERect* rect = nullptr;
+    if (!dispatch(effEditGetRect, 0, 0, &rect) || !rect) return false;
+    width = rect->right - rect->left;
+    height = rect->bottom - rect->top;
+    return true;
+  }
+  bool openEditor(void* parent) { return dispatch(effEditOpen, 0, 0, parent) != 0; }
+  void idleEditor() { dispatch(effEditIdle); }
+  void closeEditor() { dispatch(effEditClose); }
+
+  // Runs the host's loop with the editor's idle for a while.
+  void settle(DWORD milliseconds = kSettleMilliseconds) {
+    const DWORD start = GetTickCount();
+    do {
+      pumpMessages();
+      idleEditor();
+      Sleep(kIdlePeriodMilliseconds);
+    } while (GetTickCount() - start < milliseconds);
+    pumpMessages();
+  }
+
+ private:
+  HostContext host_;
+  std::unique_ptr<PluginInstance> instance_;
+};
+
+// The pointer and its buttons as the user works them.
+void sendMouse(DWORD flags, LONG x = 0, LONG y = 0) {
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  input.mi.dx = x;
+  input.mi.dy = y;
+  SendInput(1, &input, sizeof input);
+}
+
+void movePointerTo(POINT screen) {
+  // Absolute positions run from 0 to 65535 across the primary screen.
+  const LONG width = GetSystemMetrics(SM_CXSCREEN);
+  const LONG height = GetSystemMetrics(SM_CYSCREEN);
+  sendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, (screen.x * 65535 + width / 2) / (width - 1),
+            (screen.y * 65535 + height / 2) / (height - 1));
+}
+
+POINT onScreen(HWND window, POINT client) {
+  ClientToScreen(window, &client);
+  return client;
+}
+
+// A picture of a window's client area: BGRX words, top row first.
+struct Capture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// From the screen, where the user sees the window (or from the window's own
+// painting with PrintWindow).
+Capture capture(HWND window, bool fromScreen) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  Capture picture;
+  picture.width = client.right;
+  picture.height = client.bottom;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (memory && bitmap && bits) {
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    if (fromScreen) {
+      const POINT corner = onScreen(window, POINT{0, 0});
+      BitBlt(memory, 0, 0, picture.width, picture.height, screen, corner.x, corner.y, SRCCOPY);
+    } else {
+      PrintWindow(window, memory, PW_CLIENTONLY);
+    }
+    GdiFlush();
+    const auto* words = static_cast<const uint32_t*>(bits);
+    picture.pixels.assign(words, words + std::size_t(picture.width) * picture.height);
+    SelectObject(memory, previous);
+  }
+  if (bitmap) DeleteObject(bitmap);
+  if (memory) DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return picture;
+}
+
+// A 24-bit BMP of the capture, to look at.
+void saveAsBmp(const Capture& picture, const std::string& path) {
+  const uint32_t stride = uint32_t(picture.width * 3 + 3) / 4 * 4;
+  const uint32_t pixelBytes = stride * uint32_t(picture.height);
+  std::vector<unsigned char> file(54 + pixelBytes, 0);
+  const auto put32 = [&file](std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = (unsigned char)(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, uint32_t(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, uint32_t(picture.width));
+  put32(22, uint32_t(-picture.height));
+  file[26] = 1;
+  file[28] = 24;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const uint32_t p = picture.pixels[std::size_t(y) * picture.width + x];
+      unsigned char* out = &file[54 + y * stride + x * 3];
+      out[0] = (unsigned char)p;
+      out[1] = (unsigned char)(p >> 8);
+      out[2] = (unsigned char)(p >> 16);
+    }
+  }
+  std::ofstream(path, std::ios::binary)
+      .write((const char*)file.data(), std::streamsize(file.size()));
+}
+
+std::vector<unsigned char> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Pixels where the capture differs from the Linux render (RGBA bytes).
+struct Difference {
+  int count = 0;
+  std::string first;
+};
+
+Difference compare(const Capture& picture, const std::vector<unsigned char>& rgba) {
+  Difference difference;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const std::size_t i = std::size_t(y) * picture.width + x;
+      const uint32_t p = picture.pixels[i];
+      const unsigned char* q = &rgba[4 * i];
+      const bool same =
+          ((p >> 16) & 0xff) == q[0] && ((p >> 8) & 0xff) == q[1] && (p & 0xff) == q[2];
+      if (same) continue;
+      if (difference.count++ == 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%d, %d): shown %06x, render %02x%02x%02x", x, y,
+                      unsigned(p & 0xffffff), q[0], q[1], q[2]);
+        difference.first = text;
+      }
+    }
+  }
+  return difference;
+}
+
+void expectShowsTheLinuxRender(HWND editor, const std::string& reference,
+                               const std::string& savedAs) {
+  const std::vector<unsigned char> rgba = readFile(reference);
+  const Capture screen = capture(editor, true);
+  saveAsBmp(screen, savedAs);
+  ASSERT_EQ(rgba.size(), std::size_t(screen.width) * screen.height * 4) << reference;
+  const Difference onScreen = compare(screen, rgba);
+  EXPECT_EQ(onScreen.count, 0) << "on the screen, first at " << onScreen.first;
+  const Difference printed = compare(capture(editor, false), rgba);
+  EXPECT_EQ(printed.count, 0) << "with PrintWindow, first at " << printed.first;
+}
+
+// An instance with its editor open in a host window of the editor's size.
+class OpenEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gdiBefore_ = gdiObjects();
+    userBefore_ = userObjects();
+    plugin_ = std::make_unique<Plugin>();
+    ASSERT_TRUE(plugin_->editorSize(width_, height_));
+  }
+  void open() {
+    host_ = std::make_unique<HostWindow>(width_, height_);
+    ASSERT_NE(host_->handle(), nullptr);
+    ASSERT_TRUE(plugin_->openEditor(host_->handle()));
+    editor_ = GetWindow(host_->handle(), GW_CHILD);
+    ASSERT_NE(editor_, nullptr);
+    className_ = classNameOf(editor_);
+    plugin_->settle();
+  }
+  void TearDown() override {
+    if (plugin_) plugin_->closeEditor();
+    plugin_.reset();
+    host_.reset();
+    pumpMessages();
+    if (!className_.empty()) {
+      EXPECT_FALSE(classIsRegistered(className_, pluginModule()));
+    }
+    EXPECT_EQ(gdiObjects(), gdiBefore_) << "GDI objects before and after";
+    EXPECT_EQ(userObjects(), userBefore_) << "USER objects before and after";
+    std::printf("GDI objects %d before, %d after; USER objects %d before, %d after%s\n", gdiBefore_,
+                gdiObjects(), userBefore_, userObjects(),
+                gdiObjectsAreCounted() ? "" : " (this system does not count them)");
+  }
+
+  POINT screenPoint(POINT client) const { return onScreen(editor_, client); }
+
+  std::unique_ptr<Plugin> plugin_;
+  std::unique_ptr<HostWindow> host_;
+  HWND editor_ = nullptr;
+  std::wstring className_;
+  int width_ = 0;
+  int height_ = 0;
+  int gdiBefore_ = 0;
+  int userBefore_ = 0;
+};
+
+TEST_F(OpenEditor, IsAChildOfTheHostWindowOfTheEditorSize) {
+  open();
+  RECT client = {};
+  GetClientRect(editor_, &client);
+  EXPECT_EQ(client.right, width_);
+  EXPECT_EQ(client.bottom, height_);
+  EXPECT_EQ(GetParent(editor_), host_->handle());
+  EXPECT_TRUE(GetWindowLongW(editor_, GWL_STYLE) & WS_CHILD);
+  EXPECT_TRUE(IsWindowVisible(editor_));
+  WNDCLASSEXW info = {};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetClassInfoExW(pluginModule(), className_.c_str(), &info));
+  EXPECT_TRUE(info.style & CS_DBLCLKS);
+}
+
+TEST_F(OpenEditor, ShowsTheLinuxRenderOfTheDefaultState) {
+  open();
+  expectShowsTheLinuxRender(editor_, "editor-default.rgba", "editor-default-windows.bmp");
+}
+
+TEST_F(OpenEditor, ShowsTheLinuxRenderOfParametersSetBeforeOpening) {
+  for (const ParameterValue& setting : kHostSettings)
+    plugin_->setParameter(setting.index, setting.value);
+  open();
+  expectShowsTheLinuxRender(editor_, "editor-parameters.rgba", "editor-parameters-windows.bmp");
+}
+
+TEST_F(OpenEditor, KnobDragAndSwitchClickSetTheirParameters) {
+  open();
+  ASSERT_EQ(plugin_->parameter(kLeftFeedback), 0.0f);
+  const POINT knob = screenPoint(kLeftFeedbackKnob);
+  movePointerTo(knob);
+  plugin_->settle();
+  sendMouse(MOUSEEVENTF_LEFTDOWN);
+  plugin_->settle();
+  for (int step = 5; step <= kKnobDragPixels; step += 5) {
+    movePointerTo(POINT{knob.x, knob.y - step});
+    plugin_->settle(30);
+  }
+  sendMouse(MOUSEEVENTF_LEFTUP);
+  plugin_->settle();
+  EXPECT_NEAR(plugin_->parameter(kLeftFeedback), float(kKnobDragPixels) / kKnobRangePixels, 1e-4f);
+  // Both sides were equal at opening, so the editor opened linked.
+  EXPECT_EQ(plugin_->parameter(kRightFeedback), plugin_->parameter(kLeftFeedback));
+
+  const float modeBefore = plugin_->parameter(kFilterMode);
+  movePointerTo(screenPoint(kFilterModeRightmost));
+  plugin_->settle();
+  sendMouse(MOUSEEVENTF_LEFTDOWN);
+  plugin_->settle();
+  sendMouse(MOUSEEVENTF_LEFTUP);
+  plugin_->settle();
+  EXPECT_NE(plugin_->parameter(kFilterMode), modeBefore);
+
+  // The pointer leaves; the window shows the state as the Linux render does.
+  movePointerTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2});
+  plugin_->settle(1500);
+  expectShowsTheLinuxRender(editor_, "editor-edited.rgba", "editor-edited-windows.bmp");
+}
+
+}  // namespace
+
+// Bad input from a host ---------------------------------------------------------
+
+// Counts the process's GDI and USER objects around a piece of host behaviour,
+// and checks that no window class of the plug-in outlives it.
+class HostMistakes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gdiBefore_ = gdiObjects();
+    userBefore_ = userObjects();
+  }
+  void TearDown() override {
+    pumpMessages();
+    for (const std::wstring& name : classNames_) {
+      EXPECT_FALSE(classIsRegistered(name, pluginModule()));
+    }
+    EXPECT_EQ(gdiObjects(), gdiBefore_) << "GDI objects before and after";
+    EXPECT_EQ(userObjects(), userBefore_) << "USER objects before and after";
+  }
+  // The editor window opened in host, after noting its class.
+  HWND editorIn(const HostWindow& host) {
+    HWND editor = GetWindow(host.handle(), GW_CHILD);
+    if (editor) classNames_.push_back(classNameOf(editor));
+    return editor;
+  }
+
+  std::vector<std::wstring> classNames_;
+  int gdiBefore_ = 0;
+  int userBefore_ = 0;
+};
+
+TEST_F(HostMistakes, IdleAndCloseWithoutOpen) {
+  Plugin plugin;
+  plugin.idleEditor();
+  plugin.closeEditor();
+  plugin.idleEditor();
+  plugin.closeEditor();
+}
+
+TEST_F(HostMistakes, NoParentWindow) {
+  Plugin plugin;
+  EXPECT_FALSE(plugin.openEditor(nullptr));
+  plugin.settle();
+  plugin.closeEditor();
+}
+
+TEST_F(HostMistakes, AParentWindowAlreadyDestroyed) {
+  Plugin plugin;
+  HWND gone = nullptr;
+  {
+    HostWindow host(100, 100);
+    gone = host.handle();
+  }
+  ASSERT_FALSE(IsWindow(gone));
+  plugin.openEditor(gone);  // may refuse, or draw with no window: either way no crash
+  plugin.settle();
+  plugin.closeEditor();
+}
+
+TEST_F(HostMistakes, TheHostDestroysItsWindowBeforeClosingTheEditor) {
+  Plugin plugin;
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(plugin.editorSize(width, height));
+  HostWindow host(width, height);
+  ASSERT_TRUE(plugin.openEditor(host.handle()));
+  ASSERT_NE(editorIn(host), nullptr);
+  plugin.settle();
+  host.destroy();
+  plugin.settle();
+  plugin.closeEditor();
+  plugin.settle();
+}
+
+TEST_F(HostMistakes, OpenTwiceGivesOneWindow) {
+  Plugin plugin;
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(plugin.editorSize(width, height));
+  HostWindow host(width, height);
+  ASSERT_TRUE(plugin.openEditor(host.handle()));
+  ASSERT_TRUE(plugin.openEditor(host.handle()));
+  plugin.settle();
+  int children = 0;
+  for (HWND child = GetWindow(host.handle(), GW_CHILD); child;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    ++children;
+  }
+  EXPECT_EQ(children, 1);
+  editorIn(host);
+  plugin.closeEditor();
+}
+
+TEST_F(HostMistakes, TwoInstancesEditorsOpenAtOnce) {
+  auto first = std::make_unique<Plugin>();
+  Plugin second;
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(second.editorSize(width, height));
+  HostWindow firstHost(width, height, kHostLeft, kHostTop);
+  HostWindow secondHost(width, height, kHostLeft, kHostTop + height + 20);
+  ASSERT_TRUE(first->openEditor(firstHost.handle()));
+  ASSERT_TRUE(second.openEditor(secondHost.handle()));
+  HWND firstEditor = editorIn(firstHost);
+  HWND secondEditor = editorIn(secondHost);
+  ASSERT_NE(firstEditor, nullptr);
+  ASSERT_NE(secondEditor, nullptr);
+  EXPECT_NE(firstEditor, secondEditor);
+  first->settle();
+  second.settle();
+
+  // The first instance goes entirely; the second's window keeps its class and
+  // still paints what it shows.
+  first->closeEditor();
+  first.reset();
+  EXPECT_FALSE(IsWindow(firstEditor));
+  EXPECT_TRUE(classIsRegistered(classNames_.back(), pluginModule()));
+  InvalidateRect(secondEditor, nullptr, FALSE);
+  second.settle();
+  const Capture shown = capture(secondEditor, true);
+  const Capture painted = capture(secondEditor, false);
+  EXPECT_EQ(shown.pixels, painted.pixels);
+  second.closeEditor();
+}
