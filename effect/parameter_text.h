@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effect/editor_interfaces.h"
+
 // Display texts of the parameters and the cells of the editor's value display.
 
 namespace tyx {
@@ -28,14 +30,7 @@ void decibelText(float x, char* out);
 void parameterDisplay(int index, float v, const DisplayContext& context, char* out);
 
 // The six cells of the editor's four-digit value display.
-struct DisplayCells {
-  int value = 0;
-  int decimalPosition = 0;
-  int signedFlag = 0;
-  int colonPosition = 0;
-  int numerator = 0;
-  int denominator = 0;
-};
+using DisplayCells = DisplayCellValues;
 
 // Fills the cells for tag 0..49; tag 49 shows the tempo. Cells the tag does not
 // concern keep their values. values48 holds the 48 kept parameter values.

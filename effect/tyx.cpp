@@ -274,24 +274,23 @@ tyx::DisplayContext Tyx::displayContext() const {
   return context;
 }
 
-void Tyx::getDisplayValue(int tag, int& value, int& decimalPosition, int& signedFlag,
-                          int& colonPosition, int& numerator, int& denominator) {
+void Tyx::getDisplayValue(int tag, tyx::DisplayCellValues& cells) {
   float values[kNumEngineParams];
   for (int i = 0; i < kNumEngineParams; ++i) values[i] = kept_[i];
-  tyx::DisplayCells cells{value,         decimalPosition, signedFlag,
-                          colonPosition, numerator,       denominator};
   tyx::displayValue(tag, values, displayContext(), cells);
+}
+
+void Tyx::getDisplayValue(int tag, int& value, int& decimalPosition, int& signedFlag,
+                          int& colonPosition, int& numerator, int& denominator) {
+  tyx::DisplayCellValues cells{value,         decimalPosition, signedFlag,
+                               colonPosition, numerator,       denominator};
+  getDisplayValue(tag, cells);
   value = cells.value;
   decimalPosition = cells.decimalPosition;
   signedFlag = cells.signedFlag;
   colonPosition = cells.colonPosition;
   numerator = cells.numerator;
   denominator = cells.denominator;
-}
-
-void Tyx::getDisplayValue(int tag, tyx::DisplayCellValues& cells) {
-  getDisplayValue(tag, cells.value, cells.decimalPosition, cells.signedFlag, cells.colonPosition,
-                  cells.numerator, cells.denominator);
 }
 
 void Tyx::readMeters(float& left, float& right) {
