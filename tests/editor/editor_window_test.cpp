@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "editor/Editor.h"
 #include "editor/about.h"
@@ -234,6 +236,28 @@ TEST_F(EditorWindowTest, ANameWithUnprintableBytesIsKeptAndShown) {
   fx->getProgramName(stored);
   EXPECT_EQ(std::string(stored), std::string(name));
   editor().getFrame()->drawAll();  // placeholders, no break
+}
+
+// The effect calls the editor from the audio thread while the window idles:
+// the calls only store values, and the idle shows the last of them.
+TEST_F(EditorWindowTest, NotificationsFromAnotherThreadMeetTheIdleSafely) {
+  open();
+  std::atomic<bool> stop{false};
+  std::thread audio([this, &stop] {
+    for (int i = 0; !stop; ++i) {
+      fx->setParameter(kMainMix, static_cast<float>(i % 100) / 100.0f);
+      fx->setParameter(kDlyLTime, static_cast<float>(i % 50) / 50.0f);
+      fx->setTempoValue(static_cast<float>(i % 10) / 10.0f);
+      fx->startLearn();
+      fx->endLearn();
+    }
+  });
+  for (int i = 0; i < 300; ++i) editor().idle();
+  stop = true;
+  audio.join();
+  fx->setParameter(kMainMix, 0.42f);
+  editor().idle();
+  EXPECT_FLOAT_EQ(control(kMainMix)->getValue(), 0.42f);
 }
 
 }  // namespace
