@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -48,6 +50,23 @@ struct ParameterValue {
 };
 constexpr ParameterValue kHostSettings[] = {{24, 1.0f}, {14, 1.0f}, {21, 0.6f}, {42, 1.0f}};
 constexpr int kRightFeedback = 4;
+
+// Room for a preset name, more than hosts give.
+constexpr std::size_t kNameBuffer = 64;
+// The preset panel: the name field, the menu symbol beside it, and the pop-up's
+// 61 entries in columns of 16.
+const POINT kPresetNameField = {266, 163};
+const POINT kPresetMenuSymbol = {328, 163};
+constexpr int kPresetEntries = 61;
+constexpr int kPopupRows = 16;
+constexpr int kPopupColumns = (kPresetEntries + kPopupRows - 1) / kPopupRows;
+constexpr int kChosenPreset = 12;
+// The state chunk holds the current preset's index at this byte offset.
+constexpr std::size_t kChunkCurrentPresetOffset = 12;
+// More than the longest preset name, so the field ends up empty.
+constexpr int kBackspacesToClearTheName = 30;
+// Wine without a window manager takes about 2 s to show a top-level window.
+constexpr DWORD kWindowWaitMilliseconds = 5000;
 
 LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window, message, wParam, lParam);
@@ -161,6 +180,38 @@ class Plugin {
     } while (GetTickCount() - start < milliseconds);
     pumpMessages();
   }
+  // The same loop until the condition holds or the limit passes.
+  bool settleUntil(const std::function<bool()>& done, DWORD limit = kWindowWaitMilliseconds) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < limit) {
+      pumpMessages();
+      idleEditor();
+      if (done()) return true;
+      Sleep(kIdlePeriodMilliseconds);
+    }
+    return done();
+  }
+
+  std::string programName() {
+    char name[kNameBuffer] = {};
+    dispatch(effGetProgramName, 0, 0, name);
+    return name;
+  }
+  std::string programNameAt(int index) {
+    char name[kNameBuffer] = {};
+    dispatch(effGetProgramNameIndexed, index, 0, name);
+    return name;
+  }
+  // The current preset as the state chunk records it, -1 without a chunk.
+  int currentPresetInChunk() {
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+    if (!data || size < VstIntPtr(kChunkCurrentPresetOffset + sizeof(int32_t))) return -1;
+    int32_t index = 0;
+    std::memcpy(&index, static_cast<const unsigned char*>(data) + kChunkCurrentPresetOffset,
+                sizeof index);
+    return index;
+  }
 
  private:
   HostContext host_;
@@ -183,6 +234,61 @@ void movePointerTo(POINT screen) {
   const LONG height = GetSystemMetrics(SM_CYSCREEN);
   sendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, (screen.x * 65535 + width / 2) / (width - 1),
             (screen.y * 65535 + height / 2) / (height - 1));
+}
+
+void sendKey(WORD virtualKey, bool up) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtualKey;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &input, sizeof input);
+}
+
+void pressKey(WORD virtualKey) {
+  sendKey(virtualKey, false);
+  sendKey(virtualKey, true);
+}
+
+// Lower-case letters, digits and spaces, as the keys that make them.
+void typeText(const std::string& text) {
+  for (const char c : text) {
+    if (c >= 'a' && c <= 'z') {
+      pressKey(WORD('A' + (c - 'a')));
+    } else if (c >= '0' && c <= '9') {
+      pressKey(WORD(c));
+    } else if (c == ' ') {
+      pressKey(VK_SPACE);
+    } else {
+      ADD_FAILURE() << "no key typed for '" << c << "'";
+    }
+  }
+}
+
+struct PopupSearch {
+  HWND editor;
+  HWND topLevel;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK collectOwnedPopup(HWND window, LPARAM search) {
+  auto& wanted = *reinterpret_cast<PopupSearch*>(search);
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  const HWND owner = GetWindow(window, GW_OWNER);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (IsWindowVisible(window) && (style & WS_POPUP) && process == GetCurrentProcessId() && owner &&
+      (owner == wanted.editor || owner == wanted.topLevel)) {
+    wanted.found.push_back(window);
+  }
+  return TRUE;
+}
+
+// The process's visible top-level pop-up windows owned by the editor; Windows
+// gives a child window's ownership to its top-level window.
+std::vector<HWND> popupsOwnedBy(HWND editor) {
+  PopupSearch search{editor, GetAncestor(editor, GA_ROOT), {}};
+  EnumWindows(collectOwnedPopup, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 POINT onScreen(HWND window, POINT client) {
@@ -343,6 +449,14 @@ class OpenEditor : public ::testing::Test {
   }
 
   POINT screenPoint(POINT client) const { return onScreen(editor_, client); }
+  void clickAt(POINT screen) {
+    movePointerTo(screen);
+    plugin_->settle();
+    sendMouse(MOUSEEVENTF_LEFTDOWN);
+    plugin_->settle(30);
+    sendMouse(MOUSEEVENTF_LEFTUP);
+    plugin_->settle();
+  }
 
   std::unique_ptr<Plugin> plugin_;
   std::unique_ptr<HostWindow> host_;
@@ -412,6 +526,48 @@ TEST_F(OpenEditor, KnobDragAndSwitchClickSetTheirParameters) {
   movePointerTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2});
   plugin_->settle(1500);
   expectShowsTheLinuxRender(editor_, "editor-edited.rgba", "editor-edited-windows.bmp");
+}
+
+TEST_F(OpenEditor, APresetChosenFromThePopupBecomesCurrent) {
+  open();
+  ASSERT_NE(plugin_->currentPresetInChunk(), kChosenPreset);
+  clickAt(screenPoint(kPresetMenuSymbol));
+  std::vector<HWND> popups;
+  ASSERT_TRUE(plugin_->settleUntil([&] {
+    popups = popupsOwnedBy(editor_);
+    return !popups.empty();
+  })) << "no pop-up owned by the editor";
+  ASSERT_EQ(popups.size(), 1u);
+  RECT popup = {};
+  GetWindowRect(popups.front(), &popup);
+  RECT editor = {};
+  GetWindowRect(editor_, &editor);
+  EXPECT_GT(popup.bottom, editor.bottom) << "the pop-up reaches beyond the editor";
+  // Entry 12: the first column, the 13th row.
+  const LONG rowHeight = (popup.bottom - popup.top) / kPopupRows;
+  const LONG columnWidth = (popup.right - popup.left) / kPopupColumns;
+  clickAt(
+      POINT{popup.left + columnWidth / 2, popup.top + kChosenPreset * rowHeight + rowHeight / 2});
+  EXPECT_TRUE(plugin_->settleUntil([&] { return popupsOwnedBy(editor_).empty(); }))
+      << "a choice closes the pop-up";
+  EXPECT_FALSE(IsWindow(popups.front()) && IsWindowVisible(popups.front()));
+  EXPECT_EQ(plugin_->currentPresetInChunk(), kChosenPreset);
+  EXPECT_EQ(plugin_->programName(), plugin_->programNameAt(kChosenPreset));
+}
+
+TEST_F(OpenEditor, ANameTypedIntoTheFieldBecomesThePresetsName) {
+  open();
+  ASSERT_NE(plugin_->programName(), "mine 7");
+  const int preset = plugin_->currentPresetInChunk();
+  clickAt(screenPoint(kPresetNameField));  // editing starts with the caret at the end
+  for (int i = 0; i < kBackspacesToClearTheName; ++i) pressKey(VK_BACK);
+  typeText("mine 7");
+  plugin_->settle();
+  pressKey(VK_RETURN);
+  EXPECT_TRUE(plugin_->settleUntil([&] { return plugin_->programName() == "mine 7"; }))
+      << "the name is \"" << plugin_->programName() << "\"";
+  EXPECT_EQ(plugin_->currentPresetInChunk(), preset);
+  EXPECT_EQ(plugin_->programNameAt(preset), "mine 7");
 }
 
 }  // namespace
