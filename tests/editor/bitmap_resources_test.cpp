@@ -14,7 +14,7 @@
 namespace tyx {
 namespace {
 
-struct BitmapSpec {
+struct BitmapLayout {
   int id;
   int width;
   int height;
@@ -22,7 +22,7 @@ struct BitmapSpec {
   int frames;
 };
 
-constexpr BitmapSpec kBitmaps[] = {
+constexpr BitmapLayout kBitmaps[] = {
     {128, 875, 171, 24, 1},   {129, 875, 171, 8, 1},    {130, 37, 3636, 24, 101},
     {131, 37, 3636, 24, 101}, {132, 36, 3636, 24, 101}, {133, 36, 3737, 24, 101},
     {134, 36, 3636, 24, 101}, {135, 36, 3737, 24, 101}, {136, 36, 3737, 24, 101},
@@ -104,24 +104,25 @@ std::size_t rowStride(int width, int bitCount) {
 }
 
 // The packed pixel bytes of one frame, rows from the top of the frame down.
-std::vector<unsigned char> frameBytes(const ResourceBytes& bytes, const BitmapSpec& spec, int k) {
-  const std::size_t stride = rowStride(spec.width, spec.bitCount);
-  const std::size_t used = (static_cast<std::size_t>(spec.width) * spec.bitCount + 7) / 8;
-  const int frameHeight = spec.height / spec.frames;
+std::vector<unsigned char> frameBytes(const ResourceBytes& bytes, const BitmapLayout& layout,
+                                      int k) {
+  const std::size_t stride = rowStride(layout.width, layout.bitCount);
+  const std::size_t used = (static_cast<std::size_t>(layout.width) * layout.bitCount + 7) / 8;
+  const int frameHeight = layout.height / layout.frames;
   const unsigned char* pixels = bytes.data + pixelOffsetInBytes(bytes);
   std::vector<unsigned char> out;
   for (int y = k * frameHeight; y < (k + 1) * frameHeight; ++y) {
-    const unsigned char* row = pixels + static_cast<std::size_t>(spec.height - 1 - y) * stride;
+    const unsigned char* row = pixels + static_cast<std::size_t>(layout.height - 1 - y) * stride;
     out.insert(out.end(), row, row + used);
   }
   return out;
 }
 
-class EmbeddedBitmap : public ::testing::TestWithParam<BitmapSpec> {};
+class EmbeddedBitmap : public ::testing::TestWithParam<BitmapLayout> {};
 
 TEST_P(EmbeddedBitmap, IsAPlainBmpOfTheExactSizeAndDepth) {
-  const BitmapSpec spec = GetParam();
-  const ResourceBytes bytes = findBitmapResource(spec.id);
+  const BitmapLayout layout = GetParam();
+  const ResourceBytes bytes = findBitmapResource(layout.id);
   ASSERT_NE(bytes.data, nullptr);
   ASSERT_GE(bytes.size, infoHeaderOffset(bytes) + kInfoHeaderSize);
   if (!bytes.withoutFileHeader) {
@@ -133,37 +134,37 @@ TEST_P(EmbeddedBitmap, IsAPlainBmpOfTheExactSizeAndDepth) {
     EXPECT_EQ(h.fileSize, bytes.size);
   }
   EXPECT_EQ(h.infoSize, kInfoHeaderSize);
-  EXPECT_EQ(h.width, spec.width);
-  EXPECT_EQ(h.height, spec.height);  // positive: rows stored bottom-up
+  EXPECT_EQ(h.width, layout.width);
+  EXPECT_EQ(h.height, layout.height);  // positive: rows stored bottom-up
   EXPECT_EQ(h.planes, 1);
-  EXPECT_EQ(h.bitCount, spec.bitCount);
+  EXPECT_EQ(h.bitCount, layout.bitCount);
   EXPECT_EQ(h.compression, kUncompressed);
 
   // An indexed bitmap carries its palette between the headers and the pixels.
   std::size_t paletteSize = 0;
-  if (spec.bitCount <= 8) {
-    const std::uint32_t maxColours = 1u << spec.bitCount;
+  if (layout.bitCount <= 8) {
+    const std::uint32_t maxColours = 1u << layout.bitCount;
     EXPECT_LE(h.coloursUsed, maxColours);
     paletteSize = h.coloursUsed ? h.coloursUsed : maxColours;
   }
   EXPECT_EQ(h.pixelOffset, kFileHeaderSize + kInfoHeaderSize + 4 * paletteSize);
-  EXPECT_EQ(pixelOffsetInBytes(bytes) + rowStride(spec.width, spec.bitCount) * spec.height,
+  EXPECT_EQ(pixelOffsetInBytes(bytes) + rowStride(layout.width, layout.bitCount) * layout.height,
             bytes.size);
 }
 
 // A strip whose frames repeat shows no change when its control moves.
 TEST_P(EmbeddedBitmap, NeighbouringFramesDiffer) {
-  const BitmapSpec spec = GetParam();
-  const ResourceBytes bytes = findBitmapResource(spec.id);
+  const BitmapLayout layout = GetParam();
+  const ResourceBytes bytes = findBitmapResource(layout.id);
   ASSERT_NE(bytes.data, nullptr);
-  for (int k = 1; k < spec.frames; ++k) {
-    EXPECT_NE(frameBytes(bytes, spec, k - 1), frameBytes(bytes, spec, k))
+  for (int k = 1; k < layout.frames; ++k) {
+    EXPECT_NE(frameBytes(bytes, layout, k - 1), frameBytes(bytes, layout, k))
         << "frames " << k - 1 << " and " << k;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, EmbeddedBitmap, ::testing::ValuesIn(kBitmaps),
-                         [](const ::testing::TestParamInfo<BitmapSpec>& info) {
+                         [](const ::testing::TestParamInfo<BitmapLayout>& info) {
                            return "Id" + std::to_string(info.param.id);
                          });
 
