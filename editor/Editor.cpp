@@ -1,6 +1,5 @@
 #include "editor/Editor.h"
 
-#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -15,7 +14,6 @@ using tyx::ControlRow;
 
 namespace {
 
-constexpr int kNumParameterTags = 48;
 const CPoint kNoOffset(0, 0);
 const CRect kWindowRect(0, 0, tyx::kWindowWidth, tyx::kWindowHeight);
 const CPoint kVersionPosition(740, 70);
@@ -25,7 +23,7 @@ CRect rectOf(const ControlRow& row) {
 }
 
 bool isParameterTag(int tag) {
-  return tag >= 0 && tag < kNumParameterTags;
+  return tag >= 0 && tag < tyx::kNumEngineParams;
 }
 
 }  // namespace
@@ -106,10 +104,11 @@ bool Editor::openHeadless(std::unique_ptr<gui::NativeWindow> window) {
   if (frame) close();
   // The editor itself stands for the host window that is not there.
   AEffGUIEditor::open(this);
-  return buildWindow(new MyFrame(kWindowRect, this, std::move(window), this));
+  buildWindow(new MyFrame(kWindowRect, this, std::move(window), this));
+  return true;
 }
 
-bool Editor::buildWindow(CFrame* newFrame) {
+void Editor::buildWindow(CFrame* newFrame) {
   CBitmap* bitmaps[tyx::kNumWindowBitmaps];
   for (int i = 0; i < tyx::kNumWindowBitmaps; ++i)
     bitmaps[i] = new CBitmap(tyx::kWindowBitmapLoadOrder[i]);
@@ -127,12 +126,11 @@ bool Editor::buildWindow(CFrame* newFrame) {
     CControl* control = makeControl(row, bitmapOf(row.bitmap));
     frame->addView(control);
     controls_->add(row.tag, control);
-    giveInitialValue(control, row);
+    control->setValue(sync_.initialValue(row.tag));
   }
   // The controls hold the bitmaps now.
   for (CBitmap* bitmap : bitmaps) bitmap->forget();
   openPanel();
-  return true;
 }
 
 CControl* Editor::makeControl(const ControlRow& row, CBitmap* bitmap) {
@@ -166,23 +164,6 @@ CControl* Editor::makeControl(const ControlRow& row, CBitmap* bitmap) {
       return new CAbout(rect, this, row.tag, bitmap, kWindowRect, kNoOffset, kVersionPosition);
   }
   return nullptr;
-}
-
-void Editor::giveInitialValue(CControl* control, const ControlRow& row) {
-  const auto get = [this](int index) { return services_ ? services_->getParameter(index) : 0.0f; };
-  float value = 0.0f;
-  if (row.tag == tyx::kTagLink) {
-    value = sync_.linked() ? 1.0f : 0.0f;
-  } else if (row.tag == tyx::kTagLamp) {
-    value = 1.0f - get(tyx::kMainBypass);
-  } else if (row.tag == tyx::kTagTempo) {
-    value = std::sqrt(std::max(services_ ? services_->getTempoValue() : 0.0f, 0.0f));
-  } else if (row.kind == ControlKind::kDragArea) {
-    value = std::sqrt(std::max(get(row.tag), 0.0f));
-  } else if (isParameterTag(row.tag)) {
-    value = get(row.tag);
-  }
-  control->setValue(value);
 }
 
 // A window opened for the picture alone goes again; two idles show the posted

@@ -56,9 +56,8 @@ class Editor : public CPresetSystemEditor, public tyx::EditorNotifications {
  private:
   class WindowControls;
 
-  bool buildWindow(CFrame* frame);
+  void buildWindow(CFrame* frame);
   CControl* makeControl(const tyx::ControlRow& row, CBitmap* bitmap);
-  void giveInitialValue(CControl* control, const tyx::ControlRow& row);
 
   tyx::EffectServices* services_;
   tyx::EditorSync sync_;

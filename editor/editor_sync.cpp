@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editor/value_display.h"
+#include "engine/mappings.h"
 #include "engine/parameter_ids.h"
 
 namespace tyx {
@@ -12,10 +13,7 @@ namespace {
 constexpr int kModes = 2;
 constexpr int kNoteMode = 1;
 constexpr float kDelayTimeResolution = 1000.0f;  // drag areas write steps of 0.001
-constexpr float kLfoRateBase = 16.0f;            // rate in Hz = 16^p - 1
 constexpr float kLfoRateStepHz = 0.001f;
-constexpr float kMinLfoRateHz = 0.01f;
-constexpr float kMaxLfoRateHz = 15.0f;
 const float kLfoRateScale = 1.0f / std::log(kLfoRateBase);
 
 // Pointer areas of the display sources, bounds inclusive.
@@ -125,6 +123,23 @@ void EditorSync::windowOpened(ControlSurface* surface) {
   displayVisible_ = true;
   linked_ = effect_ && effect_->leftRightEqual();
   windowOpen_ = true;
+}
+
+float EditorSync::initialValue(int tag) {
+  switch (tag) {
+    case kTagLink:
+      return linked_ ? 1.0f : 0.0f;
+    case kTagLamp:
+      return 1.0f - get(kMainBypass);
+    case kTagTempo:
+      return dragAreaValue(effect_ ? effect_->getTempoValue() : 0.0f);
+    case kModLfoRate:
+    case kDlyLTime:
+    case kDlyRTime:
+      return dragAreaValue(get(tag));
+    default:
+      return tag >= 0 && tag < kNumEngineParams ? get(tag) : 0.0f;
+  }
 }
 
 void EditorSync::windowClosed() {

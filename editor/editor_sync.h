@@ -45,6 +45,9 @@ class EditorSync {
   void windowOpened(ControlSurface* surface);
   void windowClosed();
 
+  // What the control of a tag shows when the window opens (after windowOpened).
+  float initialValue(int tag);
+
   // Reports of the controls (user-interface thread).
   void valueChanged(int tag, float value);
   void controlBeginEdit(int tag);

@@ -12,6 +12,7 @@ namespace tyx {
 constexpr float kMaxCutoffHz = 16000.0f;
 constexpr float kMinLfoRateHz = 0.01f;
 constexpr float kMaxLfoRateHz = 15.0f;
+constexpr float kLfoRateBase = 16.0f;  // free rate in Hz = 16^v - 1
 constexpr float kMinResonance = 0.05f;
 
 inline float bipolar(float v) {
@@ -36,7 +37,7 @@ inline float resonanceOf(float v) {
   return v < kMinResonance ? kMinResonance : v;
 }
 inline float lfoFreeRateOf(float v) {
-  const float rate = std::pow(16.0f, v) - 1.0f;
+  const float rate = std::pow(kLfoRateBase, v) - 1.0f;
   return rate < kMinLfoRateHz ? kMinLfoRateHz : rate;
 }
 // Cutoff target: the exponential mapping, then at most 16000 Hz, then at most fs/2.

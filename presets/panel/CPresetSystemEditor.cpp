@@ -38,10 +38,9 @@ constexpr float kPlainDoubleClickValue = 0.75f;
 
 // Entries of the controller display's names: 128 controllers, then "not
 // assigned", then nothing.
-constexpr int kControllerEntries = 130;
-constexpr int kNotAssignedEntry = 128;
-constexpr int kNoNameEntry = 129;
-constexpr VstInt32 kNoController = 999;
+constexpr int kControllerEntries = CPresetSystemEffect::kNumControllerNames;
+constexpr int kNotAssignedEntry = CPresetSystemEffect::kNoController;
+constexpr int kNoNameEntry = kControllerEntries - 1;
 
 bool presetIndexValid(VstInt32 index) {
   return index >= 0 && index < kNumPresets;
@@ -502,7 +501,7 @@ void CPresetSystemEditor::showControllerUnderPointer() {
   int entry = kNoNameEntry;
   if (panel_->tagUnderPointer(tag) && tag >= 0 && tag < kNumValues) {
     const VstInt32 controller = presets_->getControllerOfParameter(tag);
-    entry = controller == kNoController ? kNotAssignedEntry : controller;
+    entry = controller == CPresetSystemEffect::kNone ? kNotAssignedEntry : controller;
   }
   panel_->showValue(tyx::kTagControllerDisplay,
                     (static_cast<float>(entry) + 0.5f) / static_cast<float>(kControllerEntries));
