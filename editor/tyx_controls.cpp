@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/parameter_ids.h"
+
 namespace {
 
 // Value change per pixel of drag, as a fraction of the range.
@@ -13,15 +15,9 @@ constexpr float kRightwardWeight = 0.5f;
 constexpr float kWheelStep = 0.005f;
 constexpr float kFineWheelStep = 0.0003f;
 
-// The band of n equal bands of 0–1 a value falls in.
+// The band of n equal bands of 0–1 a value falls in: the effect's own decoding.
 int bandOf(float value, int n) {
-  const int band = static_cast<int>(std::floor(value * static_cast<float>(n)));
-  return std::min(std::max(band, 0), n - 1);
-}
-
-void drawFrame(CDrawContext* context, const CBitmap* bitmap, const CRect& rect,
-               const CPoint& offset, CCoord frameHeight, int frame) {
-  if (bitmap) bitmap->draw(context, rect, CPoint(offset.x, offset.y + frame * frameHeight));
+  return tyx::stepIndex(value, n);
 }
 
 }  // namespace
@@ -99,8 +95,8 @@ TyxSwitch::TyxSwitch(const CRect& size, CControlListener* listener, int32_t tag,
     : CHorizontalSwitch(size, listener, tag, frames, frameHeight, positions, bitmap, offset) {}
 
 void TyxSwitch::draw(CDrawContext* context) {
-  drawFrame(context, background_, size_, backOffset_, strip_.frameHeight,
-            bandOf(value_, strip_.frames));
+  drawStripFrame(context, background_, size_, backOffset_, strip_.frameHeight,
+                 bandOf(value_, strip_.frames));
   setDirty(false);
 }
 
@@ -157,8 +153,8 @@ TyxSwitchVert::TyxSwitchVert(const CRect& size, CControlListener* listener, int3
       positions_(positions) {}
 
 void TyxSwitchVert::draw(CDrawContext* context) {
-  drawFrame(context, background_, size_, backOffset_, strip_.frameHeight,
-            bandOf(value_, positions_));
+  drawStripFrame(context, background_, size_, backOffset_, strip_.frameHeight,
+                 bandOf(value_, positions_));
   setDirty(false);
 }
 

@@ -9,18 +9,17 @@ namespace {
 
 constexpr float kShiftWheelScale = 0.1f;
 
-// The strip's frame at that index, drawn over the control's rectangle.
-void drawStripFrame(CDrawContext* context, const CBitmap* bitmap, const CRect& rect,
-                    const CPoint& offset, CCoord frameHeight, int frame) {
-  if (bitmap) bitmap->draw(context, rect, CPoint(offset.x, offset.y + frame * frameHeight));
-}
-
 int32_t framesIn(const CBitmap* bitmap, CCoord frameHeight) {
   if (!bitmap || frameHeight <= 0) return 1;
   return std::max(1, int32_t(bitmap->getHeight() / frameHeight));
 }
 
 }  // namespace
+
+void drawStripFrame(CDrawContext* context, const CBitmap* bitmap, const CRect& rect,
+                    const CPoint& offset, CCoord frameHeight, int frame) {
+  if (bitmap) bitmap->draw(context, rect, CPoint(offset.x, offset.y + frame * frameHeight));
+}
 
 // --- knobs ---
 

@@ -10,6 +10,11 @@
 #include "platform/gui/control_behaviour.h"
 #include "platform/gui/cview.h"
 
+// Frame k of a strip of frames stacked vertically, each frameHeight high, from
+// offset, drawn over rect; nothing without a bitmap.
+void drawStripFrame(CDrawContext* context, const CBitmap* bitmap, const CRect& rect,
+                    const CPoint& offset, CCoord frameHeight, int frame);
+
 // A bitmap strip of frames stacked vertically, each this high.
 struct CFrameStrip {
   int32_t frames = 1;

@@ -5,11 +5,6 @@ namespace {
 enum Image { kNormal = 0, kOver = 1, kPressed = 2 };
 enum RockerImage { kRockerNormal = 0, kOverLeft, kOverRight, kPressedLeft, kPressedRight };
 
-void drawImage(CDrawContext* context, const CBitmap* bitmap, const CRect& rect,
-               const CPoint& offset, CCoord imageHeight, int image) {
-  if (bitmap) bitmap->draw(context, rect, CPoint(offset.x, offset.y + image * imageHeight));
-}
-
 }  // namespace
 
 // --- label and memo buttons ---
@@ -22,7 +17,7 @@ CPSKickButton::CPSKickButton(const CRect& size, CControlListener* listener, int3
 
 void CPSKickButton::draw(CDrawContext* context) {
   const int image = pressed_ ? kPressed : mouseOver_ ? kOver : kNormal;
-  drawImage(context, background_, size_, backOffset_, heightOfOneImage_, image);
+  drawStripFrame(context, background_, size_, backOffset_, heightOfOneImage_, image);
   setDirty(false);
 }
 
@@ -57,7 +52,7 @@ CSaveLoadButton::CSaveLoadButton(const CRect& size, CControlListener* listener, 
 
 void CSaveLoadButton::draw(CDrawContext* context) {
   const int image = value_ != 0 ? kPressed : mouseOver_ ? kOver : kNormal;
-  drawImage(context, background_, size_, backOffset_, heightOfOneImage_, image);
+  drawStripFrame(context, background_, size_, backOffset_, heightOfOneImage_, image);
   setDirty(false);
 }
 
@@ -79,7 +74,7 @@ CPSOnOffButton::CPSOnOffButton(const CRect& size, CControlListener* listener, in
 void CPSOnOffButton::draw(CDrawContext* context) {
   const CCoord imageHeight = background_ ? background_->getHeight() / kImages : 0;
   const int image = mouseOver_ && value_ == 0 ? kOver : value_ == 1 ? kPressed : kNormal;
-  drawImage(context, background_, size_, CPoint(0, 0), imageHeight, image);
+  drawStripFrame(context, background_, size_, CPoint(0, 0), imageHeight, image);
   setDirty(false);
 }
 
@@ -112,7 +107,7 @@ void CPSRockerSwitch::draw(CDrawContext* context) {
     image = kOverLeft;
   else if (mouseSide_ > 0)
     image = kOverRight;
-  drawImage(context, background_, size_, backOffset_, heightOfOneImage_, image);
+  drawStripFrame(context, background_, size_, backOffset_, heightOfOneImage_, image);
   setDirty(false);
 }
 
