@@ -197,11 +197,9 @@ class CPresetSystemEditor::PanelControls final : public tyx::PanelSurface {
     if (list_) list_->setCurrent(index);
   }
   float controlValue(int tag) override { return of(tag) ? of(tag)->getValue() : 0.0f; }
+  // A control whose value differs from the one it last drew draws again.
   void showValue(int tag, float value) override {
-    CControl* control = of(tag);
-    if (!control || control->getValue() == value) return;
-    control->setValue(value);
-    control->redraw();
+    if (CControl* control = of(tag)) control->setValue(value);
   }
   bool tagUnderPointer(int& tag) override {
     CPoint where;
