@@ -366,8 +366,11 @@ CMouseEventResult CFrame::onMouseUp(CPoint& where, int32_t buttons) {
 CMouseEventResult CFrame::onMouseMoved(CPoint& where, int32_t buttons) {
   mouse_ = where;
   if (mouseDown_) return mouseDown_->onMouseMoved(where, buttons);
-  updateMouseOver(where, buttons);
-  if (mouseOver_) return mouseOver_->onMouseMoved(where, buttons);
+  // Buttons held for a press nobody took belong to no view: a hovered view
+  // sees a plain move, so none acts as if pressed.
+  const int32_t hovering = buttons & ~kAllButtons;
+  updateMouseOver(where, hovering);
+  if (mouseOver_) return mouseOver_->onMouseMoved(where, hovering);
   return kMouseEventNotHandled;
 }
 

@@ -89,6 +89,15 @@ TEST_F(KickButtonTest, ReleaseOutsideReportsOnlyTheReturn) {
   EXPECT_EQ(listener.values(), std::vector<float>{0});
 }
 
+TEST_F(KickButtonTest, APressThatStartedElsewhereNeverPressesIt) {
+  frame.press(CPoint(80, 60));  // on the background: nobody takes the press
+  frame.move(CPoint(15, 15));   // held over the button
+  EXPECT_EQ(shown(), 0);
+  frame.release(CPoint(15, 15));
+  EXPECT_EQ(shown(), 0);
+  EXPECT_TRUE(listener.values().empty());
+}
+
 class RockerTest : public ::testing::Test {
  protected:
   RockerTest() {
