@@ -9,6 +9,7 @@
 #include "engine/parameter_table.h"
 #include "presets/byte_order.h"
 #include "presets/factory_presets.h"
+#include "presets/preset_images.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void reverseWords(unsigned char* at, int count) {
 float readFloat(const unsigned char* at) {
   float value;
   std::memcpy(&value, at, kWordSize);
-  return CPresetSystemEffect::finiteOrZero(value);
+  return tyx::finiteOrZero(value);  // a valid state never holds a NaN or an infinity
 }
 
 void writeFloat(unsigned char* at, float value) {
@@ -124,13 +125,11 @@ CPresetSystemEffect::~CPresetSystemEffect() {
 // Preset store ----------------------------------------------------------------
 
 float CPresetSystemEffect::presetValue(const PresetRecord& record, int index) {
-  float value;
-  __atomic_load(&record.values[index], &value, __ATOMIC_RELAXED);
-  return value;
+  return tyx::presetValue(record, index);
 }
 
 void CPresetSystemEffect::setPresetValue(PresetRecord& record, int index, float value) {
-  __atomic_store(&record.values[index], &value, __ATOMIC_RELAXED);
+  tyx::setPresetValue(record, index, value);
 }
 
 void CPresetSystemEffect::storePresetName(PresetRecord& record, const char* name) {
@@ -223,12 +222,9 @@ void CPresetSystemEffect::writeChunk() {
   writeWord(chunk_ + kIdOffset, static_cast<uint32_t>(getUniqueId()));
   writeWord(chunk_ + kCountOffset, kNumPresets);
   writeWord(chunk_ + kCurrentPresetOffset, static_cast<uint32_t>(currentPreset_.load()));
-  for (int p = 0; p < kNumPresets; ++p) {
-    unsigned char* record = chunk_ + kRecordsOffset + p * kRecordSize;
-    std::memcpy(record, store_[p].name, kNameLength);
-    for (int v = 0; v < kNumPresetValues; ++v)
-      writeFloat(record + kValuesInRecord + v * kWordSize, presetValue(store_[p], v));
-  }
+  // The records are laid out as in the images.
+  for (int p = 0; p < kNumPresets; ++p)
+    tyx::writeImageRecord(store_[p], chunk_ + kRecordsOffset + p * kRecordSize);
   for (int p = 0; p < kNumPresetValues; ++p)
     writeFloat(chunk_ + kAssignmentsOffset + p * kWordSize, assignment_[p]);
 }
@@ -257,12 +253,8 @@ bool CPresetSystemEffect::convertChunkByteOrder() {
 }
 
 void CPresetSystemEffect::restoreFromChunk() {
-  for (int p = 0; p < kNumPresets; ++p) {
-    const unsigned char* record = chunk_ + kRecordsOffset + p * kRecordSize;
-    std::memcpy(store_[p].name, record, kNameLength);
-    for (int v = 0; v < kNumPresetValues; ++v)
-      setPresetValue(store_[p], v, readFloat(record + kValuesInRecord + v * kWordSize));
-  }
+  for (int p = 0; p < kNumPresets; ++p)
+    tyx::readImageRecord(chunk_ + kRecordsOffset + p * kRecordSize, store_[p], false);
   // The assignment takes the store step only: neither engine nor editor hear of it.
   for (int p = 0; p < kNumPresetValues; ++p)
     applyAssignmentValue(p, readFloat(chunk_ + kAssignmentsOffset + p * kWordSize));

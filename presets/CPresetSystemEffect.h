@@ -68,10 +68,6 @@ class CPresetSystemEffect : public AudioEffectX, public tyx::PresetSystemService
   // reading the chunk: single relaxed 32-bit accesses, as for every shared value.
   static float presetValue(const PresetRecord& record, int index);
   static void setPresetValue(PresetRecord& record, int index, float value);
-  // A value read from a chunk, a file or the settings store. No valid state holds
-  // a NaN or an infinity, and the host would draw one as garbage: such a value is
-  // stored as 0.
-  static float finiteOrZero(float value) { return tyx::finiteOrZero(value); }
   // The name rule: at most 24 characters, zero-padded when shorter.
   static void storePresetName(PresetRecord& record, const char* name);
   bool hasControllerTables() const { return controllerOfParameter_ && parameterOfController_; }

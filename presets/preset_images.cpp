@@ -27,18 +27,6 @@ void storeValue(unsigned char* bytes, float value) {
   std::memcpy(bytes, &value, sizeof value);
 }
 
-// Record values may be written by the parameter setter on the audio thread
-// meanwhile: single relaxed 32-bit accesses.
-float relaxedValue(const PresetRecord& record, int index) {
-  float value;
-  __atomic_load(&record.values[index], &value, __ATOMIC_RELAXED);
-  return value;
-}
-
-void setRelaxedValue(PresetRecord& record, int index, float value) {
-  __atomic_store(&record.values[index], &value, __ATOMIC_RELAXED);
-}
-
 constexpr int kRecordSize = sizeof(PresetRecord);
 static_assert(sizeof(float) == kImageValueSize, "values are 32-bit floats");
 
@@ -77,13 +65,13 @@ unsigned char* recordInImage(unsigned char* image, int index) {
 void readImageRecord(const unsigned char* bytes, PresetRecord& record, bool swap) {
   std::memcpy(record.name, bytes, kPresetNameLength);
   for (int i = 0; i < kNumPresetValues; ++i)
-    setRelaxedValue(record, i, loadValue(bytes + kPresetNameLength + i * kImageValueSize, swap));
+    setPresetValue(record, i, loadValue(bytes + kPresetNameLength + i * kImageValueSize, swap));
 }
 
 void writeImageRecord(const PresetRecord& record, unsigned char* bytes) {
   std::memcpy(bytes, record.name, kPresetNameLength);
   for (int i = 0; i < kNumPresetValues; ++i)
-    storeValue(bytes + kPresetNameLength + i * kImageValueSize, relaxedValue(record, i));
+    storeValue(bytes + kPresetNameLength + i * kImageValueSize, presetValue(record, i));
 }
 
 float readImageValue(const unsigned char* image, int index, bool swap) {

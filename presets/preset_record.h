@@ -16,8 +16,20 @@ struct PresetRecord {
 };
 static_assert(sizeof(PresetRecord) == 216, "preset record is 216 bytes");
 
-// A valid state never holds a NaN or an infinity: such a value read from a
-// chunk or a file is kept as 0.
+// Record values may be written by the parameter setter on the audio thread while
+// another thread reads the record: single relaxed 32-bit accesses.
+inline float presetValue(const PresetRecord& record, int index) {
+  float value;
+  __atomic_load(&record.values[index], &value, __ATOMIC_RELAXED);
+  return value;
+}
+
+inline void setPresetValue(PresetRecord& record, int index, float value) {
+  __atomic_store(&record.values[index], &value, __ATOMIC_RELAXED);
+}
+
+// A valid state never holds a NaN or an infinity, and a host would draw one as
+// garbage: such a value read from a chunk, a file or the settings store is kept as 0.
 inline float finiteOrZero(float value) {
   return std::isfinite(value) ? value : 0.0f;
 }
