@@ -158,7 +158,7 @@ namespace {
 
 // The quantity the editor's display shows for one parameter, and the cells it sets.
 float cellQuantity(int index, const float* values, const DisplayContext& context,
-                   DisplayCells& cells) {
+                   DisplayCellValues& cells) {
   const ParameterRow& row = kParameterTable[index];
   const CellRule& cell = row.cell;
   const float v = values[index];
@@ -208,7 +208,7 @@ float cellQuantity(int index, const float* values, const DisplayContext& context
 }  // namespace
 
 void displayValue(int tag, const float* values, const DisplayContext& context,
-                  DisplayCells& cells) {
+                  DisplayCellValues& cells) {
   float x = 0.0f;
   if (tag >= 0 && tag < kNumEngineParams) {
     x = cellQuantity(tag, values, context, cells);

@@ -29,12 +29,9 @@ void decibelText(float x, char* out);
 // The display text of parameter index (0..47) at value v, cut to 12 characters.
 void parameterDisplay(int index, float v, const DisplayContext& context, char* out);
 
-// The six cells of the editor's four-digit value display.
-using DisplayCells = DisplayCellValues;
-
 // Fills the cells for tag 0..49; tag 49 shows the tempo. Cells the tag does not
 // concern keep their values. values48 holds the 48 kept parameter values.
 void displayValue(int tag, const float* values48, const DisplayContext& context,
-                  DisplayCells& cells);
+                  DisplayCellValues& cells);
 
 }  // namespace tyx

@@ -312,14 +312,14 @@ bool Tyx::syncOutOfRange(int part) {
   using namespace tyx;
   const float bpm = engine_->bpm();
   switch (part) {
-    case kSyncLeftDelay:
-    case kSyncRightDelay: {
-      const int ch = part == kSyncLeftDelay ? 0 : 1;
+    case kSyncLeftDelayPart:
+    case kSyncRightDelayPart: {
+      const int ch = part == kSyncLeftDelayPart ? 0 : 1;
       const float numerator = kDelayNumerators[engine_->delayNumeratorIndex(ch)];
       const float denominator = kDenominators[engine_->delayDenominatorIndex(ch)];
       return numerator * kWholeNoteMsAtOneBpm / (denominator * bpm) > kMaxDelayMs;
     }
-    case kSyncLfo: {
+    case kSyncLfoPart: {
       const float numerator = kLfoNumerators[engine_->lfoNumeratorIndex()];
       const float denominator = kDenominators[engine_->lfoDenominatorIndex()];
       const float rate = denominator * bpm / (numerator * kWholeNoteSecondsAtOneBpm);
