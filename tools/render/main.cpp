@@ -41,23 +41,13 @@ std::string defaultPluginPath() {
   throw ToolError("plug-in file not found: " + folder + "/" + name + " (give --plugin PATH)");
 }
 
-std::string numberText(double value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%g", value);
-  return text;
-}
-
-std::string secondsText(double seconds) {
-  return numberText(seconds);
-}
-
 double renderSampleRate(const Options& options, const std::optional<SourceAudio>& source) {
   if (!source) return options.sampleRate.value_or(kDefaultSampleRate);
   const double fileRate = source->audio.sampleRate;
   if (fileRate < kLowestSampleRate || fileRate > kHighestSampleRate)
     throw ToolError("cannot render " + *options.input + ": its sample rate " +
-                    numberText(fileRate) + " Hz is outside " + numberText(kLowestSampleRate) +
-                    ".." + numberText(kHighestSampleRate) +
+                    formatNumber(fileRate) + " Hz is outside " + formatNumber(kLowestSampleRate) +
+                    ".." + formatNumber(kHighestSampleRate) +
                     " Hz, the rates the plug-in runs at; resample it first");
   if (options.sampleRate && *options.sampleRate != fileRate)
     throw ToolError("--rate " + std::to_string(static_cast<long>(*options.sampleRate)) +
@@ -73,9 +63,9 @@ size_t renderLength(const Options& options, const StereoAudio& input) {
 void checkControlChangesFit(const Options& options, double sampleRate, size_t frames) {
   for (const ControlChange& change : options.controlChanges) {
     if (controlChangeFrame(change, sampleRate) >= frames)
-      throw ToolError("--cc at " + secondsText(change.seconds) +
+      throw ToolError("--cc at " + formatNumber(change.seconds) +
                       " s lies after the end of the render (" +
-                      secondsText(static_cast<double>(frames) / sampleRate) + " s)");
+                      formatNumber(static_cast<double>(frames) / sampleRate) + " s)");
   }
 }
 

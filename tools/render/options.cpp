@@ -20,12 +20,6 @@ constexpr int kMaxMidiData = 127;
 constexpr double kMaxSeconds = 3600.0;  // an hour of tail or benchmark is plenty
 constexpr double kMinBenchSeconds = 0.001;
 
-std::string formatNumber(double value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%g", value);
-  return text;
-}
-
 double parseNumber(const std::string& text, const std::string& what) {
   errno = 0;
   char* end = nullptr;
@@ -200,6 +194,12 @@ int applyOption(Options& options, int argc, char** argv, int i) {
 }
 
 }  // namespace
+
+std::string formatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g", value);
+  return text;
+}
 
 Options parseOptions(int argc, char** argv) {
   Options options;

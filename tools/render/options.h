@@ -58,4 +58,7 @@ bool rendersAudio(const Options& options);
 
 const char* usageText();
 
+// A number as the tool's messages write it (%g).
+std::string formatNumber(double value);
+
 }  // namespace tyx::render
