@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/os/module_handle_win32.h"
+#include "platform/os/ticks.h"
 
 namespace gui {
 namespace {
@@ -508,7 +509,7 @@ void Win32Window::putInto(State& s, const Image& pixels, const std::vector<Pixel
 }
 
 uint32_t Win32Window::ticks() const {
-  return GetTickCount();
+  return static_cast<uint32_t>(tyx::tickCountMs());
 }
 
 void Win32Window::setIdleHandler(std::function<void()> handler) {

@@ -4,13 +4,12 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/gui/x11_support.h"
+#include "platform/os/ticks.h"
 
 namespace gui {
 namespace {
@@ -365,9 +364,7 @@ void X11Window::setKeyboardFocus(bool wanted) {
 }
 
 uint32_t X11Window::ticks() const {
-  timespec now = {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
+  return static_cast<uint32_t>(tyx::tickCountMs());
 }
 
 }  // namespace gui
