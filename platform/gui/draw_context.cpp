@@ -71,15 +71,16 @@ CDrawContext::CDrawContext(gui::Image& target) : target_(target) {
 void CDrawContext::setClipRect(const CRect& clip) {
   clip_ = clip;
   clip_.bound(CRect(0, 0, target_.width, target_.height));
+  clipPixels_ = gui::toPixels(clip_);
 }
 
 void CDrawContext::resetClipRect() {
-  clip_ = CRect(0, 0, target_.width, target_.height);
+  setClipRect(CRect(0, 0, target_.width, target_.height));
 }
 
 gui::PixelRect CDrawContext::clippedPixels(const CRect& rect) const {
   gui::PixelRect area = gui::toPixels(rect);
-  const gui::PixelRect clip = gui::toPixels(clip_);
+  const gui::PixelRect& clip = clipPixels_;
   area.left = std::max(area.left, clip.left);
   area.top = std::max(area.top, clip.top);
   area.right = std::min(area.right, clip.right);
@@ -88,7 +89,7 @@ gui::PixelRect CDrawContext::clippedPixels(const CRect& rect) const {
 }
 
 void CDrawContext::blendPixel(int x, int y, const CColor& colour, unsigned coverage) {
-  const gui::PixelRect clip = gui::toPixels(clip_);
+  const gui::PixelRect& clip = clipPixels_;
   if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
   const unsigned alpha = (coverage * colour.alpha + 127) / 255;
   if (alpha == 0) return;
@@ -197,5 +198,5 @@ void CDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAlign
     }
     pen += glyph->advance;
   }
-  clip_ = savedClip;
+  setClipRect(savedClip);
 }

@@ -53,6 +53,7 @@ class CDrawContext {
 
   gui::Image& target_;
   CRect clip_;
+  gui::PixelRect clipPixels_;  // the whole pixels of clip_, kept with it
   CColor fillColour_ = kWhiteCColor;
   CColor frameColour_ = kBlackCColor;
   CColor fontColour_ = kWhiteCColor;
