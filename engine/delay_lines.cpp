@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include "engine/constants.h"
+#include "engine/flush.h"
 #include "engine/mappings.h"
 #include "engine/parameter_ids.h"
 
@@ -25,10 +26,6 @@ constexpr float kAntiAliasMaxCutoffRatio = 0.45f;
 constexpr float kFadeFloor = 0.001f;
 constexpr float kFadeMs = 100.0f;
 
-// Added and subtracted again so recursive states never turn denormal.
-constexpr float kFlush = 1.0e-18f;
-constexpr double kFlushDouble = 1.0e-18;
-
 int limitIndex(int step, int n) {
   return step < 0 ? 0 : (step >= n ? n - 1 : step);
 }
@@ -46,12 +43,6 @@ float limitDelayMs(float ms) {
 float limitClockRate(float rate) {
   if (!(rate >= DelayLines::kMinClockRate)) return DelayLines::kMinClockRate;  // NaN too
   return rate > DelayLines::kMaxClockRate ? DelayLines::kMaxClockRate : rate;
-}
-
-// The feedback product passes through double precision with a flush.
-float flushThroughDouble(float p) {
-  const float raised = static_cast<float>(static_cast<double>(p) + kFlushDouble);
-  return static_cast<float>(static_cast<double>(raised) - kFlushDouble);
 }
 
 // Catmull-Rom cubic over four points (oldest first), from h[1] at t = 0 to h[2] at t = 1.

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/constants.h"
+#include "engine/flush.h"
 
 namespace tyx {
 
@@ -23,7 +24,6 @@ constexpr float kBandSaturation = 0.075f;
 // further than it came, and a hot input makes the filter diverge to infinity.
 // The state is held at 4, where the cubic still pulls it back inside.
 constexpr float kBandLimit = 4.0f;
-constexpr float kFlushOffset = 1.0e-18f;
 
 template <int kType>
 float selectOutput(float low, float band, float high) {
@@ -49,10 +49,6 @@ bool sameBits(float a, float b) {
   std::memcpy(&x, &a, sizeof x);
   std::memcpy(&y, &b, sizeof y);
   return x == y;
-}
-
-float flush(float x) {
-  return (x + kFlushOffset) - kFlushOffset;
 }
 
 }  // namespace
@@ -106,14 +102,14 @@ void Filter::processPair(float& left, float& right) {
   float lowL = state_[0].low, bandL = state_[0].band;
   float lowR = state_[1].low, bandR = state_[1].band;
   if (kFlushBand) {
-    bandL = flush(bandL);
-    bandR = flush(bandR);
+    bandL = flushPlain(bandL);
+    bandR = flushPlain(bandR);
   }
   const float firstL = runPass<kType>(lowL, bandL, left, f, q);
   const float firstR = runPass<kType>(lowR, bandR, right, f, q);
   if (kFlushBand) {
-    bandL = flush(bandL);
-    bandR = flush(bandR);
+    bandL = flushPlain(bandL);
+    bandR = flushPlain(bandR);
   }
   const float secondL = runPass<kType>(lowL, bandL, left, f, q);
   const float secondR = runPass<kType>(lowR, bandR, right, f, q);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/flush.h"
 #include "engine/random.h"
 #include "engine/relaxed.h"
 
@@ -95,10 +96,9 @@ class Modulation {
   static void followEnvelope(float& envelope, float& envelopeMod, float coeff, float gain,
                              float magnitude, float source) {
     envelope = coeff * envelope + gain * magnitude;
-    envelope = (envelope + kEnvelopeFlush) - kEnvelopeFlush;
+    envelope = flushed(envelope);
     if (kWithMod) envelopeMod = 2.0f * source * (envelope - 0.5f);
   }
-  static constexpr float kEnvelopeFlush = 1.0e-18f;  // keeps the state off subnormals
 
   static const float* sharedSineTable();
   const float* sine_;

@@ -5,6 +5,8 @@
 #include <emmintrin.h>
 #include <new>
 
+#include "engine/flush.h"
+
 namespace tyx {
 
 namespace {
@@ -104,7 +106,6 @@ constexpr double kSpringAllpassGain = 0.7071;
 constexpr double kSpringFeedback2 = 0.975;  // extra loss of the A2/A3 loop
 constexpr double kSpringFeedback4 = 0.95;   // extra loss of the A4/A5 loop
 constexpr double kPlateAllpassGain = 0.7;   // times k1 (diffusers) or k0 (tank)
-constexpr float kDenormalFlush = 1.0e-18f;
 
 // y = d − g·x out, x + g·y written.
 inline float allpassPositive(float* ring, unsigned read, unsigned write, float x, double g) {
@@ -122,10 +123,6 @@ inline float allpassNegative(float* ring, unsigned read, unsigned write, float x
 
 inline float onePole(float state, float in, float k) {
   return state + (in - state) * k;
-}
-
-inline float flushDenormal(float v) {
-  return (v + kDenormalFlush) - kDenormalFlush;
 }
 
 // Loop gain from `Rvb Damp`: 0.9931 at 0, 0.5 at 1, steeper towards the top.
@@ -227,7 +224,7 @@ void Reverb::setAmount(float v) {
 inline float Reverb::bandPass(const Run& r, BandPassState& st, float u) {
   const float y = r.b0 * u + r.b2 * st.x2 - r.a1 * st.y1 - r.a2 * st.y2;
   st.y2 = st.y1;
-  st.y1 = flushDenormal(y);
+  st.y1 = flushPlain(y);
   st.x2 = st.x1;
   st.x1 = u;
   return y;
