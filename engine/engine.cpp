@@ -6,6 +6,7 @@
 #include <utility>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "engine/constants.h"
 #include "engine/mappings.h"
@@ -397,6 +398,72 @@ void Engine::mergeMeterPeaks(float maxL, float minL, float maxR, float minR) {
   if (minR < meterMinR_) meterMinR_ = minR;
 }
 
+// The meters over a run. While the ring is longer than the run, every value
+// the run reads back was written before it: the peaks of those come first, as
+// vectors, then the run's values go in. Peaks are exact in any order; the
+// operand order keeps +0 as the start value where a lane meets -0.
+void Engine::meterRun(MeterCursor& m, const float* left, const float* right, int frames) {
+  if (m.length <= frames) {
+    float maxL = 0.0f, minL = 0.0f, maxR = 0.0f, minR = 0.0f;
+    for (int j = 0; j < frames; ++j) {
+      m.left[m.index] = left[j];
+      m.right[m.index] = right[j];
+      if (++m.index >= m.length) m.index = 0;
+      maxL = std::max(maxL, m.left[m.index]);
+      minL = std::min(minL, m.left[m.index]);
+      maxR = std::max(maxR, m.right[m.index]);
+      minR = std::min(minR, m.right[m.index]);
+    }
+    return mergeMeterPeaks(maxL, minL, maxR, minR);
+  }
+  __m128 maxL = _mm_setzero_ps(), minL = maxL, maxR = maxL, minR = maxL;
+  float tailMaxL = 0.0f, tailMinL = 0.0f, tailMaxR = 0.0f, tailMinR = 0.0f;
+  int from = m.index + 1 == m.length ? 0 : m.index + 1;
+  for (int remaining = frames; remaining > 0;) {
+    const int count = std::min(remaining, m.length - from);
+    const float* const oldL = m.left + from;
+    const float* const oldR = m.right + from;
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+      const __m128 l = _mm_loadu_ps(oldL + k), r = _mm_loadu_ps(oldR + k);
+      maxL = _mm_max_ps(l, maxL);
+      minL = _mm_min_ps(l, minL);
+      maxR = _mm_max_ps(r, maxR);
+      minR = _mm_min_ps(r, minR);
+    }
+    for (; k < count; ++k) {
+      tailMaxL = std::max(tailMaxL, oldL[k]);
+      tailMinL = std::min(tailMinL, oldL[k]);
+      tailMaxR = std::max(tailMaxR, oldR[k]);
+      tailMinR = std::min(tailMinR, oldR[k]);
+    }
+    remaining -= count;
+    from = 0;
+  }
+  for (int remaining = frames, to = m.index; remaining > 0;) {
+    const int count = std::min(remaining, m.length - to);
+    std::copy(left, left + count, m.left + to);
+    std::copy(right, right + count, m.right + to);
+    left += count;
+    right += count;
+    remaining -= count;
+    to = 0;
+  }
+  m.index = (m.index + frames) % m.length;
+  alignas(16) float lanes[4][4];
+  _mm_store_ps(lanes[0], maxL);
+  _mm_store_ps(lanes[1], minL);
+  _mm_store_ps(lanes[2], maxR);
+  _mm_store_ps(lanes[3], minR);
+  for (int k = 0; k < 4; ++k) {
+    tailMaxL = std::max(tailMaxL, lanes[0][k]);
+    tailMinL = std::min(tailMinL, lanes[1][k]);
+    tailMaxR = std::max(tailMaxR, lanes[2][k]);
+    tailMinR = std::min(tailMinR, lanes[3][k]);
+  }
+  mergeMeterPeaks(tailMaxL, tailMinL, tailMaxR, tailMinR);
+}
+
 Engine::Switches Engine::readSwitches() const {
   return Switches{filterOn_,
                   driveOn_,
@@ -603,26 +670,24 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
     lineL[j] = l;
     lineR[j] = r;
   }
-  // The recurrences: meters, drive windows and gain, envelopes, in one loop so
-  // that their chains overlap.
-  MeterCursor& m = st.meters;
-  float maxL = 0.0f, minL = 0.0f, maxR = 0.0f, minR = 0.0f;
+  meterRun(st.meters, dryL, dryR, n);
+  // The recurrences: drive windows and gain, envelopes, in one loop so that
+  // their chains overlap. With the drive off nobody reads its gain within the
+  // run: the windows just take the run's last entries.
+  alignas(16) float magnitudeL[kStageFrames], magnitudeR[kStageFrames];
   for (int j = 0; j < n; ++j) {
-    m.left[m.index] = dryL[j];
-    m.right[m.index] = dryR[j];
-    if (++m.index >= m.length) m.index = 0;
-    const float oldL = m.left[m.index];
-    const float oldR = m.right[m.index];
-    maxL = std::max(maxL, oldL);
-    minL = std::min(minL, oldL);
-    maxR = std::max(maxR, oldR);
-    minR = std::min(minR, oldR);
-    const float magnitudeL = std::fabs(lineL[j]), magnitudeR = std::fabs(lineR[j]);
-    drive_.updateWindows(st.drive, magnitudeL, magnitudeR, driveGain[j]);
-    if (kDriveOn) drive_.apply(st.drive, lineL[j], lineR[j]);
-    Modulation::updateEnvelope<false>(st.envelopes, magnitudeL, magnitudeR, 0.0f, sw.envelope);
+    magnitudeL[j] = std::fabs(lineL[j]);
+    magnitudeR[j] = std::fabs(lineR[j]);
   }
-  mergeMeterPeaks(maxL, minL, maxR, minR);
+  if (!kDriveOn) drive_.skipWindows(st.drive, magnitudeL, magnitudeR, driveGain, n);
+  for (int j = 0; j < n; ++j) {
+    if (kDriveOn) {
+      drive_.updateWindows(st.drive, magnitudeL[j], magnitudeR[j], driveGain[j]);
+      drive_.apply(st.drive, lineL[j], lineR[j]);
+    }
+    Modulation::updateEnvelope<false>(st.envelopes, magnitudeL[j], magnitudeR[j], 0.0f,
+                                      sw.envelope);
+  }
   delay_.writeBlock(st.lines, lineL, lineR, n);
 
   // Wet pair and mix; the dry share before the reverb when it sits on the output.

@@ -189,6 +189,7 @@ class Engine {
   void storeRunState(const RunState& state);
   void updateMeters(MeterCursor& meters, float left, float right);
   void mergeMeterPeaks(float maxL, float minL, float maxR, float minR);
+  void meterRun(MeterCursor& meters, const float* left, const float* right, int frames);
   Switches readSwitches() const;
   // Sections whose stages can run over a run of samples at once (the direct
   // path, no modulation, no filter): without the clock or a time-varying

@@ -165,11 +165,26 @@ void Drive::reset() {
 }
 
 void Drive::recomputeSums() {
-  for (int ch = 0; ch < kChannels; ++ch) {
-    float sum = 0.0f;
-    for (int i = 0; i < n_; ++i) sum += entries_[ch][i];
-    windows_.sum[ch] = sum;
+  for (int ch = 0; ch < kChannels; ++ch) windows_.sum[ch] = exactSum(ch);
+}
+
+float Drive::exactSum(int ch) const {
+  float sum = 0.0f;
+  for (int i = 0; i < n_; ++i) sum += entries_[ch][i];
+  return sum;
+}
+
+void Drive::skipWindows(Windows& w, const float* magnitudeL, const float* magnitudeR,
+                        const float* gain, int frames) {
+  const int first = std::max(0, frames - n_);
+  int position = (w.position + first) % n_;
+  for (int j = first; j < frames; ++j) {
+    entries_[0][position] = magnitudeL[j] * gain[j];
+    entries_[1][position] = magnitudeR[j] * gain[j];
+    position = position + 1 >= n_ ? 0 : position + 1;
   }
+  w.position = position;
+  for (int ch = 0; ch < kChannels; ++ch) w.sum[ch] = exactSum(ch);
 }
 
 void Drive::updateWindows(Windows& w, float magnitudeL, float magnitudeR, float gain) {

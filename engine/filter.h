@@ -65,6 +65,10 @@ class Drive {
   void reset();                 // entries and sums zeroed, positions kept
   void recomputeSums();         // block entry: exact sums
   void updateWindows(Windows& windows, float magnitudeL, float magnitudeR, float gain);
+  // A run of samples whose gain nobody reads: the windows take the run's last
+  // entries and their sums are computed afresh, as at a block's entry.
+  void skipWindows(Windows& windows, const float* magnitudeL, const float* magnitudeR,
+                   const float* gain, int frames);
   void apply(const Windows& windows, float& left, float& right) const;
   const Windows& windows() const { return windows_; }
   void storeWindows(const Windows& windows) { windows_ = windows; }
@@ -75,6 +79,7 @@ class Drive {
 
  private:
   float gainFactor(float sum) const;
+  float exactSum(int ch) const;
 
   float entries_[kChannels][kMaxWindow] = {};
   Windows windows_;
