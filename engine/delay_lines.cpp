@@ -359,6 +359,38 @@ void DelayLines::writeBlock(Cursor& c, const float* left, const float* right, in
   copyIntoRing(c.buffer[1], c.writePos[1], right, frames);
 }
 
+// Four samples at a time. While all eight products are at least
+// kFlushIdentityFrom in magnitude their flush through double gives them back
+// unchanged, and the rest of the matrix is the same arithmetic in vectors;
+// otherwise the four go one by one.
+void DelayLines::addFeedbackRun(float* left, float* right, const float* tapL, const float* tapR,
+                                const float* levelL, const float* levelR, const float* panL,
+                                const float* panR, int frames) const {
+  const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 identityFrom = _mm_set1_ps(kFlushIdentityFrom);
+  int j = 0;
+  for (; j + 4 <= frames; j += 4) {
+    const __m128 pL = _mm_mul_ps(_mm_loadu_ps(levelL + j), _mm_loadu_ps(tapL + j));
+    const __m128 pR = _mm_mul_ps(_mm_loadu_ps(levelR + j), _mm_loadu_ps(tapR + j));
+    const __m128 small = _mm_or_ps(_mm_cmplt_ps(_mm_and_ps(pL, magnitudeMask), identityFrom),
+                                   _mm_cmplt_ps(_mm_and_ps(pR, magnitudeMask), identityFrom));
+    if (__builtin_expect(_mm_movemask_ps(small) != 0, 0)) {
+      for (int k = j; k < j + 4; ++k) {
+        addFeedback(left[k], right[k], tapL[k], tapR[k], levelL[k], levelR[k], panL[k], panR[k]);
+      }
+      continue;
+    }
+    const __m128 toR =
+        _mm_add_ps(_mm_mul_ps(pL, _mm_loadu_ps(panL + j)), _mm_mul_ps(pR, _mm_loadu_ps(panR + j)));
+    const __m128 toL = _mm_sub_ps(_mm_add_ps(pL, pR), toR);
+    _mm_storeu_ps(left + j, _mm_add_ps(_mm_loadu_ps(left + j), toL));
+    _mm_storeu_ps(right + j, _mm_add_ps(_mm_loadu_ps(right + j), toR));
+  }
+  for (; j < frames; ++j) {
+    addFeedback(left[j], right[j], tapL[j], tapR[j], levelL[j], levelR[j], panL[j], panR[j]);
+  }
+}
+
 void DelayLines::fillAntiAliasStates(float lastL, float lastR) {
   for (SectionLanes& s : antiAlias_) {
     for (float* state : {s.x1, s.x2, s.y1, s.y2}) {

@@ -70,6 +70,10 @@ class DelayLines {
   int blockReach(const Cursor& cursor) const;
   void readBlock(Cursor& cursor, float* left, float* right, int frames) const;
   void writeBlock(Cursor& cursor, const float* left, const float* right, int frames) const;
+  // addFeedback over a run of samples; left and right in place.
+  void addFeedbackRun(float* left, float* right, const float* tapL, const float* tapR,
+                      const float* levelL, const float* levelR, const float* panL,
+                      const float* panR, int frames) const;
   // End of a block with the VCO off: anti-alias states follow the last line inputs.
   void fillAntiAliasStates(float lastL, float lastR);
 

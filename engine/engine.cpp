@@ -664,12 +664,9 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
     tapR[j + 1] = r;
   }
   // Line inputs with the feedback.
-  for (int j = 0; j < n; ++j) {
-    float l = dryL[j], r = dryR[j];
-    delay_.addFeedback(l, r, tapL[j], tapR[j], feedbackL[j], feedbackR[j], panL[j], panR[j]);
-    lineL[j] = l;
-    lineR[j] = r;
-  }
+  std::copy(dryL, dryL + n, lineL);
+  std::copy(dryR, dryR + n, lineR);
+  delay_.addFeedbackRun(lineL, lineR, tapL, tapR, feedbackL, feedbackR, panL, panR, n);
   meterRun(st.meters, dryL, dryR, n);
   // The recurrences: drive windows and gain, envelopes, in one loop so that
   // their chains overlap. With the drive off nobody reads its gain within the

@@ -219,6 +219,40 @@ TEST(DelayLines, FeedbackKeepsDenormalProductsOutOfTheLines) {
   EXPECT_LT(std::fabs(left), kSilence);
 }
 
+// The run form gives the bits of the per-sample form for every mix of product
+// sizes: large ones, ones near the flush's identity threshold, tiny and zero
+// ones, in runs whose length is and is not a multiple of four.
+TEST(DelayLines, FeedbackOverARunAsSampleBySample) {
+  const DelayLines lines;
+  const float magnitudes[] = {0.7f, 3.0e-11f, 6.0e-11f, 1.0e-20f, 0.0f, 1.0e-3f, 5.9e-11f};
+  constexpr int kFrames = 61;
+  float tapL[kFrames], tapR[kFrames], levelL[kFrames], levelR[kFrames];
+  float panL[kFrames], panR[kFrames], runL[kFrames], runR[kFrames];
+  for (int j = 0; j < kFrames; ++j) {
+    tapL[j] = magnitudes[j % 7] * (j % 3 == 0 ? -1.0f : 1.0f);
+    tapR[j] = magnitudes[(j / 2) % 7];
+    levelL[j] = 0.3f + 0.01f * static_cast<float>(j);
+    levelR[j] = 0.9f - 0.01f * static_cast<float>(j);
+    panL[j] = static_cast<float>(j % 5) / 4.0f;
+    panR[j] = 1.0f - static_cast<float>(j % 4) / 3.0f;
+    runL[j] = 0.1f * static_cast<float>(j % 9);
+    runR[j] = -0.05f * static_cast<float>(j % 11);
+  }
+  for (int frames : {kFrames, 60, 4, 3}) {
+    float left[kFrames], right[kFrames];
+    std::copy(runL, runL + frames, left);
+    std::copy(runR, runR + frames, right);
+    lines.addFeedbackRun(left, right, tapL, tapR, levelL, levelR, panL, panR, frames);
+    for (int j = 0; j < frames; ++j) {
+      float l = runL[j], r = runR[j];
+      lines.addFeedback(l, r, tapL[j], tapR[j], levelL[j], levelR[j], panL[j], panR[j]);
+      ASSERT_EQ(std::signbit(left[j]), std::signbit(l)) << frames << " frames, sample " << j;
+      ASSERT_EQ(left[j], l) << frames << " frames, sample " << j;
+      ASSERT_EQ(right[j], r) << frames << " frames, sample " << j;
+    }
+  }
+}
+
 TEST(DelayLines, CrossFeedPingPongsWithInvertedLeftFeedback) {
   Harness h;
   h.setTime(kLeft, kRange100, 1.0f);   // 4410 samples

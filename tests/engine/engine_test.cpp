@@ -455,7 +455,7 @@ TEST_P(MeterRuns, SamePeaksSampleBySampleAndInRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LengthsAndBlocks, MeterRuns,
-                         ::testing::Combine(::testing::Values(1, 7, 64, 1024),
+                         ::testing::Combine(::testing::Values(1, 7, 64, 65, 1024),
                                             ::testing::Values(512, 37)));
 
 }  // namespace
