@@ -349,23 +349,39 @@ void DelayLines::copyIntoRing(float* ring, int& pos, const float* from, int fram
   }
 }
 
-void DelayLines::readBlock(Cursor& c, float* left, float* right, int frames) const {
-  copyFromRing(c.buffer[0], c.readPos[0], left, frames);
-  copyFromRing(c.buffer[1], c.readPos[1], right, frames);
+const float* DelayLines::readSpan(Cursor& c, int ch, float* scratch, int frames) const {
+  int& pos = c.readPos[ch];
+  if (pos + frames < bufferLength_) {
+    const float* const span = c.buffer[ch] + pos;
+    pos += frames;
+    return span;
+  }
+  copyFromRing(c.buffer[ch], pos, scratch, frames);
+  return scratch;
 }
 
-void DelayLines::writeBlock(Cursor& c, const float* left, const float* right, int frames) const {
-  copyIntoRing(c.buffer[0], c.writePos[0], left, frames);
-  copyIntoRing(c.buffer[1], c.writePos[1], right, frames);
+float* DelayLines::writeSpan(const Cursor& c, int ch, float* scratch, int frames) const {
+  const int pos = c.writePos[ch];
+  return pos + frames < bufferLength_ ? c.buffer[ch] + pos : scratch;
+}
+
+void DelayLines::commitWrite(Cursor& c, int ch, const float* span, int frames) const {
+  int& pos = c.writePos[ch];
+  if (span == c.buffer[ch] + pos) {
+    pos += frames;
+    return;
+  }
+  copyIntoRing(c.buffer[ch], pos, span, frames);
 }
 
 // Four samples at a time. While all eight products are at least
 // kFlushIdentityFrom in magnitude their flush through double gives them back
 // unchanged, and the rest of the matrix is the same arithmetic in vectors;
 // otherwise the four go one by one.
-void DelayLines::addFeedbackRun(float* left, float* right, const float* tapL, const float* tapR,
-                                const float* levelL, const float* levelR, const float* panL,
-                                const float* panR, int frames) const {
+void DelayLines::addFeedbackRun(const float* inL, const float* inR, float* left, float* right,
+                                const float* tapL, const float* tapR, const float* levelL,
+                                const float* levelR, const float* panL, const float* panR,
+                                int frames) const {
   const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   const __m128 identityFrom = _mm_set1_ps(kFlushIdentityFrom);
   int j = 0;
@@ -376,6 +392,8 @@ void DelayLines::addFeedbackRun(float* left, float* right, const float* tapL, co
                                    _mm_cmplt_ps(_mm_and_ps(pR, magnitudeMask), identityFrom));
     if (__builtin_expect(_mm_movemask_ps(small) != 0, 0)) {
       for (int k = j; k < j + 4; ++k) {
+        left[k] = inL[k];
+        right[k] = inR[k];
         addFeedback(left[k], right[k], tapL[k], tapR[k], levelL[k], levelR[k], panL[k], panR[k]);
       }
       continue;
@@ -383,10 +401,12 @@ void DelayLines::addFeedbackRun(float* left, float* right, const float* tapL, co
     const __m128 toR =
         _mm_add_ps(_mm_mul_ps(pL, _mm_loadu_ps(panL + j)), _mm_mul_ps(pR, _mm_loadu_ps(panR + j)));
     const __m128 toL = _mm_sub_ps(_mm_add_ps(pL, pR), toR);
-    _mm_storeu_ps(left + j, _mm_add_ps(_mm_loadu_ps(left + j), toL));
-    _mm_storeu_ps(right + j, _mm_add_ps(_mm_loadu_ps(right + j), toR));
+    _mm_storeu_ps(left + j, _mm_add_ps(_mm_loadu_ps(inL + j), toL));
+    _mm_storeu_ps(right + j, _mm_add_ps(_mm_loadu_ps(inR + j), toR));
   }
   for (; j < frames; ++j) {
+    left[j] = inL[j];
+    right[j] = inR[j];
     addFeedback(left[j], right[j], tapL[j], tapR[j], levelL[j], levelR[j], panL[j], panR[j]);
   }
 }

@@ -68,12 +68,18 @@ class DelayLines {
   // the longest such run (0 when a fade moves the gains). Reads come before
   // writes, as they do sample by sample for every distance of at least the run.
   int blockReach(const Cursor& cursor) const;
-  void readBlock(Cursor& cursor, float* left, float* right, int frames) const;
-  void writeBlock(Cursor& cursor, const float* left, const float* right, int frames) const;
-  // addFeedback over a run of samples; left and right in place.
-  void addFeedbackRun(float* left, float* right, const float* tapL, const float* tapR,
-                      const float* levelL, const float* levelR, const float* panL,
-                      const float* panR, int frames) const;
+  // A line's reads of the run: in the ring itself where they do not wrap, else
+  // copied into `scratch`. Advances the read position.
+  const float* readSpan(Cursor& cursor, int ch, float* scratch, int frames) const;
+  // Where the run's line inputs go: the ring itself where they do not wrap,
+  // else `scratch`, which commitWrite then copies into the ring. commitWrite
+  // advances the write position.
+  float* writeSpan(const Cursor& cursor, int ch, float* scratch, int frames) const;
+  void commitWrite(Cursor& cursor, int ch, const float* span, int frames) const;
+  // addFeedback over a run of samples, from the inputs `inL`, `inR` into `left`, `right`.
+  void addFeedbackRun(const float* inL, const float* inR, float* left, float* right,
+                      const float* tapL, const float* tapR, const float* levelL,
+                      const float* levelR, const float* panL, const float* panR, int frames) const;
   // End of a block with the VCO off: anti-alias states follow the last line inputs.
   void fillAntiAliasStates(float lastL, float lastR);
 

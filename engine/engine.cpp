@@ -636,21 +636,19 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
   const float* const panR = values.panR + phase;
   const float* const driveGain = values.driveGain + phase;
 
-  float* const cleanL = tail.cleanL;
-  float* const cleanR = tail.cleanR;
   float* const dryL = tail.dryL;
   float* const dryR = tail.dryR;
-  alignas(16) float delayedL[kStageFrames], delayedR[kStageFrames];
+  alignas(16) float scratch[4][kStageFrames];  // for the spans that wrap round a ring
   alignas(16) float tapL[kStageFrames + 1], tapR[kStageFrames + 1];  // entry j feeds sample j
-  alignas(16) float lineL[kStageFrames], lineR[kStageFrames];
 
   // Input gain; the lines' outputs and the taps they give the next samples.
   cleanRun(inL, inR, n, tail);
   for (int j = 0; j < n; ++j) {
-    dryL[j] = inputGain[j] * cleanL[j];
-    dryR[j] = inputGain[j] * cleanR[j];
+    dryL[j] = inputGain[j] * tail.cleanL[j];
+    dryR[j] = inputGain[j] * tail.cleanR[j];
   }
-  delay_.readBlock(st.lines, delayedL, delayedR, n);
+  const float* const delayedL = delay_.readSpan(st.lines, 0, scratch[0], n);
+  const float* const delayedR = delay_.readSpan(st.lines, 1, scratch[1], n);
   tapL[0] = st.tapL;
   tapR[0] = st.tapR;
   for (int j = 0; j < n; ++j) {
@@ -663,10 +661,10 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
     tapL[j + 1] = l;
     tapR[j + 1] = r;
   }
-  // Line inputs with the feedback.
-  std::copy(dryL, dryL + n, lineL);
-  std::copy(dryR, dryR + n, lineR);
-  delay_.addFeedbackRun(lineL, lineR, tapL, tapR, feedbackL, feedbackR, panL, panR, n);
+  // Line inputs with the feedback, straight into the rings where they do not wrap.
+  float* const lineL = delay_.writeSpan(st.lines, 0, scratch[2], n);
+  float* const lineR = delay_.writeSpan(st.lines, 1, scratch[3], n);
+  delay_.addFeedbackRun(dryL, dryR, lineL, lineR, tapL, tapR, feedbackL, feedbackR, panL, panR, n);
   meterRun(st.meters, dryL, dryR, n);
   // The recurrences: drive windows and gain, envelopes, in one loop so that
   // their chains overlap. With the drive off nobody reads its gain within the
@@ -685,7 +683,10 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
     Modulation::updateEnvelope<false>(st.envelopes, magnitudeL[j], magnitudeR[j], 0.0f,
                                       sw.envelope);
   }
-  delay_.writeBlock(st.lines, lineL, lineR, n);
+  st.lineInL = lineL[n - 1];
+  st.lineInR = lineR[n - 1];
+  delay_.commitWrite(st.lines, 0, lineL, n);
+  delay_.commitWrite(st.lines, 1, lineR, n);
 
   // Wet pair and mix; the dry share before the reverb when it sits on the output.
   for (int j = 0; j < n; ++j) {
@@ -702,8 +703,6 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
   // What the last sample leaves for the next.
   st.tapL = tapL[n];
   st.tapR = tapR[n];
-  st.lineInL = lineL[n - 1];
-  st.lineInR = lineR[n - 1];
   st.factorL = st.factorR = st.cutoffFactor = 1.0f;
   if (n & 1) {
     st.smoothingGuard = -st.smoothingGuard;
@@ -729,6 +728,16 @@ inline void Engine::finishRun(RunTail& tail, const float* mix, const float* outp
     }
     reverb_.processRun(guardedL, guardedR, wetL, wetR, n);
   }
+  // One loop per case, so each runs as vectors, and straight into the outputs.
+  if (sw.bypass) {
+    if (outR) {
+      std::copy(tail.cleanL, tail.cleanL + n, outL);
+      std::copy(tail.cleanR, tail.cleanR + n, outR);
+    } else {
+      for (int j = 0; j < n; ++j) outL[j] = 0.5f * tail.cleanR[j] + 0.5f * tail.cleanL[j];
+    }
+    return;
+  }
   if (!sw.reverbOut) {
     for (int j = 0; j < n; ++j) {
       const float dryShare = 1.0f - mix[j];
@@ -736,20 +745,15 @@ inline void Engine::finishRun(RunTail& tail, const float* mix, const float* outp
       wetR[j] += dryShare * tail.dryR[j];
     }
   }
-  // One loop per case, so each runs as vectors.
-  const float* const left = sw.bypass ? tail.cleanL : wetL;
-  const float* const right = sw.bypass ? tail.cleanR : wetR;
-  if (!sw.bypass) {
-    for (int j = 0; j < n; ++j) {
-      wetL[j] = wetL[j] * outputGain[j];
-      wetR[j] = wetR[j] * outputGain[j];
-    }
-  }
   if (outR) {
-    std::copy(left, left + n, outL);
-    std::copy(right, right + n, outR);
+    for (int j = 0; j < n; ++j) {
+      outL[j] = wetL[j] * outputGain[j];
+      outR[j] = wetR[j] * outputGain[j];
+    }
   } else {
-    for (int j = 0; j < n; ++j) outL[j] = 0.5f * right[j] + 0.5f * left[j];
+    for (int j = 0; j < n; ++j) {
+      outL[j] = 0.5f * (wetR[j] * outputGain[j]) + 0.5f * (wetL[j] * outputGain[j]);
+    }
   }
 }
 

@@ -240,9 +240,7 @@ TEST(DelayLines, FeedbackOverARunAsSampleBySample) {
   }
   for (int frames : {kFrames, 60, 4, 3}) {
     float left[kFrames], right[kFrames];
-    std::copy(runL, runL + frames, left);
-    std::copy(runR, runR + frames, right);
-    lines.addFeedbackRun(left, right, tapL, tapR, levelL, levelR, panL, panR, frames);
+    lines.addFeedbackRun(runL, runR, left, right, tapL, tapR, levelL, levelR, panL, panR, frames);
     for (int j = 0; j < frames; ++j) {
       float l = runL[j], r = runR[j];
       lines.addFeedback(l, r, tapL[j], tapR[j], levelL[j], levelR[j], panL[j], panR[j]);
