@@ -59,10 +59,29 @@ inline float cleanInput(float x) {
   return x;
 }
 
-// Divided by 1 when within: exact, and without a branch the loops over runs vectorise.
+// Divided by 1 when within: exact, and without a branch.
 float limitMagnitudeToOne(float tap) {
   const float magnitude = std::fabs(tap);
   return tap / (magnitude > 1.0f ? magnitude : 1.0f);
+}
+
+const __m128 kMagnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+
+// The taps a run of line outputs gives, with the polarity and, without the
+// drive, the limit to a magnitude of 1 (max(m, 1) is m > 1 ? m : 1, as above).
+template <bool kLimit>
+void tapsOfRun(const float* delayed, float sign, float* taps, int frames) {
+  const __m128 signs = _mm_set1_ps(sign), one = _mm_set1_ps(1.0f);
+  int j = 0;
+  for (; j + 4 <= frames; j += 4) {
+    __m128 tap = _mm_mul_ps(_mm_loadu_ps(delayed + j), signs);
+    if (kLimit) tap = _mm_div_ps(tap, _mm_max_ps(_mm_and_ps(tap, kMagnitudeMask), one));
+    _mm_storeu_ps(taps + j, tap);
+  }
+  for (; j < frames; ++j) {
+    const float tap = delayed[j] * sign;
+    taps[j] = kLimit ? limitMagnitudeToOne(tap) : tap;
+  }
 }
 
 }  // namespace
@@ -616,6 +635,23 @@ void Engine::fillStagedValues(StagedValues& v) const {
   }
 }
 
+// The wet pair of samples begin..end of a run, with the mix; the dry share
+// too when the reverb sits on the output.
+inline void Engine::wetOfRun(const float* delayedL, const float* delayedR, const float* mix,
+                             const float* dryL, const float* dryR, const Switches& sw,
+                             RunTail& tail, int begin, int end) {
+  for (int j = begin; j < end; ++j) {
+    tail.wetL[j] = delayedL[j] * sw.outputSign[0] * mix[j];
+    tail.wetR[j] = delayedR[j] * sw.outputSign[1] * mix[j];
+  }
+  if (sw.reverbOut) {
+    for (int j = begin; j < end; ++j) {
+      tail.wetL[j] += (1.0f - mix[j]) * dryL[j];
+      tail.wetR[j] += (1.0f - mix[j]) * dryR[j];
+    }
+  }
+}
+
 // The same arithmetic as processSample, per sample and in the same order, but
 // stage by stage over the run: the element-wise stages become vector loops and
 // only the true recurrences (meters, drive windows, envelopes, reverb) stay
@@ -651,54 +687,54 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
   const float* const delayedR = delay_.readSpan(st.lines, 1, scratch[1], n);
   tapL[0] = st.tapL;
   tapR[0] = st.tapR;
-  for (int j = 0; j < n; ++j) {
-    float l = delayedL[j] * sw.feedbackSign[0];
-    float r = delayedR[j] * sw.feedbackSign[1];
-    if (!kDriveOn) {
-      l = limitMagnitudeToOne(l);
-      r = limitMagnitudeToOne(r);
-    }
-    tapL[j + 1] = l;
-    tapR[j + 1] = r;
-  }
+  tapsOfRun<!kDriveOn>(delayedL, sw.feedbackSign[0], tapL + 1, n);
+  tapsOfRun<!kDriveOn>(delayedR, sw.feedbackSign[1], tapR + 1, n);
   // Line inputs with the feedback, straight into the rings where they do not wrap.
   float* const lineL = delay_.writeSpan(st.lines, 0, scratch[2], n);
   float* const lineR = delay_.writeSpan(st.lines, 1, scratch[3], n);
   delay_.addFeedbackRun(dryL, dryR, lineL, lineR, tapL, tapR, feedbackL, feedbackR, panL, panR, n);
   meterRun(st.meters, dryL, dryR, n);
-  // The recurrences: drive windows and gain, envelopes, in one loop so that
-  // their chains overlap. With the drive off nobody reads its gain within the
-  // run: the windows just take the run's last entries.
   alignas(16) float magnitudeL[kStageFrames], magnitudeR[kStageFrames];
-  for (int j = 0; j < n; ++j) {
-    magnitudeL[j] = std::fabs(lineL[j]);
-    magnitudeR[j] = std::fabs(lineR[j]);
-  }
-  if (!kDriveOn) drive_.skipWindows(st.drive, magnitudeL, magnitudeR, driveGain, n);
-  for (int j = 0; j < n; ++j) {
-    if (kDriveOn) {
+  if constexpr (kDriveOn) {
+    // The recurrences: drive windows and gain, envelopes, in one loop so that
+    // their chains overlap.
+    for (int j = 0; j < n; ++j) {
+      magnitudeL[j] = std::fabs(lineL[j]);
+      magnitudeR[j] = std::fabs(lineR[j]);
       drive_.updateWindows(st.drive, magnitudeL[j], magnitudeR[j], driveGain[j]);
       drive_.apply(st.drive, lineL[j], lineR[j]);
+      Modulation::updateEnvelope<false>(st.envelopes, magnitudeL[j], magnitudeR[j], 0.0f,
+                                        sw.envelope);
     }
-    Modulation::updateEnvelope<false>(st.envelopes, magnitudeL[j], magnitudeR[j], 0.0f,
-                                      sw.envelope);
+    wetOfRun(delayedL, delayedR, mix, dryL, dryR, sw, tail, 0, n);
+  } else {
+    // The envelope follower's chain is the one recurrence left: each group of
+    // four samples does its vector work in the shadow of the chain's four steps.
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+      _mm_store_ps(magnitudeL + j, _mm_and_ps(_mm_loadu_ps(lineL + j), kMagnitudeMask));
+      _mm_store_ps(magnitudeR + j, _mm_and_ps(_mm_loadu_ps(lineR + j), kMagnitudeMask));
+      wetOfRun(delayedL, delayedR, mix, dryL, dryR, sw, tail, j, j + 4);
+      for (int k = j; k < j + 4; ++k) {
+        Modulation::updateEnvelope<false>(st.envelopes, magnitudeL[k], magnitudeR[k], 0.0f,
+                                          sw.envelope);
+      }
+    }
+    for (; j < n; ++j) {
+      magnitudeL[j] = std::fabs(lineL[j]);
+      magnitudeR[j] = std::fabs(lineR[j]);
+      Modulation::updateEnvelope<false>(st.envelopes, magnitudeL[j], magnitudeR[j], 0.0f,
+                                        sw.envelope);
+    }
+    wetOfRun(delayedL, delayedR, mix, dryL, dryR, sw, tail, n & ~3, n);
+    // Nobody reads the drive's gain within the run: the windows just take the
+    // run's last entries.
+    drive_.skipWindows(st.drive, magnitudeL, magnitudeR, driveGain, n);
   }
   st.lineInL = lineL[n - 1];
   st.lineInR = lineR[n - 1];
   delay_.commitWrite(st.lines, 0, lineL, n);
   delay_.commitWrite(st.lines, 1, lineR, n);
-
-  // Wet pair and mix; the dry share before the reverb when it sits on the output.
-  for (int j = 0; j < n; ++j) {
-    tail.wetL[j] = delayedL[j] * sw.outputSign[0] * mix[j];
-    tail.wetR[j] = delayedR[j] * sw.outputSign[1] * mix[j];
-  }
-  if (sw.reverbOut) {
-    for (int j = 0; j < n; ++j) {
-      tail.wetL[j] += (1.0f - mix[j]) * dryL[j];
-      tail.wetR[j] += (1.0f - mix[j]) * dryR[j];
-    }
-  }
 
   // What the last sample leaves for the next.
   st.tapL = tapL[n];

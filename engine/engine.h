@@ -217,6 +217,9 @@ class Engine {
     alignas(16) float mix[kStageFrames], outputGain[kStageFrames];
   };
   static void cleanRun(const float* inL, const float* inR, int frames, RunTail& tail);
+  static void wetOfRun(const float* delayedL, const float* delayedR, const float* mix,
+                       const float* dryL, const float* dryR, const Switches& sw, RunTail& tail,
+                       int begin, int end);
   template <unsigned kSections>
   void processStaged(const float* inL, const float* inR, int frames, const Switches& sw,
                      const StagedValues& values, RunState& state, RunTail& tail);
