@@ -614,8 +614,26 @@ void Engine::process(const float* inL, const float* inR, float* outL, float* out
   if (!vcoOn_) delay_.fillAntiAliasStates(lineInL_, lineInR_);
 }
 
+// cleanInput four samples at a time: the bits kept are all but those of an
+// infinity or NaN, and all but the sign where the exponent is 0.
+inline __m128 cleanInputs(__m128 x) {
+  const __m128i exponentBits = _mm_set1_epi32(0x7f800000);
+  const __m128i bits = _mm_castps_si128(x);
+  const __m128i exponent = _mm_and_si128(bits, exponentBits);
+  const __m128i nonFinite = _mm_cmpeq_epi32(exponent, exponentBits);
+  const __m128i tiny = _mm_cmpeq_epi32(exponent, _mm_setzero_si128());
+  const __m128i dropped =
+      _mm_or_si128(nonFinite, _mm_and_si128(tiny, _mm_castps_si128(kMagnitudeMask)));
+  return _mm_castsi128_ps(_mm_andnot_si128(dropped, bits));
+}
+
 void Engine::cleanRun(const float* inL, const float* inR, int frames, RunTail& tail) {
-  for (int j = 0; j < frames; ++j) {
+  int j = 0;
+  for (; j + 4 <= frames; j += 4) {
+    _mm_store_ps(tail.cleanL + j, cleanInputs(_mm_loadu_ps(inL + j)));
+    _mm_store_ps(tail.cleanR + j, cleanInputs(_mm_loadu_ps(inR + j)));
+  }
+  for (; j < frames; ++j) {
     tail.cleanL[j] = cleanInput(inL[j]);
     tail.cleanR[j] = cleanInput(inR[j]);
   }
@@ -715,6 +733,7 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
       _mm_store_ps(magnitudeL + j, _mm_and_ps(_mm_loadu_ps(lineL + j), kMagnitudeMask));
       _mm_store_ps(magnitudeR + j, _mm_and_ps(_mm_loadu_ps(lineR + j), kMagnitudeMask));
       wetOfRun(delayedL, delayedR, mix, dryL, dryR, sw, tail, j, j + 4);
+#pragma GCC unroll 4
       for (int k = j; k < j + 4; ++k) {
         Modulation::updateEnvelope<false>(st.envelopes, magnitudeL[k], magnitudeR[k], 0.0f,
                                           sw.envelope);
@@ -771,6 +790,14 @@ inline void Engine::finishRun(RunTail& tail, const float* mix, const float* outp
       std::copy(tail.cleanR, tail.cleanR + n, outR);
     } else {
       for (int j = 0; j < n; ++j) outL[j] = 0.5f * tail.cleanR[j] + 0.5f * tail.cleanL[j];
+    }
+    return;
+  }
+  if (outR && !sw.reverbOut) {
+    for (int j = 0; j < n; ++j) {
+      const float dryShare = 1.0f - mix[j];
+      outL[j] = (wetL[j] + dryShare * tail.dryL[j]) * outputGain[j];
+      outR[j] = (wetR[j] + dryShare * tail.dryR[j]) * outputGain[j];
     }
     return;
   }
