@@ -640,16 +640,15 @@ void Engine::cleanRun(const float* inL, const float* inR, int frames, RunTail& t
 }
 
 void Engine::fillStagedValues(StagedValues& v) const {
-  for (int k = 0; k <= kStageFrames; ++k) {
-    const float* const c = cycle_[k & 1];
-    v.inputGain[k] = c[kSmInputGain];
-    v.outputGain[k] = c[kSmOutputGain];
-    v.mix[k] = c[kSmMix];
-    v.feedbackL[k] = c[kSmFeedbackL];
-    v.feedbackR[k] = c[kSmFeedbackR];
-    v.panL[k] = c[kSmPanL];
-    v.panR[k] = c[kSmPanR];
-    v.driveGain[k] = c[kSmDriveGain];
+  const std::pair<float*, int> sequences[] = {
+      {v.inputGain, kSmInputGain}, {v.outputGain, kSmOutputGain}, {v.mix, kSmMix},
+      {v.feedbackL, kSmFeedbackL}, {v.feedbackR, kSmFeedbackR},   {v.panL, kSmPanL},
+      {v.panR, kSmPanR},           {v.driveGain, kSmDriveGain}};
+  for (const auto& [values, which] : sequences) {
+    const float even = cycle_[0][which], odd = cycle_[1][which];
+    const __m128 pairs = _mm_setr_ps(even, odd, even, odd);
+    for (int k = 0; k + 4 <= kStageFrames; k += 4) _mm_storeu_ps(values + k, pairs);
+    values[kStageFrames] = even;  // kStageFrames is even
   }
 }
 

@@ -199,6 +199,7 @@ class Engine {
     return (sections & (kSectionVco | kSectionMod | kSectionFilter)) == 0;
   }
   static constexpr int kStageFrames = 64;
+  static_assert(kStageFrames % 4 == 0, "runs are filled four values at a time");
   // The settled smoothers' two alternating value sets, as sequences over a
   // run: sample j of a run reads entry j + phase.
   struct StagedValues {
