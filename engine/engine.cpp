@@ -391,22 +391,6 @@ void Engine::catchUpCurrents() {
   currentsInCycle_ = false;
 }
 
-inline void Engine::updateMeters(MeterCursor& m, float left, float right) {
-  m.left[m.index] = left;
-  m.right[m.index] = right;
-  if (++m.index >= m.length) m.index = 0;
-  const float oldL = m.left[m.index];
-  const float oldR = m.right[m.index];
-  if (oldL > meterMaxL_)
-    meterMaxL_ = oldL;
-  else if (oldL < meterMinL_)
-    meterMinL_ = oldL;
-  if (oldR > meterMaxR_)
-    meterMaxR_ = oldR;
-  else if (oldR < meterMinR_)
-    meterMinR_ = oldR;
-}
-
 // The peaks of a run, merged into the shared ones once at its end: the same
 // result as sample by sample (a new maximum is never also a new minimum), and a
 // reset from the editor during the run keeps every sample after it.
@@ -579,6 +563,7 @@ __attribute__((flatten)) int Engine::runChunk(const float* inL, const float* inR
         if (state.replaying && delay_.blockReach(state.lines) > 1) break;
       }
     } while (n < limit && settingsGeneration() == generation);
+    meterRun(state.meters, tail.dryL, tail.dryR, n);
     finishRun<kSections>(tail, tail.mix, tail.outputGain, n, reverbGuard, settings, outL + i,
                          outR ? outR + i : nullptr);
     i += n;
@@ -830,10 +815,9 @@ inline void Engine::processSample(int j, const Switches& sw, std::uint32_t gener
   st.reverbGuard = -st.reverbGuard;
   const float* const current = smoothedValues(generation, st);
 
-  // Input gain and meters.
+  // Input gain (the meters follow over the run).
   float dryL = current[kSmInputGain] * tail.cleanL[j];
   float dryR = current[kSmInputGain] * tail.cleanR[j];
-  updateMeters(st.meters, dryL, dryR);
 
   // Input filter.
   if (kFilterOn) {

@@ -187,7 +187,6 @@ class Engine {
   RunState takeRunState();
   const float* smoothedValues(std::uint32_t generation, RunState& state);
   void storeRunState(const RunState& state);
-  void updateMeters(MeterCursor& meters, float left, float right);
   void mergeMeterPeaks(float maxL, float minL, float maxR, float minR);
   void meterRun(MeterCursor& meters, const float* left, const float* right, int frames);
   Switches readSwitches() const;
