@@ -130,6 +130,71 @@ float loopGainFor(float damping) {
   return std::pow(0.5f, 0.01f * std::pow(100.0f, damping));
 }
 
+// Part of a vector of four at either end of a span.
+inline __m128 loadPart(const float* p, int count) {
+  if (count >= 4) return _mm_loadu_ps(p);
+  alignas(16) float v[4] = {};
+  for (int i = 0; i < count; ++i) v[i] = p[i];
+  return _mm_load_ps(v);
+}
+
+inline void storePart(float* p, __m128 v, int count) {
+  if (count >= 4) {
+    _mm_storeu_ps(p, v);
+    return;
+  }
+  alignas(16) float part[4];
+  _mm_store_ps(part, v);
+  for (int i = 0; i < count; ++i) p[i] = part[i];
+}
+
+inline __m128 lowPair(__m128d lo, __m128d hi) {
+  return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+
+// allpassPositive (kPositive) or allpassNegative over a span: d read n samples
+// from `read`, x and y local and padded to a multiple of four. Reads may run
+// three past the span, which stays inside the ring's padding.
+template <bool kPositive>
+void allpassSpan(const float* read, float* write, const float* x, float* y, int n, double g) {
+  const __m128d gain = _mm_set1_pd(g);
+  for (int j = 0; j < n; j += 4) {
+    const __m128 d = _mm_loadu_ps(read + j);
+    const __m128 in = _mm_load_ps(x + j);
+    const __m128d dLo = _mm_cvtps_pd(d);
+    const __m128d dHi = _mm_cvtps_pd(_mm_movehl_ps(d, d));
+    const __m128d xLo = _mm_cvtps_pd(in);
+    const __m128d xHi = _mm_cvtps_pd(_mm_movehl_ps(in, in));
+    __m128d yLo;
+    __m128d yHi;
+    __m128d wLo;
+    __m128d wHi;
+    if (kPositive) {
+      yLo = _mm_sub_pd(dLo, _mm_mul_pd(gain, xLo));
+      yHi = _mm_sub_pd(dHi, _mm_mul_pd(gain, xHi));
+      wLo = _mm_add_pd(xLo, _mm_mul_pd(gain, yLo));
+      wHi = _mm_add_pd(xHi, _mm_mul_pd(gain, yHi));
+    } else {
+      yLo = _mm_add_pd(dLo, _mm_mul_pd(gain, xLo));
+      yHi = _mm_add_pd(dHi, _mm_mul_pd(gain, xHi));
+      wLo = _mm_sub_pd(xLo, _mm_mul_pd(gain, yLo));
+      wHi = _mm_sub_pd(xHi, _mm_mul_pd(gain, yHi));
+    }
+    _mm_store_ps(y + j, lowPair(yLo, yHi));
+    storePart(write + j, lowPair(wLo, wHi), n - j);
+  }
+}
+
+// flushed() for the two lanes of a stereo pair: lanes from 2^-34 up come back
+// as they are, anything else takes the plain flush, which leaves those alone.
+inline __m128 flushedPair(__m128 y) {
+  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y);
+  const int big = _mm_movemask_ps(_mm_cmpge_ps(magnitude, _mm_set1_ps(kFlushIdentityFrom)));
+  if (__builtin_expect((big & 3) == 3, 1)) return y;
+  const __m128 flush = _mm_set1_ps(kFlush);
+  return _mm_sub_ps(_mm_add_ps(y, flush), flush);
+}
+
 size_t ringStride(unsigned mask) {
   return static_cast<size_t>(mask) + 1 + kRingPadding;
 }
@@ -179,11 +244,14 @@ void Reverb::setType(int step) {
 void Reverb::placeIndices() {
   const TypeTable& table = tableFor(type_);
   write_ = mask_;
+  shortestLine_ = mask_;
   for (int line = 0; line < kLineCount; ++line) {
     const double nominal = static_cast<double>(scale_) * table.lines[line].k * table.lines[line].m;
     const unsigned read = static_cast<unsigned>(std::trunc(static_cast<double>(mask_) - nominal));
     length_[line] = mask_ - read;
+    if (table.lines[line].k != 0.0) shortestLine_ = std::min(shortestLine_, length_[line]);
   }
+  shortestLine_ = std::max(shortestLine_, 1u);
 }
 
 void Reverb::computeBandPass() {
@@ -288,7 +356,16 @@ void Reverb::processRun(const float* xL, const float* xR, float* outL, float* ou
   const int type = type_;
   Run run = startRun();
   if (type == kPlate) {
-    for (int j = 0; j < frames; ++j) processSample(run, kPlate, xL[j], xR[j], outL[j], outR[j]);
+    int j = 0;
+    while (j < frames) {
+      const int n = plateSpanLength(run, frames - j);
+      if (n >= 4) {
+        runPlateSpan(run, xL + j, xR + j, outL + j, outR + j, n);
+      } else {
+        for (int i = j; i < j + n; ++i) processSample(run, kPlate, xL[i], xR[i], outL[i], outR[i]);
+      }
+      j += n;
+    }
   } else {
     for (int j = 0; j < frames; ++j) processSample(run, kSpring, xL[j], xR[j], outL[j], outR[j]);
   }
@@ -396,6 +473,145 @@ void Reverb::runPlate(Run& r, float x, float& uL, float& uR) const {
        written[4];
   uR = ring[kBankB + 2][readIndex(r, kBankC + 3)] + ring[kBankB + 1][readIndex(r, kBankC + 1)] +
        written[5];
+}
+
+// As many samples as can run stage by stage: no longer than the shortest
+// line, and no index wrapping inside, so every span is contiguous.
+int Reverb::plateSpanLength(const Run& r, int frames) const {
+  const unsigned size = r.mask + 1;
+  unsigned n = std::min({static_cast<unsigned>(frames), static_cast<unsigned>(kSpanFrames),
+                         shortestLine_, size - r.write});
+  for (int line = kBankB; line < kLineCount; ++line) {
+    n = std::min(n, size - readIndex(r, line));
+  }
+  return static_cast<int>(n);
+}
+
+// runPlate and the band-pass over a span, stage by stage: the diffusers as
+// vectors across time, then the tank's taps and the band-passes sample by
+// sample, then the output mix as vectors again.
+void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL, float* outR,
+                          int n) const {
+  const double gc = kPlateAllpassGain * r.k1;
+  const double gb = kPlateAllpassGain * r.k0;
+  const unsigned w = r.write;
+  float* const* ring = ring_;
+
+  alignas(16) float a[kSpanFrames];
+  alignas(16) float b[kSpanFrames];
+  for (int j = 0; j < n; j += 4) {
+    _mm_store_ps(a + j, _mm_add_ps(loadPart(xL + j, n - j), loadPart(xR + j, n - j)));
+  }
+  const auto line = [&](int index) { return ring[index] + readIndex(r, index); };
+  allpassSpan<true>(line(kBankC + 0), ring[kBankC + 0] + w, a, b, n, gc);
+  allpassSpan<false>(line(kBankC + 1), ring[kBankC + 1] + w, b, a, n, gc);
+  allpassSpan<true>(line(kBankC + 2), ring[kBankC + 2] + w, a, b, n, gc);
+  allpassSpan<false>(line(kBankC + 3), ring[kBankC + 3] + w, b, a, n, gc);
+  const float* const w3 = a;
+
+  // The tank's reads at the diffusers' positions, paired (left, right) per sample.
+  alignas(16) float sums[2 * kSpanFrames];
+  {
+    const float* l0 = ring[kBankB + 3] + readIndex(r, kBankC + 2);
+    const float* l1 = ring[kBankB + 0] + readIndex(r, kBankC + 0);
+    const float* r0 = ring[kBankB + 2] + readIndex(r, kBankC + 3);
+    const float* r1 = ring[kBankB + 1] + readIndex(r, kBankC + 1);
+    for (int j = 0; j < n; j += 4) {
+      const __m128 sL = _mm_add_ps(_mm_loadu_ps(l0 + j), _mm_loadu_ps(l1 + j));
+      const __m128 sR = _mm_add_ps(_mm_loadu_ps(r0 + j), _mm_loadu_ps(r1 + j));
+      _mm_store_ps(sums + 2 * j, _mm_unpacklo_ps(sL, sR));
+      _mm_store_ps(sums + 2 * j + 4, _mm_unpackhi_ps(sL, sR));
+    }
+  }
+
+  const float* in[kTapCount];
+  float* out[kTapCount];
+  for (int j = 0; j < kTapCount; ++j) {
+    in[j] = ring[kBankB + j] + readIndex(r, kBankB + j);
+    out[j] = ring[kBankB + j] + w;
+  }
+  const __m128 kLanes = _mm_set1_ps(r.k);
+  const __m128d gainIn = _mm_setr_pd(gb, -gb);
+  const __m128d gainOut = _mm_setr_pd(-gb, gb);
+  const auto allpassPair = [&](__m128 pair, __m128d w3d) {
+    const __m128d z = _mm_add_pd(_mm_cvtps_pd(pair), _mm_mul_pd(gainIn, w3d));
+    return _mm_cvtpd_ps(_mm_add_pd(w3d, _mm_mul_pd(gainOut, z)));
+  };
+  const auto pair = [](float l, float rr) { return _mm_setr_ps(l, rr, 0.0f, 0.0f); };
+  __m128 tap0123 = _mm_loadu_ps(r.tap);
+  __m128 tap45 = pair(r.tap[4], r.tap[5]);
+  const __m128 b0 = _mm_set1_ps(r.b0);
+  const __m128 b2 = _mm_set1_ps(r.b2);
+  const __m128 a1 = _mm_set1_ps(r.a1);
+  const __m128 a2 = _mm_set1_ps(r.a2);
+  __m128 x1 = pair(r.bandL.x1, r.bandR.x1);
+  __m128 x2 = pair(r.bandL.x2, r.bandR.x2);
+  __m128 y1 = pair(r.bandL.y1, r.bandR.y1);
+  __m128 y2 = pair(r.bandL.y2, r.bandR.y2);
+  alignas(16) float bands[2 * kSpanFrames + 4];
+  for (int j = 0; j < n; ++j) {
+    const __m128 in0123 = _mm_setr_ps(in[0][j], in[1][j], in[2][j], in[3][j]);
+    const __m128 in45 = pair(in[4][j], in[5][j]);
+    tap0123 = _mm_add_ps(tap0123, _mm_mul_ps(_mm_sub_ps(in0123, tap0123), kLanes));
+    tap45 = _mm_add_ps(tap45, _mm_mul_ps(_mm_sub_ps(in45, tap45), kLanes));
+    const __m128d w3d = _mm_set1_pd(w3[j]);
+    const __m128 written01 = allpassPair(tap0123, w3d);
+    const __m128 written23 = allpassPair(_mm_movehl_ps(tap0123, tap0123), w3d);
+    const __m128 written45 = allpassPair(tap45, w3d);
+    alignas(16) float written[8];
+    _mm_store_ps(written, _mm_movelh_ps(written01, written23));
+    _mm_store_ps(written + 4, written45);
+#pragma GCC unroll 6
+    for (int i = 0; i < kTapCount; ++i) out[i][j] = written[i];
+
+    // uL = B3 + B0 + written[4], uR = B2 + B1 + written[5]; then the band-passes.
+    const __m128 u = _mm_add_ps(
+        _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(sums + 2 * j))), written45);
+    const __m128 y = _mm_sub_ps(
+        _mm_sub_ps(_mm_add_ps(_mm_mul_ps(b0, u), _mm_mul_ps(b2, x2)), _mm_mul_ps(a1, y1)),
+        _mm_mul_ps(a2, y2));
+    y2 = y1;
+    y1 = flushedPair(y);
+    x2 = x1;
+    x1 = u;
+    _mm_storel_pi(reinterpret_cast<__m64*>(bands + 2 * j), y);
+  }
+  std::fill(bands + 2 * n, bands + 2 * ((n + 3) & ~3), 0.0f);  // the last vector's spare lanes
+  alignas(16) float taps[8];
+  _mm_store_ps(taps, tap0123);
+  _mm_store_ps(taps + 4, tap45);
+  std::copy(taps, taps + kTapCount, r.tap);
+  const auto lane = [](__m128 v, int i) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return f[i];
+  };
+  r.bandL = {lane(x1, 0), lane(x2, 0), lane(y1, 0), lane(y2, 0)};
+  r.bandR = {lane(x1, 1), lane(x2, 1), lane(y1, 1), lane(y2, 1)};
+
+  // out = x + v·(gain·y − x), in pairs of (left, right).
+  const __m128d gain = _mm_set1_pd(r.gain);
+  const __m128d v = _mm_set1_pd(r.amount);
+  const auto mix = [&](__m128 x, __m128 yy) {
+    const __m128d xd = _mm_cvtps_pd(x);
+    return _mm_cvtpd_ps(
+        _mm_add_pd(xd, _mm_mul_pd(v, _mm_sub_pd(_mm_mul_pd(gain, _mm_cvtps_pd(yy)), xd))));
+  };
+  for (int j = 0; j < n; j += 4) {
+    const __m128 l = loadPart(xL + j, n - j);
+    const __m128 rr = loadPart(xR + j, n - j);
+    const __m128 x01 = _mm_unpacklo_ps(l, rr);
+    const __m128 x23 = _mm_unpackhi_ps(l, rr);
+    const __m128 y01 = _mm_load_ps(bands + 2 * j);
+    const __m128 y23 = _mm_load_ps(bands + 2 * j + 4);
+    const __m128 o01 =
+        _mm_movelh_ps(mix(x01, y01), mix(_mm_movehl_ps(x01, x01), _mm_movehl_ps(y01, y01)));
+    const __m128 o23 =
+        _mm_movelh_ps(mix(x23, y23), mix(_mm_movehl_ps(x23, x23), _mm_movehl_ps(y23, y23)));
+    storePart(outL + j, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(2, 0, 2, 0)), n - j);
+    storePart(outR + j, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(3, 1, 3, 1)), n - j);
+  }
+  r.write = (w + static_cast<unsigned>(n)) & r.mask;
 }
 
 std::vector<float> Reverb::stateSnapshot() const {
