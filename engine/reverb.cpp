@@ -4,6 +4,7 @@
 #include <cmath>
 #include <emmintrin.h>
 #include <new>
+#include <type_traits>
 
 #include "engine/flush.h"
 
@@ -152,47 +153,37 @@ inline __m128 lowPair(__m128d lo, __m128d hi) {
   return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
 }
 
-// allpassPositive (kPositive) or allpassNegative over a span: d read n samples
-// from `read`, x and y local and padded to a multiple of four. Reads may run
-// three past the span, which stays inside the ring's padding.
-template <bool kPositive>
-void allpassSpan(const float* read, float* write, const float* x, float* y, int n, double g) {
-  const __m128d gain = _mm_set1_pd(g);
-  for (int j = 0; j < n; j += 4) {
-    const __m128 d = _mm_loadu_ps(read + j);
-    const __m128 in = _mm_load_ps(x + j);
-    const __m128d dLo = _mm_cvtps_pd(d);
-    const __m128d dHi = _mm_cvtps_pd(_mm_movehl_ps(d, d));
-    const __m128d xLo = _mm_cvtps_pd(in);
-    const __m128d xHi = _mm_cvtps_pd(_mm_movehl_ps(in, in));
-    __m128d yLo;
-    __m128d yHi;
-    __m128d wLo;
-    __m128d wHi;
-    if (kPositive) {
-      yLo = _mm_sub_pd(dLo, _mm_mul_pd(gain, xLo));
-      yHi = _mm_sub_pd(dHi, _mm_mul_pd(gain, xHi));
-      wLo = _mm_add_pd(xLo, _mm_mul_pd(gain, yLo));
-      wHi = _mm_add_pd(xHi, _mm_mul_pd(gain, yHi));
-    } else {
-      yLo = _mm_add_pd(dLo, _mm_mul_pd(gain, xLo));
-      yHi = _mm_add_pd(dHi, _mm_mul_pd(gain, xHi));
-      wLo = _mm_sub_pd(xLo, _mm_mul_pd(gain, yLo));
-      wHi = _mm_sub_pd(xHi, _mm_mul_pd(gain, yHi));
-    }
-    _mm_store_ps(y + j, lowPair(yLo, yHi));
-    storePart(write + j, lowPair(wLo, wHi), n - j);
+// Two floats in the low lanes, or one when the span ends on an odd sample.
+inline __m128 loadPair(const float* p) {
+  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+inline __m128 loadPairPart(const float* p, int count) {
+  return count >= 2 ? loadPair(p) : _mm_load_ss(p);
+}
+
+inline void storePair(float* p, __m128 v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v));
+}
+
+inline void storePairPart(float* p, __m128 v, int count) {
+  if (count >= 2) {
+    storePair(p, v);
+  } else {
+    _mm_store_ss(p, v);
   }
 }
 
-// flushed() for the two lanes of a stereo pair: lanes from 2^-34 up come back
-// as they are, anything else takes the plain flush, which leaves those alone.
-inline __m128 flushedPair(__m128 y) {
-  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y);
-  const int big = _mm_movemask_ps(_mm_cmpge_ps(magnitude, _mm_set1_ps(kFlushIdentityFrom)));
-  if (__builtin_expect((big & 3) == 3, 1)) return y;
-  const __m128 flush = _mm_set1_ps(kFlush);
-  return _mm_sub_ps(_mm_add_ps(y, flush), flush);
+// allpassPositive (kPositive) or allpassNegative on two samples in double
+// lanes: d read from the ring, the float result out as allpass*() returns it.
+template <bool kPositive>
+inline __m128d allpassLanes(const float* read, float* write, __m128d x, __m128d g, int count) {
+  const __m128d d = _mm_cvtps_pd(loadPair(read));
+  const __m128d y = kPositive ? _mm_sub_pd(d, _mm_mul_pd(g, x)) : _mm_add_pd(d, _mm_mul_pd(g, x));
+  const __m128d written =
+      kPositive ? _mm_add_pd(x, _mm_mul_pd(g, y)) : _mm_sub_pd(x, _mm_mul_pd(g, y));
+  storePairPart(write, _mm_cvtpd_ps(written), count);
+  return _mm_cvtps_pd(_mm_cvtpd_ps(y));
 }
 
 size_t ringStride(unsigned mask) {
@@ -497,17 +488,28 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
   const unsigned w = r.write;
   float* const* ring = ring_;
 
-  alignas(16) float a[kSpanFrames];
-  alignas(16) float b[kSpanFrames];
-  for (int j = 0; j < n; j += 4) {
-    _mm_store_ps(a + j, _mm_add_ps(loadPart(xL + j, n - j), loadPart(xR + j, n - j)));
+  // The four diffusers in series, two samples at a time; w3 kept as the
+  // double the tank's allpasses take it as. Ring reads may run one past the
+  // span, into the ring's padding.
+  alignas(16) double w3[kSpanFrames];
+  {
+    const __m128d g = _mm_set1_pd(gc);
+    const float* read[4];
+    float* write[4];
+    for (int i = 0; i < 4; ++i) {
+      read[i] = ring[kBankC + i] + readIndex(r, kBankC + i);
+      write[i] = ring[kBankC + i] + w;
+    }
+    for (int j = 0; j < n; j += 2) {
+      const int count = n - j;
+      const __m128d x =
+          _mm_cvtps_pd(_mm_add_ps(loadPairPart(xL + j, count), loadPairPart(xR + j, count)));
+      const __m128d w0 = allpassLanes<true>(read[0] + j, write[0] + j, x, g, count);
+      const __m128d w1 = allpassLanes<false>(read[1] + j, write[1] + j, w0, g, count);
+      const __m128d w2 = allpassLanes<true>(read[2] + j, write[2] + j, w1, g, count);
+      _mm_store_pd(w3 + j, allpassLanes<false>(read[3] + j, write[3] + j, w2, g, count));
+    }
   }
-  const auto line = [&](int index) { return ring[index] + readIndex(r, index); };
-  allpassSpan<true>(line(kBankC + 0), ring[kBankC + 0] + w, a, b, n, gc);
-  allpassSpan<false>(line(kBankC + 1), ring[kBankC + 1] + w, b, a, n, gc);
-  allpassSpan<true>(line(kBankC + 2), ring[kBankC + 2] + w, a, b, n, gc);
-  allpassSpan<false>(line(kBankC + 3), ring[kBankC + 3] + w, b, a, n, gc);
-  const float* const w3 = a;
 
   // The tank's reads at the diffusers' positions, paired (left, right) per sample.
   alignas(16) float sums[2 * kSpanFrames];
@@ -538,49 +540,124 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
     return _mm_cvtpd_ps(_mm_add_pd(w3d, _mm_mul_pd(gainOut, z)));
   };
   const auto pair = [](float l, float rr) { return _mm_setr_ps(l, rr, 0.0f, 0.0f); };
-  __m128 tap0123 = _mm_loadu_ps(r.tap);
-  __m128 tap45 = pair(r.tap[4], r.tap[5]);
   const __m128 b0 = _mm_set1_ps(r.b0);
   const __m128 b2 = _mm_set1_ps(r.b2);
   const __m128 a1 = _mm_set1_ps(r.a1);
   const __m128 a2 = _mm_set1_ps(r.a2);
-  __m128 x1 = pair(r.bandL.x1, r.bandR.x1);
-  __m128 x2 = pair(r.bandL.x2, r.bandR.x2);
-  __m128 y1 = pair(r.bandL.y1, r.bandR.y1);
-  __m128 y2 = pair(r.bandL.y2, r.bandR.y2);
+  struct Chains {
+    __m128 tap0123, tap45, x1, x2, y1, y2;
+  };
+  const Chains start = {_mm_loadu_ps(r.tap),          pair(r.tap[4], r.tap[5]),
+                        pair(r.bandL.x1, r.bandR.x1), pair(r.bandL.x2, r.bandR.x2),
+                        pair(r.bandL.y1, r.bandR.y1), pair(r.bandL.y2, r.bandR.y2)};
+  Chains c;
+  // Sample by sample only what the recurrences need: the taps, the two lines
+  // that reach the output and the band-passes. The other four lines' writes
+  // follow as vectors; their taps are kept line by line.
+  alignas(16) float taps[4][kSpanFrames];
+  alignas(16) float written45[2 * kSpanFrames + 4];
   alignas(16) float bands[2 * kSpanFrames + 4];
-  for (int j = 0; j < n; ++j) {
-    const __m128 in0123 = _mm_setr_ps(in[0][j], in[1][j], in[2][j], in[3][j]);
-    const __m128 in45 = pair(in[4][j], in[5][j]);
-    tap0123 = _mm_add_ps(tap0123, _mm_mul_ps(_mm_sub_ps(in0123, tap0123), kLanes));
-    tap45 = _mm_add_ps(tap45, _mm_mul_ps(_mm_sub_ps(in45, tap45), kLanes));
-    const __m128d w3d = _mm_set1_pd(w3[j]);
-    const __m128 written01 = allpassPair(tap0123, w3d);
-    const __m128 written23 = allpassPair(_mm_movehl_ps(tap0123, tap0123), w3d);
-    const __m128 written45 = allpassPair(tap45, w3d);
-    alignas(16) float written[8];
-    _mm_store_ps(written, _mm_movelh_ps(written01, written23));
-    _mm_store_ps(written + 4, written45);
-#pragma GCC unroll 6
-    for (int i = 0; i < kTapCount; ++i) out[i][j] = written[i];
+  // The band-pass state's flush is the identity while |y| stays at 2^-34 or
+  // more (NaN included), so the run first goes without it and only if a
+  // smaller y came along, or a zero, goes again with the flush at every sample.
+  const auto recurrences = [&](auto flushEverySample) {
+    constexpr bool kFlushEverySample = decltype(flushEverySample)::value;
+    c = start;
+    __m128 smallest = _mm_set1_ps(kFlushIdentityFrom);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    // One sample: the tank's inputs of lines 0..3 and of lines 4, 5 in the low lanes.
+    const auto step = [&](__m128 in0123, __m128 in45, int j) {
+      c.tap0123 = _mm_add_ps(c.tap0123, _mm_mul_ps(_mm_sub_ps(in0123, c.tap0123), kLanes));
+      c.tap45 = _mm_add_ps(c.tap45, _mm_mul_ps(_mm_sub_ps(in45, c.tap45), kLanes));
+      const __m128 w45 = allpassPair(c.tap45, _mm_load1_pd(w3 + j));
+      storePair(written45 + 2 * j, w45);
 
-    // uL = B3 + B0 + written[4], uR = B2 + B1 + written[5]; then the band-passes.
-    const __m128 u = _mm_add_ps(
-        _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(sums + 2 * j))), written45);
-    const __m128 y = _mm_sub_ps(
-        _mm_sub_ps(_mm_add_ps(_mm_mul_ps(b0, u), _mm_mul_ps(b2, x2)), _mm_mul_ps(a1, y1)),
-        _mm_mul_ps(a2, y2));
-    y2 = y1;
-    y1 = flushedPair(y);
-    x2 = x1;
-    x1 = u;
-    _mm_storel_pi(reinterpret_cast<__m64*>(bands + 2 * j), y);
+      // uL = B3 + B0 + written[4], uR = B2 + B1 + written[5]; then the band-passes.
+      const __m128 u = _mm_add_ps(loadPair(sums + 2 * j), w45);
+      const __m128 y = _mm_sub_ps(
+          _mm_sub_ps(_mm_add_ps(_mm_mul_ps(b0, u), _mm_mul_ps(b2, c.x2)), _mm_mul_ps(a1, c.y1)),
+          _mm_mul_ps(a2, c.y2));
+      c.y2 = c.y1;
+      if (kFlushEverySample) {
+        c.y1 = _mm_sub_ps(_mm_add_ps(y, _mm_set1_ps(kFlush)), _mm_set1_ps(kFlush));
+      } else {
+        c.y1 = y;
+        smallest = _mm_min_ps(smallest, _mm_andnot_ps(sign, y));
+      }
+      c.x2 = c.x1;
+      c.x1 = u;
+      storePair(bands + 2 * j, y);
+      return c.tap0123;
+    };
+    int j = 0;
+    // Four samples at a time, the reads and the taps turned between lines and samples.
+    for (; j + 4 <= n; j += 4) {
+      __m128 r0 = _mm_loadu_ps(in[0] + j);
+      __m128 r1 = _mm_loadu_ps(in[1] + j);
+      __m128 r2 = _mm_loadu_ps(in[2] + j);
+      __m128 r3 = _mm_loadu_ps(in[3] + j);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      const __m128 in4 = _mm_loadu_ps(in[4] + j);
+      const __m128 in5 = _mm_loadu_ps(in[5] + j);
+      const __m128 lo = _mm_unpacklo_ps(in4, in5);
+      const __m128 hi = _mm_unpackhi_ps(in4, in5);
+      __m128 t0 = step(r0, lo, j);
+      __m128 t1 = step(r1, _mm_movehl_ps(lo, lo), j + 1);
+      __m128 t2 = step(r2, hi, j + 2);
+      __m128 t3 = step(r3, _mm_movehl_ps(hi, hi), j + 3);
+      _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+      _mm_store_ps(taps[0] + j, t0);
+      _mm_store_ps(taps[1] + j, t1);
+      _mm_store_ps(taps[2] + j, t2);
+      _mm_store_ps(taps[3] + j, t3);
+    }
+    for (; j < n; ++j) {
+      alignas(16) float t[4];
+      _mm_store_ps(t, step(_mm_setr_ps(in[0][j], in[1][j], in[2][j], in[3][j]),
+                           pair(in[4][j], in[5][j]), j));
+      for (int i = 0; i < 4; ++i) taps[i][j] = t[i];
+    }
+    const int atLeast = _mm_movemask_ps(_mm_cmpge_ps(smallest, _mm_set1_ps(kFlushIdentityFrom)));
+    return (atLeast & 3) == 3;
+  };
+  if (!recurrences(std::false_type{})) recurrences(std::true_type{});
+  const __m128 tap0123 = c.tap0123;
+  const __m128 tap45 = c.tap45;
+  const __m128 x1 = c.x1;
+  const __m128 x2 = c.x2;
+  const __m128 y1 = c.y1;
+  const __m128 y2 = c.y2;
+  // The last vector's spare lanes.
+  const int rounded = (n + 3) & ~3;
+  for (float* t : taps) std::fill(t + n, t + rounded, 0.0f);
+  std::fill(written45 + 2 * n, written45 + 2 * rounded, 0.0f);
+  std::fill(bands + 2 * n, bands + 2 * rounded, 0.0f);
+
+  // Lines 0..3 as written: t + g·w3 or t − g·w3 in, w3 − g·z or w3 + g·z written.
+  {
+    const __m128d g = _mm_set1_pd(gb);
+    for (int j = 0; j < n; j += 2) {
+      const int count = n - j;
+      const __m128d w3Pair = _mm_load_pd(w3 + j);
+      const __m128d p = _mm_mul_pd(g, w3Pair);
+      for (int i = 0; i < 4; i += 2) {
+        const __m128d zEven = _mm_add_pd(_mm_cvtps_pd(loadPair(taps[i] + j)), p);
+        const __m128d zOdd = _mm_sub_pd(_mm_cvtps_pd(loadPair(taps[i + 1] + j)), p);
+        storePairPart(out[i] + j, _mm_cvtpd_ps(_mm_sub_pd(w3Pair, _mm_mul_pd(g, zEven))), count);
+        storePairPart(out[i + 1] + j, _mm_cvtpd_ps(_mm_add_pd(w3Pair, _mm_mul_pd(g, zOdd))), count);
+      }
+    }
   }
-  std::fill(bands + 2 * n, bands + 2 * ((n + 3) & ~3), 0.0f);  // the last vector's spare lanes
-  alignas(16) float taps[8];
-  _mm_store_ps(taps, tap0123);
-  _mm_store_ps(taps + 4, tap45);
-  std::copy(taps, taps + kTapCount, r.tap);
+  for (int j = 0; j < n; j += 4) {
+    const __m128 p01 = _mm_load_ps(written45 + 2 * j);
+    const __m128 p23 = _mm_load_ps(written45 + 2 * j + 4);
+    storePart(out[4] + j, _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)), n - j);
+    storePart(out[5] + j, _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)), n - j);
+  }
+  alignas(16) float tapOut[8];
+  _mm_store_ps(tapOut, tap0123);
+  _mm_store_ps(tapOut + 4, tap45);
+  std::copy(tapOut, tapOut + kTapCount, r.tap);
   const auto lane = [](__m128 v, int i) {
     alignas(16) float f[4];
     _mm_store_ps(f, v);
