@@ -149,17 +149,14 @@ inline void storePart(float* p, __m128 v, int count) {
   for (int i = 0; i < count; ++i) p[i] = part[i];
 }
 
+// Two double pairs as one vector of floats.
 inline __m128 lowPair(__m128d lo, __m128d hi) {
   return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
 }
 
-// Two floats in the low lanes, or one when the span ends on an odd sample.
+// Two floats in the low lanes, the upper two zero.
 inline __m128 loadPair(const float* p) {
   return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
-
-inline __m128 loadPairPart(const float* p, int count) {
-  return count >= 2 ? loadPair(p) : _mm_load_ss(p);
 }
 
 inline void storePair(float* p, __m128 v) {
@@ -174,16 +171,46 @@ inline void storePairPart(float* p, __m128 v, int count) {
   }
 }
 
-// allpassPositive (kPositive) or allpassNegative on two samples in double
-// lanes: d read from the ring, the float result out as allpass*() returns it.
+// allpassPositive (kPositive) or allpassNegative on four samples in double
+// lanes: x as floats, y left in double (low pair, high pair) for the caller to
+// round. Reads may run three past `count`.
 template <bool kPositive>
-inline __m128d allpassLanes(const float* read, float* write, __m128d x, __m128d g, int count) {
-  const __m128d d = _mm_cvtps_pd(loadPair(read));
-  const __m128d y = kPositive ? _mm_sub_pd(d, _mm_mul_pd(g, x)) : _mm_add_pd(d, _mm_mul_pd(g, x));
-  const __m128d written =
-      kPositive ? _mm_add_pd(x, _mm_mul_pd(g, y)) : _mm_sub_pd(x, _mm_mul_pd(g, y));
-  storePairPart(write, _mm_cvtpd_ps(written), count);
-  return _mm_cvtps_pd(_mm_cvtpd_ps(y));
+inline void allpassFour(const float* read, float* write, __m128 x, __m128d g, int count,
+                        __m128d& lo, __m128d& hi) {
+  const __m128 d = _mm_loadu_ps(read);
+  const __m128d dLo = _mm_cvtps_pd(d);
+  const __m128d dHi = _mm_cvtps_pd(_mm_movehl_ps(d, d));
+  const __m128d xLo = _mm_cvtps_pd(x);
+  const __m128d xHi = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+  __m128d yLo;
+  __m128d yHi;
+  __m128d wLo;
+  __m128d wHi;
+  if (kPositive) {
+    yLo = _mm_sub_pd(dLo, _mm_mul_pd(g, xLo));
+    yHi = _mm_sub_pd(dHi, _mm_mul_pd(g, xHi));
+    wLo = _mm_add_pd(xLo, _mm_mul_pd(g, yLo));
+    wHi = _mm_add_pd(xHi, _mm_mul_pd(g, yHi));
+  } else {
+    yLo = _mm_add_pd(dLo, _mm_mul_pd(g, xLo));
+    yHi = _mm_add_pd(dHi, _mm_mul_pd(g, xHi));
+    wLo = _mm_sub_pd(xLo, _mm_mul_pd(g, yLo));
+    wHi = _mm_sub_pd(xHi, _mm_mul_pd(g, yHi));
+  }
+  storePart(write, lowPair(wLo, wHi), count);
+  lo = yLo;
+  hi = yHi;
+}
+
+// One diffuser over a span, x and y local and padded to a multiple of four.
+template <bool kPositive>
+void allpassSpan(const float* read, float* write, const float* x, float* y, int n, __m128d g) {
+  for (int j = 0; j < n; j += 4) {
+    __m128d lo;
+    __m128d hi;
+    allpassFour<kPositive>(read + j, write + j, _mm_load_ps(x + j), g, n - j, lo, hi);
+    _mm_store_ps(y + j, lowPair(lo, hi));
+  }
 }
 
 size_t ringStride(unsigned mask) {
@@ -478,38 +505,100 @@ int Reverb::plateSpanLength(const Run& r, int frames) const {
   return static_cast<int>(n);
 }
 
-// runPlate and the band-pass over a span, stage by stage: the diffusers as
-// vectors across time, then the tank's taps and the band-passes sample by
-// sample, then the output mix as vectors again.
+// runPlate and the band-pass over a span, stage by stage. The two recurrences
+// (the tank's taps, the band-passes) each share their loop with work that does
+// not wait on them: the taps with the diffusers, the band-passes with the
+// tank's writes.
 void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL, float* outR,
                           int n) const {
   const double gc = kPlateAllpassGain * r.k1;
   const double gb = kPlateAllpassGain * r.k0;
   const unsigned w = r.write;
   float* const* ring = ring_;
-
-  // The four diffusers in series, two samples at a time; w3 kept as the
-  // double the tank's allpasses take it as. Ring reads may run one past the
-  // span, into the ring's padding.
-  alignas(16) double w3[kSpanFrames];
-  {
-    const __m128d g = _mm_set1_pd(gc);
-    const float* read[4];
-    float* write[4];
-    for (int i = 0; i < 4; ++i) {
-      read[i] = ring[kBankC + i] + readIndex(r, kBankC + i);
-      write[i] = ring[kBankC + i] + w;
-    }
-    for (int j = 0; j < n; j += 2) {
-      const int count = n - j;
-      const __m128d x =
-          _mm_cvtps_pd(_mm_add_ps(loadPairPart(xL + j, count), loadPairPart(xR + j, count)));
-      const __m128d w0 = allpassLanes<true>(read[0] + j, write[0] + j, x, g, count);
-      const __m128d w1 = allpassLanes<false>(read[1] + j, write[1] + j, w0, g, count);
-      const __m128d w2 = allpassLanes<true>(read[2] + j, write[2] + j, w1, g, count);
-      _mm_store_pd(w3 + j, allpassLanes<false>(read[3] + j, write[3] + j, w2, g, count));
-    }
+  const float* diffuserIn[4];
+  float* diffuserOut[4];
+  for (int i = 0; i < 4; ++i) {
+    diffuserIn[i] = ring[kBankC + i] + readIndex(r, kBankC + i);
+    diffuserOut[i] = ring[kBankC + i] + w;
   }
+  const float* tankIn[kTapCount];
+  float* tankOut[kTapCount];
+  for (int i = 0; i < kTapCount; ++i) {
+    tankIn[i] = ring[kBankB + i] + readIndex(r, kBankB + i);
+    tankOut[i] = ring[kBankB + i] + w;
+  }
+  const auto pair = [](float l, float rr) { return _mm_setr_ps(l, rr, 0.0f, 0.0f); };
+  const int rounded = (n + 3) & ~3;
+
+  // The diffusers in series, each over the whole span; the last one shares
+  // the taps' loop and leaves w3 as the double the tank's allpasses take it
+  // as. Ring reads may run three past the span, into the ring's padding.
+  alignas(16) float a[kSpanFrames];
+  alignas(16) float b[kSpanFrames];
+  alignas(16) double w3[kSpanFrames];
+  const __m128d gcLanes = _mm_set1_pd(gc);
+  for (int i = 0; i < n; i += 4) {
+    _mm_store_ps(a + i, _mm_add_ps(loadPart(xL + i, n - i), loadPart(xR + i, n - i)));
+  }
+  allpassSpan<true>(diffuserIn[0], diffuserOut[0], a, b, n, gcLanes);
+  allpassSpan<false>(diffuserIn[1], diffuserOut[1], b, a, n, gcLanes);
+  allpassSpan<true>(diffuserIn[2], diffuserOut[2], a, b, n, gcLanes);
+  const auto diffuse = [&](int i) {
+    __m128d lo;
+    __m128d hi;
+    allpassFour<false>(diffuserIn[3] + i, diffuserOut[3] + i, _mm_load_ps(b + i), gcLanes, n - i,
+                       lo, hi);
+    _mm_store_pd(w3 + i, _mm_cvtps_pd(_mm_cvtpd_ps(lo)));
+    _mm_store_pd(w3 + i + 2, _mm_cvtps_pd(_mm_cvtpd_ps(hi)));
+  };
+
+  // The taps: lines 0..3 in one vector, 4 and 5 in the low lanes of another;
+  // kept line by line for 0..3, in pairs for 4, 5.
+  alignas(16) float taps[4][kSpanFrames];
+  alignas(16) float taps45[2 * kSpanFrames + 4];
+  const __m128 kLanes = _mm_set1_ps(r.k);
+  __m128 tap0123 = _mm_loadu_ps(r.tap);
+  __m128 tap45 = pair(r.tap[4], r.tap[5]);
+  const auto tapStep = [&](__m128 in0123, __m128 in45, int j) {
+    tap0123 = _mm_add_ps(tap0123, _mm_mul_ps(_mm_sub_ps(in0123, tap0123), kLanes));
+    tap45 = _mm_add_ps(tap45, _mm_mul_ps(_mm_sub_ps(in45, tap45), kLanes));
+    storePair(taps45 + 2 * j, tap45);
+    return tap0123;
+  };
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    diffuse(j);
+    // The reads turned from lines to samples, and the taps back.
+    __m128 r0 = _mm_loadu_ps(tankIn[0] + j);
+    __m128 r1 = _mm_loadu_ps(tankIn[1] + j);
+    __m128 r2 = _mm_loadu_ps(tankIn[2] + j);
+    __m128 r3 = _mm_loadu_ps(tankIn[3] + j);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    const __m128 in4 = _mm_loadu_ps(tankIn[4] + j);
+    const __m128 in5 = _mm_loadu_ps(tankIn[5] + j);
+    const __m128 lo = _mm_unpacklo_ps(in4, in5);
+    const __m128 hi = _mm_unpackhi_ps(in4, in5);
+    // Lanes 2, 3 of the second vector carry finite values nobody reads.
+    __m128 t0 = tapStep(r0, lo, j);
+    __m128 t1 = tapStep(r1, _mm_movehl_ps(lo, lo), j + 1);
+    __m128 t2 = tapStep(r2, hi, j + 2);
+    __m128 t3 = tapStep(r3, _mm_movehl_ps(hi, hi), j + 3);
+    _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+    _mm_store_ps(taps[0] + j, t0);
+    _mm_store_ps(taps[1] + j, t1);
+    _mm_store_ps(taps[2] + j, t2);
+    _mm_store_ps(taps[3] + j, t3);
+  }
+  if (j < n) diffuse(j);
+  for (; j < n; ++j) {
+    const __m128 in0123 = _mm_setr_ps(tankIn[0][j], tankIn[1][j], tankIn[2][j], tankIn[3][j]);
+    alignas(16) float t[4];
+    _mm_store_ps(t, tapStep(in0123, pair(tankIn[4][j], tankIn[5][j]), j));
+    for (int i = 0; i < 4; ++i) taps[i][j] = t[i];
+  }
+  // The last vector's spare lanes.
+  for (float* t : taps) std::fill(t + n, t + rounded, 0.0f);
+  std::fill(taps45 + 2 * n, taps45 + 2 * rounded, 0.0f);
 
   // The tank's reads at the diffusers' positions, paired (left, right) per sample.
   alignas(16) float sums[2 * kSpanFrames];
@@ -518,142 +607,95 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
     const float* l1 = ring[kBankB + 0] + readIndex(r, kBankC + 0);
     const float* r0 = ring[kBankB + 2] + readIndex(r, kBankC + 3);
     const float* r1 = ring[kBankB + 1] + readIndex(r, kBankC + 1);
-    for (int j = 0; j < n; j += 4) {
-      const __m128 sL = _mm_add_ps(_mm_loadu_ps(l0 + j), _mm_loadu_ps(l1 + j));
-      const __m128 sR = _mm_add_ps(_mm_loadu_ps(r0 + j), _mm_loadu_ps(r1 + j));
-      _mm_store_ps(sums + 2 * j, _mm_unpacklo_ps(sL, sR));
-      _mm_store_ps(sums + 2 * j + 4, _mm_unpackhi_ps(sL, sR));
+    for (int i = 0; i < n; i += 4) {
+      const __m128 sL = _mm_add_ps(_mm_loadu_ps(l0 + i), _mm_loadu_ps(l1 + i));
+      const __m128 sR = _mm_add_ps(_mm_loadu_ps(r0 + i), _mm_loadu_ps(r1 + i));
+      _mm_store_ps(sums + 2 * i, _mm_unpacklo_ps(sL, sR));
+      _mm_store_ps(sums + 2 * i + 4, _mm_unpackhi_ps(sL, sR));
     }
   }
 
-  const float* in[kTapCount];
-  float* out[kTapCount];
-  for (int j = 0; j < kTapCount; ++j) {
-    in[j] = ring[kBankB + j] + readIndex(r, kBankB + j);
-    out[j] = ring[kBankB + j] + w;
-  }
-  const __m128 kLanes = _mm_set1_ps(r.k);
+  // Lines 4 and 5 as written, two samples at a time: t + g·w3 or t − g·w3
+  // in, w3 − g·z or w3 + g·z written, the gain's sign per lane (negating a
+  // factor is exact). Then u = B3 + B0 + written[4] (left) and B2 + B1 +
+  // written[5] (right), and the band-passes' part that does not recur.
+  alignas(16) float inputs[2 * kSpanFrames + 4];
+  alignas(16) float feed[2 * kSpanFrames + 4];
   const __m128d gainIn = _mm_setr_pd(gb, -gb);
   const __m128d gainOut = _mm_setr_pd(-gb, gb);
-  const auto allpassPair = [&](__m128 pair, __m128d w3d) {
-    const __m128d z = _mm_add_pd(_mm_cvtps_pd(pair), _mm_mul_pd(gainIn, w3d));
+  const auto allpassPair = [&](__m128 t, __m128d w3d) {
+    const __m128d z = _mm_add_pd(_mm_cvtps_pd(t), _mm_mul_pd(gainIn, w3d));
     return _mm_cvtpd_ps(_mm_add_pd(w3d, _mm_mul_pd(gainOut, z)));
   };
-  const auto pair = [](float l, float rr) { return _mm_setr_ps(l, rr, 0.0f, 0.0f); };
   const __m128 b0 = _mm_set1_ps(r.b0);
   const __m128 b2 = _mm_set1_ps(r.b2);
+  {
+    // u two samples back, for each lane.
+    __m128 before = _mm_setr_ps(r.bandL.x2, r.bandR.x2, r.bandL.x1, r.bandR.x1);
+    for (int i = 0; i < n; i += 2) {
+      const __m128 w45 =
+          _mm_movelh_ps(allpassPair(loadPair(taps45 + 2 * i), _mm_load1_pd(w3 + i)),
+                        allpassPair(loadPair(taps45 + 2 * i + 2), _mm_load1_pd(w3 + i + 1)));
+      storePairPart(tankOut[4] + i, _mm_shuffle_ps(w45, w45, _MM_SHUFFLE(2, 0, 2, 0)), n - i);
+      storePairPart(tankOut[5] + i, _mm_shuffle_ps(w45, w45, _MM_SHUFFLE(3, 1, 3, 1)), n - i);
+      const __m128 u = _mm_add_ps(_mm_load_ps(sums + 2 * i), w45);
+      _mm_store_ps(inputs + 2 * i, u);
+      _mm_store_ps(feed + 2 * i, _mm_add_ps(_mm_mul_ps(b0, u), _mm_mul_ps(b2, before)));
+      before = u;
+    }
+  }
+
+  // The band-passes sample by sample, with lines 0..3 written alongside. The
+  // state's flush is the identity while |y| stays at 2^-34 or more (NaN
+  // included), so the loop goes without it; only if a smaller y came along,
+  // or a zero, do the band-passes go again with the flush at every sample.
+  alignas(16) float bands[2 * kSpanFrames + 4];
   const __m128 a1 = _mm_set1_ps(r.a1);
   const __m128 a2 = _mm_set1_ps(r.a2);
-  struct Chains {
-    __m128 tap0123, tap45, x1, x2, y1, y2;
+  const __m128 y1Start = pair(r.bandL.y1, r.bandR.y1);
+  const __m128 y2Start = pair(r.bandL.y2, r.bandR.y2);
+  __m128 y1 = y1Start;
+  __m128 y2 = y2Start;
+  const auto bandStep = [&](int i) {
+    const __m128 y =
+        _mm_sub_ps(_mm_sub_ps(loadPair(feed + 2 * i), _mm_mul_ps(a1, y1)), _mm_mul_ps(a2, y2));
+    storePair(bands + 2 * i, y);
+    y2 = y1;
+    return y;
   };
-  const Chains start = {_mm_loadu_ps(r.tap),          pair(r.tap[4], r.tap[5]),
-                        pair(r.bandL.x1, r.bandR.x1), pair(r.bandL.x2, r.bandR.x2),
-                        pair(r.bandL.y1, r.bandR.y1), pair(r.bandL.y2, r.bandR.y2)};
-  Chains c;
-  // Sample by sample only what the recurrences need: the taps, the two lines
-  // that reach the output and the band-passes. The other four lines' writes
-  // follow as vectors; their taps are kept line by line.
-  alignas(16) float taps[4][kSpanFrames];
-  alignas(16) float written45[2 * kSpanFrames + 4];
-  alignas(16) float bands[2 * kSpanFrames + 4];
-  // The band-pass state's flush is the identity while |y| stays at 2^-34 or
-  // more (NaN included), so the run first goes without it and only if a
-  // smaller y came along, or a zero, goes again with the flush at every sample.
-  const auto recurrences = [&](auto flushEverySample) {
-    constexpr bool kFlushEverySample = decltype(flushEverySample)::value;
-    c = start;
-    __m128 smallest = _mm_set1_ps(kFlushIdentityFrom);
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    // One sample: the tank's inputs of lines 0..3 and of lines 4, 5 in the low lanes.
-    const auto step = [&](__m128 in0123, __m128 in45, int j) {
-      c.tap0123 = _mm_add_ps(c.tap0123, _mm_mul_ps(_mm_sub_ps(in0123, c.tap0123), kLanes));
-      c.tap45 = _mm_add_ps(c.tap45, _mm_mul_ps(_mm_sub_ps(in45, c.tap45), kLanes));
-      const __m128 w45 = allpassPair(c.tap45, _mm_load1_pd(w3 + j));
-      storePair(written45 + 2 * j, w45);
-
-      // uL = B3 + B0 + written[4], uR = B2 + B1 + written[5]; then the band-passes.
-      const __m128 u = _mm_add_ps(loadPair(sums + 2 * j), w45);
-      const __m128 y = _mm_sub_ps(
-          _mm_sub_ps(_mm_add_ps(_mm_mul_ps(b0, u), _mm_mul_ps(b2, c.x2)), _mm_mul_ps(a1, c.y1)),
-          _mm_mul_ps(a2, c.y2));
-      c.y2 = c.y1;
-      if (kFlushEverySample) {
-        c.y1 = _mm_sub_ps(_mm_add_ps(y, _mm_set1_ps(kFlush)), _mm_set1_ps(kFlush));
-      } else {
-        c.y1 = y;
-        smallest = _mm_min_ps(smallest, _mm_andnot_ps(sign, y));
-      }
-      c.x2 = c.x1;
-      c.x1 = u;
-      storePair(bands + 2 * j, y);
-      return c.tap0123;
-    };
-    int j = 0;
-    // Four samples at a time, the reads and the taps turned between lines and samples.
-    for (; j + 4 <= n; j += 4) {
-      __m128 r0 = _mm_loadu_ps(in[0] + j);
-      __m128 r1 = _mm_loadu_ps(in[1] + j);
-      __m128 r2 = _mm_loadu_ps(in[2] + j);
-      __m128 r3 = _mm_loadu_ps(in[3] + j);
-      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-      const __m128 in4 = _mm_loadu_ps(in[4] + j);
-      const __m128 in5 = _mm_loadu_ps(in[5] + j);
-      const __m128 lo = _mm_unpacklo_ps(in4, in5);
-      const __m128 hi = _mm_unpackhi_ps(in4, in5);
-      __m128 t0 = step(r0, lo, j);
-      __m128 t1 = step(r1, _mm_movehl_ps(lo, lo), j + 1);
-      __m128 t2 = step(r2, hi, j + 2);
-      __m128 t3 = step(r3, _mm_movehl_ps(hi, hi), j + 3);
-      _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
-      _mm_store_ps(taps[0] + j, t0);
-      _mm_store_ps(taps[1] + j, t1);
-      _mm_store_ps(taps[2] + j, t2);
-      _mm_store_ps(taps[3] + j, t3);
-    }
-    for (; j < n; ++j) {
-      alignas(16) float t[4];
-      _mm_store_ps(t, step(_mm_setr_ps(in[0][j], in[1][j], in[2][j], in[3][j]),
-                           pair(in[4][j], in[5][j]), j));
-      for (int i = 0; i < 4; ++i) taps[i][j] = t[i];
-    }
-    const int atLeast = _mm_movemask_ps(_mm_cmpge_ps(smallest, _mm_set1_ps(kFlushIdentityFrom)));
-    return (atLeast & 3) == 3;
-  };
-  if (!recurrences(std::false_type{})) recurrences(std::true_type{});
-  const __m128 tap0123 = c.tap0123;
-  const __m128 tap45 = c.tap45;
-  const __m128 x1 = c.x1;
-  const __m128 x2 = c.x2;
-  const __m128 y1 = c.y1;
-  const __m128 y2 = c.y2;
-  // The last vector's spare lanes.
-  const int rounded = (n + 3) & ~3;
-  for (float* t : taps) std::fill(t + n, t + rounded, 0.0f);
-  std::fill(written45 + 2 * n, written45 + 2 * rounded, 0.0f);
-  std::fill(bands + 2 * n, bands + 2 * rounded, 0.0f);
-
-  // Lines 0..3 as written: t + g·w3 or t − g·w3 in, w3 − g·z or w3 + g·z written.
   {
     const __m128d g = _mm_set1_pd(gb);
-    for (int j = 0; j < n; j += 2) {
-      const int count = n - j;
-      const __m128d w3Pair = _mm_load_pd(w3 + j);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 smallest = _mm_set1_ps(kFlushIdentityFrom);
+    for (int i = 0; i < n; i += 2) {
+      const int count = n - i;
+      const __m128d w3Pair = _mm_load_pd(w3 + i);
       const __m128d p = _mm_mul_pd(g, w3Pair);
-      for (int i = 0; i < 4; i += 2) {
-        const __m128d zEven = _mm_add_pd(_mm_cvtps_pd(loadPair(taps[i] + j)), p);
-        const __m128d zOdd = _mm_sub_pd(_mm_cvtps_pd(loadPair(taps[i + 1] + j)), p);
-        storePairPart(out[i] + j, _mm_cvtpd_ps(_mm_sub_pd(w3Pair, _mm_mul_pd(g, zEven))), count);
-        storePairPart(out[i + 1] + j, _mm_cvtpd_ps(_mm_add_pd(w3Pair, _mm_mul_pd(g, zOdd))), count);
+      for (int line = 0; line < 4; line += 2) {
+        const __m128d zEven = _mm_add_pd(_mm_cvtps_pd(loadPair(taps[line] + i)), p);
+        const __m128d zOdd = _mm_sub_pd(_mm_cvtps_pd(loadPair(taps[line + 1] + i)), p);
+        storePairPart(tankOut[line] + i, _mm_cvtpd_ps(_mm_sub_pd(w3Pair, _mm_mul_pd(g, zEven))),
+                      count);
+        storePairPart(tankOut[line + 1] + i, _mm_cvtpd_ps(_mm_add_pd(w3Pair, _mm_mul_pd(g, zOdd))),
+                      count);
+      }
+      y1 = bandStep(i);
+      smallest = _mm_min_ps(smallest, _mm_andnot_ps(sign, y1));
+      if (count >= 2) {
+        y1 = bandStep(i + 1);
+        smallest = _mm_min_ps(smallest, _mm_andnot_ps(sign, y1));
       }
     }
+    const int atLeast = _mm_movemask_ps(_mm_cmpge_ps(smallest, _mm_set1_ps(kFlushIdentityFrom)));
+    if ((atLeast & 3) != 3) {
+      y1 = y1Start;
+      y2 = y2Start;
+      const __m128 flush = _mm_set1_ps(kFlush);
+      for (int i = 0; i < n; ++i) y1 = _mm_sub_ps(_mm_add_ps(bandStep(i), flush), flush);
+    }
   }
-  for (int j = 0; j < n; j += 4) {
-    const __m128 p01 = _mm_load_ps(written45 + 2 * j);
-    const __m128 p23 = _mm_load_ps(written45 + 2 * j + 4);
-    storePart(out[4] + j, _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)), n - j);
-    storePart(out[5] + j, _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)), n - j);
-  }
+  std::fill(bands + 2 * n, bands + 2 * rounded, 0.0f);
+
   alignas(16) float tapOut[8];
   _mm_store_ps(tapOut, tap0123);
   _mm_store_ps(tapOut + 4, tap45);
@@ -663,30 +705,36 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
     _mm_store_ps(f, v);
     return f[i];
   };
-  r.bandL = {lane(x1, 0), lane(x2, 0), lane(y1, 0), lane(y2, 0)};
-  r.bandR = {lane(x1, 1), lane(x2, 1), lane(y1, 1), lane(y2, 1)};
+  r.bandL.x2 = n >= 2 ? inputs[2 * n - 4] : r.bandL.x1;
+  r.bandR.x2 = n >= 2 ? inputs[2 * n - 3] : r.bandR.x1;
+  r.bandL.x1 = inputs[2 * n - 2];
+  r.bandR.x1 = inputs[2 * n - 1];
+  r.bandL.y1 = lane(y1, 0);
+  r.bandR.y1 = lane(y1, 1);
+  r.bandL.y2 = lane(y2, 0);
+  r.bandR.y2 = lane(y2, 1);
 
   // out = x + v·(gain·y − x), in pairs of (left, right).
   const __m128d gain = _mm_set1_pd(r.gain);
   const __m128d v = _mm_set1_pd(r.amount);
-  const auto mix = [&](__m128 x, __m128 yy) {
+  const auto mix = [&](__m128 x, __m128 y) {
     const __m128d xd = _mm_cvtps_pd(x);
     return _mm_cvtpd_ps(
-        _mm_add_pd(xd, _mm_mul_pd(v, _mm_sub_pd(_mm_mul_pd(gain, _mm_cvtps_pd(yy)), xd))));
+        _mm_add_pd(xd, _mm_mul_pd(v, _mm_sub_pd(_mm_mul_pd(gain, _mm_cvtps_pd(y)), xd))));
   };
-  for (int j = 0; j < n; j += 4) {
-    const __m128 l = loadPart(xL + j, n - j);
-    const __m128 rr = loadPart(xR + j, n - j);
+  for (int i = 0; i < n; i += 4) {
+    const __m128 l = loadPart(xL + i, n - i);
+    const __m128 rr = loadPart(xR + i, n - i);
     const __m128 x01 = _mm_unpacklo_ps(l, rr);
     const __m128 x23 = _mm_unpackhi_ps(l, rr);
-    const __m128 y01 = _mm_load_ps(bands + 2 * j);
-    const __m128 y23 = _mm_load_ps(bands + 2 * j + 4);
+    const __m128 y01 = _mm_load_ps(bands + 2 * i);
+    const __m128 y23 = _mm_load_ps(bands + 2 * i + 4);
     const __m128 o01 =
         _mm_movelh_ps(mix(x01, y01), mix(_mm_movehl_ps(x01, x01), _mm_movehl_ps(y01, y01)));
     const __m128 o23 =
         _mm_movelh_ps(mix(x23, y23), mix(_mm_movehl_ps(x23, x23), _mm_movehl_ps(y23, y23)));
-    storePart(outL + j, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(2, 0, 2, 0)), n - j);
-    storePart(outR + j, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(3, 1, 3, 1)), n - j);
+    storePart(outL + i, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(2, 0, 2, 0)), n - i);
+    storePart(outR + i, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(3, 1, 3, 1)), n - i);
   }
   r.write = (w + static_cast<unsigned>(n)) & r.mask;
 }
