@@ -205,12 +205,15 @@ inline void allpassFour(const float* read, float* write, __m128 x, __m128d g, in
 // One diffuser over a span, x and y local and padded to a multiple of four.
 template <bool kPositive>
 void allpassSpan(const float* read, float* write, const float* x, float* y, int n, __m128d g) {
-  for (int j = 0; j < n; j += 4) {
+  const auto four = [&](int j, int count) {
     __m128d lo;
     __m128d hi;
-    allpassFour<kPositive>(read + j, write + j, _mm_load_ps(x + j), g, n - j, lo, hi);
+    allpassFour<kPositive>(read + j, write + j, _mm_load_ps(x + j), g, count, lo, hi);
     _mm_store_ps(y + j, lowPair(lo, hi));
-  }
+  };
+  int j = 0;
+  for (; j + 4 <= n; j += 4) four(j, 4);
+  if (j < n) four(j, n - j);
 }
 
 size_t ringStride(unsigned mask) {
@@ -543,10 +546,10 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
   allpassSpan<true>(diffuserIn[0], diffuserOut[0], a, b, n, gcLanes);
   allpassSpan<false>(diffuserIn[1], diffuserOut[1], b, a, n, gcLanes);
   allpassSpan<true>(diffuserIn[2], diffuserOut[2], a, b, n, gcLanes);
-  const auto diffuse = [&](int i) {
+  const auto diffuse = [&](int i, int count) {
     __m128d lo;
     __m128d hi;
-    allpassFour<false>(diffuserIn[3] + i, diffuserOut[3] + i, _mm_load_ps(b + i), gcLanes, n - i,
+    allpassFour<false>(diffuserIn[3] + i, diffuserOut[3] + i, _mm_load_ps(b + i), gcLanes, count,
                        lo, hi);
     _mm_store_pd(w3 + i, _mm_cvtps_pd(_mm_cvtpd_ps(lo)));
     _mm_store_pd(w3 + i + 2, _mm_cvtps_pd(_mm_cvtpd_ps(hi)));
@@ -567,7 +570,7 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
   };
   int j = 0;
   for (; j + 4 <= n; j += 4) {
-    diffuse(j);
+    diffuse(j, 4);
     // The reads turned from lines to samples, and the taps back.
     __m128 r0 = _mm_loadu_ps(tankIn[0] + j);
     __m128 r1 = _mm_loadu_ps(tankIn[1] + j);
@@ -589,7 +592,7 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
     _mm_store_ps(taps[2] + j, t2);
     _mm_store_ps(taps[3] + j, t3);
   }
-  if (j < n) diffuse(j);
+  if (j < n) diffuse(j, n - j);
   for (; j < n; ++j) {
     const __m128 in0123 = _mm_setr_ps(tankIn[0][j], tankIn[1][j], tankIn[2][j], tankIn[3][j]);
     alignas(16) float t[4];
@@ -632,17 +635,20 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
   {
     // u two samples back, for each lane.
     __m128 before = _mm_setr_ps(r.bandL.x2, r.bandR.x2, r.bandL.x1, r.bandR.x1);
-    for (int i = 0; i < n; i += 2) {
+    const auto two = [&](int i, int count) {
       const __m128 w45 =
           _mm_movelh_ps(allpassPair(loadPair(taps45 + 2 * i), _mm_load1_pd(w3 + i)),
                         allpassPair(loadPair(taps45 + 2 * i + 2), _mm_load1_pd(w3 + i + 1)));
-      storePairPart(tankOut[4] + i, _mm_shuffle_ps(w45, w45, _MM_SHUFFLE(2, 0, 2, 0)), n - i);
-      storePairPart(tankOut[5] + i, _mm_shuffle_ps(w45, w45, _MM_SHUFFLE(3, 1, 3, 1)), n - i);
+      storePairPart(tankOut[4] + i, _mm_shuffle_ps(w45, w45, _MM_SHUFFLE(2, 0, 2, 0)), count);
+      storePairPart(tankOut[5] + i, _mm_shuffle_ps(w45, w45, _MM_SHUFFLE(3, 1, 3, 1)), count);
       const __m128 u = _mm_add_ps(_mm_load_ps(sums + 2 * i), w45);
       _mm_store_ps(inputs + 2 * i, u);
       _mm_store_ps(feed + 2 * i, _mm_add_ps(_mm_mul_ps(b0, u), _mm_mul_ps(b2, before)));
       before = u;
-    }
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2) two(i, 2);
+    if (i < n) two(i, 1);
   }
 
   // The band-passes sample by sample, with lines 0..3 written alongside. The
@@ -667,10 +673,10 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
     const __m128d g = _mm_set1_pd(gb);
     const __m128 sign = _mm_set1_ps(-0.0f);
     __m128 smallest = _mm_set1_ps(kFlushIdentityFrom);
-    for (int i = 0; i < n; i += 2) {
-      const int count = n - i;
+    const auto two = [&](int i, int count) {
       const __m128d w3Pair = _mm_load_pd(w3 + i);
       const __m128d p = _mm_mul_pd(g, w3Pair);
+#pragma GCC unroll 2
       for (int line = 0; line < 4; line += 2) {
         const __m128d zEven = _mm_add_pd(_mm_cvtps_pd(loadPair(taps[line] + i)), p);
         const __m128d zOdd = _mm_sub_pd(_mm_cvtps_pd(loadPair(taps[line + 1] + i)), p);
@@ -685,7 +691,10 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
         y1 = bandStep(i + 1);
         smallest = _mm_min_ps(smallest, _mm_andnot_ps(sign, y1));
       }
-    }
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2) two(i, 2);
+    if (i < n) two(i, 1);
     const int atLeast = _mm_movemask_ps(_mm_cmpge_ps(smallest, _mm_set1_ps(kFlushIdentityFrom)));
     if ((atLeast & 3) != 3) {
       y1 = y1Start;
@@ -722,9 +731,9 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
     return _mm_cvtpd_ps(
         _mm_add_pd(xd, _mm_mul_pd(v, _mm_sub_pd(_mm_mul_pd(gain, _mm_cvtps_pd(y)), xd))));
   };
-  for (int i = 0; i < n; i += 4) {
-    const __m128 l = loadPart(xL + i, n - i);
-    const __m128 rr = loadPart(xR + i, n - i);
+  const auto four = [&](int i, int count) {
+    const __m128 l = loadPart(xL + i, count);
+    const __m128 rr = loadPart(xR + i, count);
     const __m128 x01 = _mm_unpacklo_ps(l, rr);
     const __m128 x23 = _mm_unpackhi_ps(l, rr);
     const __m128 y01 = _mm_load_ps(bands + 2 * i);
@@ -733,9 +742,12 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
         _mm_movelh_ps(mix(x01, y01), mix(_mm_movehl_ps(x01, x01), _mm_movehl_ps(y01, y01)));
     const __m128 o23 =
         _mm_movelh_ps(mix(x23, y23), mix(_mm_movehl_ps(x23, x23), _mm_movehl_ps(y23, y23)));
-    storePart(outL + i, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(2, 0, 2, 0)), n - i);
-    storePart(outR + i, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(3, 1, 3, 1)), n - i);
-  }
+    storePart(outL + i, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(2, 0, 2, 0)), count);
+    storePart(outR + i, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(3, 1, 3, 1)), count);
+  };
+  int i = 0;
+  for (; i + 4 <= n; i += 4) four(i, 4);
+  if (i < n) four(i, n - i);
   r.write = (w + static_cast<unsigned>(n)) & r.mask;
 }
 
