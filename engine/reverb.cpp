@@ -380,6 +380,7 @@ void Reverb::processRun(const float* xL, const float* xR, float* outL, float* ou
     int j = 0;
     while (j < frames) {
       const int n = plateSpanLength(run, frames - j);
+      // The few samples up to a ring's end, and single calls, go one by one.
       if (n >= 4) {
         runPlateSpan(run, xL + j, xR + j, outL + j, outR + j, n);
       } else {

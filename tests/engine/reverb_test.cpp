@@ -407,9 +407,16 @@ TEST_P(ReverbRuns, RunsMatchSampleBySampleThroughEveryWrap) {
     r->setAmount(0.7f);
   }
   // Past one whole ring, so that the write index and every read index wrap.
+  // Silence first, then noise so faint that the band-pass flush changes the
+  // states, then full noise.
   const size_t length = static_cast<size_t>(single.ringSize()) + 5000;
-  const std::vector<float> left = noise(length, 17);
-  const std::vector<float> right = noise(length, 19);
+  std::vector<float> left = noise(length, 17);
+  std::vector<float> right = noise(length, 19);
+  for (size_t i = 0; i < 3000; ++i) {
+    const float level = i < 200 ? 0.0f : 1.0e-19f;
+    left[i] *= level;
+    right[i] *= level;
+  }
   std::vector<float> oneL(length), oneR(length), runL(length), runR(length);
   for (size_t i = 0; i < length; ++i) single.process(left[i], right[i], oneL[i], oneR[i]);
   const int lengths[] = {64, 1, 37, 200, 3, 64, 4, 63, 5, 129};
