@@ -4,6 +4,7 @@
 #include <cmath>
 #include <emmintrin.h>
 #include <new>
+#include <type_traits>
 
 #include "engine/flush.h"
 
@@ -130,6 +131,91 @@ float loopGainFor(float damping) {
   return std::pow(0.5f, 0.01f * std::pow(100.0f, damping));
 }
 
+// Part of a vector of four at either end of a span.
+inline __m128 loadPart(const float* p, int count) {
+  if (count >= 4) return _mm_loadu_ps(p);
+  alignas(16) float v[4] = {};
+  for (int i = 0; i < count; ++i) v[i] = p[i];
+  return _mm_load_ps(v);
+}
+
+inline void storePart(float* p, __m128 v, int count) {
+  if (count >= 4) {
+    _mm_storeu_ps(p, v);
+    return;
+  }
+  alignas(16) float part[4];
+  _mm_store_ps(part, v);
+  for (int i = 0; i < count; ++i) p[i] = part[i];
+}
+
+// Two double pairs as one vector of floats.
+inline __m128 lowPair(__m128d lo, __m128d hi) {
+  return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+
+// Two floats in the low lanes, the upper two zero.
+inline __m128 loadPair(const float* p) {
+  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+inline void storePair(float* p, __m128 v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v));
+}
+
+inline void storePairPart(float* p, __m128 v, int count) {
+  if (count >= 2) {
+    storePair(p, v);
+  } else {
+    _mm_store_ss(p, v);
+  }
+}
+
+// allpassPositive (kPositive) or allpassNegative on four samples in double
+// lanes: x as floats, y left in double (low pair, high pair) for the caller to
+// round. Reads may run three past `count`.
+template <bool kPositive>
+inline void allpassFour(const float* read, float* write, __m128 x, __m128d g, int count,
+                        __m128d& lo, __m128d& hi) {
+  const __m128 d = _mm_loadu_ps(read);
+  const __m128d dLo = _mm_cvtps_pd(d);
+  const __m128d dHi = _mm_cvtps_pd(_mm_movehl_ps(d, d));
+  const __m128d xLo = _mm_cvtps_pd(x);
+  const __m128d xHi = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+  __m128d yLo;
+  __m128d yHi;
+  __m128d wLo;
+  __m128d wHi;
+  if (kPositive) {
+    yLo = _mm_sub_pd(dLo, _mm_mul_pd(g, xLo));
+    yHi = _mm_sub_pd(dHi, _mm_mul_pd(g, xHi));
+    wLo = _mm_add_pd(xLo, _mm_mul_pd(g, yLo));
+    wHi = _mm_add_pd(xHi, _mm_mul_pd(g, yHi));
+  } else {
+    yLo = _mm_add_pd(dLo, _mm_mul_pd(g, xLo));
+    yHi = _mm_add_pd(dHi, _mm_mul_pd(g, xHi));
+    wLo = _mm_sub_pd(xLo, _mm_mul_pd(g, yLo));
+    wHi = _mm_sub_pd(xHi, _mm_mul_pd(g, yHi));
+  }
+  storePart(write, lowPair(wLo, wHi), count);
+  lo = yLo;
+  hi = yHi;
+}
+
+// One diffuser over a span, x and y local and padded to a multiple of four.
+template <bool kPositive>
+void allpassSpan(const float* read, float* write, const float* x, float* y, int n, __m128d g) {
+  const auto four = [&](int j, int count) {
+    __m128d lo;
+    __m128d hi;
+    allpassFour<kPositive>(read + j, write + j, _mm_load_ps(x + j), g, count, lo, hi);
+    _mm_store_ps(y + j, lowPair(lo, hi));
+  };
+  int j = 0;
+  for (; j + 4 <= n; j += 4) four(j, 4);
+  if (j < n) four(j, n - j);
+}
+
 size_t ringStride(unsigned mask) {
   return static_cast<size_t>(mask) + 1 + kRingPadding;
 }
@@ -179,11 +265,14 @@ void Reverb::setType(int step) {
 void Reverb::placeIndices() {
   const TypeTable& table = tableFor(type_);
   write_ = mask_;
+  shortestLine_ = mask_;
   for (int line = 0; line < kLineCount; ++line) {
     const double nominal = static_cast<double>(scale_) * table.lines[line].k * table.lines[line].m;
     const unsigned read = static_cast<unsigned>(std::trunc(static_cast<double>(mask_) - nominal));
     length_[line] = mask_ - read;
+    if (table.lines[line].k != 0.0) shortestLine_ = std::min(shortestLine_, length_[line]);
   }
+  shortestLine_ = std::max(shortestLine_, 1u);
 }
 
 void Reverb::computeBandPass() {
@@ -288,7 +377,17 @@ void Reverb::processRun(const float* xL, const float* xR, float* outL, float* ou
   const int type = type_;
   Run run = startRun();
   if (type == kPlate) {
-    for (int j = 0; j < frames; ++j) processSample(run, kPlate, xL[j], xR[j], outL[j], outR[j]);
+    int j = 0;
+    while (j < frames) {
+      const int n = plateSpanLength(run, frames - j);
+      // The few samples up to a ring's end, and single calls, go one by one.
+      if (n >= 4) {
+        runPlateSpan(run, xL + j, xR + j, outL + j, outR + j, n);
+      } else {
+        for (int i = j; i < j + n; ++i) processSample(run, kPlate, xL[i], xR[i], outL[i], outR[i]);
+      }
+      j += n;
+    }
   } else {
     for (int j = 0; j < frames; ++j) processSample(run, kSpring, xL[j], xR[j], outL[j], outR[j]);
   }
@@ -396,6 +495,261 @@ void Reverb::runPlate(Run& r, float x, float& uL, float& uR) const {
        written[4];
   uR = ring[kBankB + 2][readIndex(r, kBankC + 3)] + ring[kBankB + 1][readIndex(r, kBankC + 1)] +
        written[5];
+}
+
+// As many samples as can run stage by stage: no longer than the shortest
+// line, and no index wrapping inside, so every span is contiguous.
+int Reverb::plateSpanLength(const Run& r, int frames) const {
+  const unsigned size = r.mask + 1;
+  unsigned n = std::min({static_cast<unsigned>(frames), static_cast<unsigned>(kSpanFrames),
+                         shortestLine_, size - r.write});
+  for (int line = kBankB; line < kLineCount; ++line) {
+    n = std::min(n, size - readIndex(r, line));
+  }
+  return static_cast<int>(n);
+}
+
+// runPlate and the band-pass over a span, stage by stage. The two recurrences
+// (the tank's taps, the band-passes) each share their loop with work that does
+// not wait on them: the taps with the diffusers, the band-passes with the
+// tank's writes.
+void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL, float* outR,
+                          int n) const {
+  const double gc = kPlateAllpassGain * r.k1;
+  const double gb = kPlateAllpassGain * r.k0;
+  const unsigned w = r.write;
+  float* const* ring = ring_;
+  const float* diffuserIn[4];
+  float* diffuserOut[4];
+  for (int i = 0; i < 4; ++i) {
+    diffuserIn[i] = ring[kBankC + i] + readIndex(r, kBankC + i);
+    diffuserOut[i] = ring[kBankC + i] + w;
+  }
+  const float* tankIn[kTapCount];
+  float* tankOut[kTapCount];
+  for (int i = 0; i < kTapCount; ++i) {
+    tankIn[i] = ring[kBankB + i] + readIndex(r, kBankB + i);
+    tankOut[i] = ring[kBankB + i] + w;
+  }
+  const auto pair = [](float l, float rr) { return _mm_setr_ps(l, rr, 0.0f, 0.0f); };
+  const int rounded = (n + 3) & ~3;
+
+  // The diffusers in series, each over the whole span; the last one shares
+  // the taps' loop and leaves w3 as the double the tank's allpasses take it
+  // as. Ring reads may run three past the span, into the ring's padding.
+  alignas(16) float a[kSpanFrames];
+  alignas(16) float b[kSpanFrames];
+  alignas(16) double w3[kSpanFrames];
+  const __m128d gcLanes = _mm_set1_pd(gc);
+  for (int i = 0; i < n; i += 4) {
+    _mm_store_ps(a + i, _mm_add_ps(loadPart(xL + i, n - i), loadPart(xR + i, n - i)));
+  }
+  allpassSpan<true>(diffuserIn[0], diffuserOut[0], a, b, n, gcLanes);
+  allpassSpan<false>(diffuserIn[1], diffuserOut[1], b, a, n, gcLanes);
+  allpassSpan<true>(diffuserIn[2], diffuserOut[2], a, b, n, gcLanes);
+  const auto diffuse = [&](int i, int count) {
+    __m128d lo;
+    __m128d hi;
+    allpassFour<false>(diffuserIn[3] + i, diffuserOut[3] + i, _mm_load_ps(b + i), gcLanes, count,
+                       lo, hi);
+    _mm_store_pd(w3 + i, _mm_cvtps_pd(_mm_cvtpd_ps(lo)));
+    _mm_store_pd(w3 + i + 2, _mm_cvtps_pd(_mm_cvtpd_ps(hi)));
+  };
+
+  // The taps: lines 0..3 in one vector, 4 and 5 in the low lanes of another;
+  // kept line by line for 0..3, in pairs for 4, 5.
+  alignas(16) float taps[4][kSpanFrames];
+  alignas(16) float taps45[2 * kSpanFrames + 4];
+  const __m128 kLanes = _mm_set1_ps(r.k);
+  __m128 tap0123 = _mm_loadu_ps(r.tap);
+  __m128 tap45 = pair(r.tap[4], r.tap[5]);
+  const auto tapStep = [&](__m128 in0123, __m128 in45, int j) {
+    tap0123 = _mm_add_ps(tap0123, _mm_mul_ps(_mm_sub_ps(in0123, tap0123), kLanes));
+    tap45 = _mm_add_ps(tap45, _mm_mul_ps(_mm_sub_ps(in45, tap45), kLanes));
+    storePair(taps45 + 2 * j, tap45);
+    return tap0123;
+  };
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    diffuse(j, 4);
+    // The reads turned from lines to samples, and the taps back.
+    __m128 r0 = _mm_loadu_ps(tankIn[0] + j);
+    __m128 r1 = _mm_loadu_ps(tankIn[1] + j);
+    __m128 r2 = _mm_loadu_ps(tankIn[2] + j);
+    __m128 r3 = _mm_loadu_ps(tankIn[3] + j);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    const __m128 in4 = _mm_loadu_ps(tankIn[4] + j);
+    const __m128 in5 = _mm_loadu_ps(tankIn[5] + j);
+    const __m128 lo = _mm_unpacklo_ps(in4, in5);
+    const __m128 hi = _mm_unpackhi_ps(in4, in5);
+    // Lanes 2, 3 of the second vector carry finite values nobody reads.
+    __m128 t0 = tapStep(r0, lo, j);
+    __m128 t1 = tapStep(r1, _mm_movehl_ps(lo, lo), j + 1);
+    __m128 t2 = tapStep(r2, hi, j + 2);
+    __m128 t3 = tapStep(r3, _mm_movehl_ps(hi, hi), j + 3);
+    _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+    _mm_store_ps(taps[0] + j, t0);
+    _mm_store_ps(taps[1] + j, t1);
+    _mm_store_ps(taps[2] + j, t2);
+    _mm_store_ps(taps[3] + j, t3);
+  }
+  if (j < n) diffuse(j, n - j);
+  for (; j < n; ++j) {
+    const __m128 in0123 = _mm_setr_ps(tankIn[0][j], tankIn[1][j], tankIn[2][j], tankIn[3][j]);
+    alignas(16) float t[4];
+    _mm_store_ps(t, tapStep(in0123, pair(tankIn[4][j], tankIn[5][j]), j));
+    for (int i = 0; i < 4; ++i) taps[i][j] = t[i];
+  }
+  // The last vector's spare lanes.
+  for (float* t : taps) std::fill(t + n, t + rounded, 0.0f);
+  std::fill(taps45 + 2 * n, taps45 + 2 * rounded, 0.0f);
+
+  // The tank's reads at the diffusers' positions, paired (left, right) per sample.
+  alignas(16) float sums[2 * kSpanFrames];
+  {
+    const float* l0 = ring[kBankB + 3] + readIndex(r, kBankC + 2);
+    const float* l1 = ring[kBankB + 0] + readIndex(r, kBankC + 0);
+    const float* r0 = ring[kBankB + 2] + readIndex(r, kBankC + 3);
+    const float* r1 = ring[kBankB + 1] + readIndex(r, kBankC + 1);
+    for (int i = 0; i < n; i += 4) {
+      const __m128 sL = _mm_add_ps(_mm_loadu_ps(l0 + i), _mm_loadu_ps(l1 + i));
+      const __m128 sR = _mm_add_ps(_mm_loadu_ps(r0 + i), _mm_loadu_ps(r1 + i));
+      _mm_store_ps(sums + 2 * i, _mm_unpacklo_ps(sL, sR));
+      _mm_store_ps(sums + 2 * i + 4, _mm_unpackhi_ps(sL, sR));
+    }
+  }
+
+  // Lines 4 and 5 as written, two samples at a time: t + g·w3 or t − g·w3
+  // in, w3 − g·z or w3 + g·z written, the gain's sign per lane (negating a
+  // factor is exact). Then u = B3 + B0 + written[4] (left) and B2 + B1 +
+  // written[5] (right), and the band-passes' part that does not recur.
+  alignas(16) float inputs[2 * kSpanFrames + 4];
+  alignas(16) float feed[2 * kSpanFrames + 4];
+  const __m128d gainIn = _mm_setr_pd(gb, -gb);
+  const __m128d gainOut = _mm_setr_pd(-gb, gb);
+  const auto allpassPair = [&](__m128 t, __m128d w3d) {
+    const __m128d z = _mm_add_pd(_mm_cvtps_pd(t), _mm_mul_pd(gainIn, w3d));
+    return _mm_cvtpd_ps(_mm_add_pd(w3d, _mm_mul_pd(gainOut, z)));
+  };
+  const __m128 b0 = _mm_set1_ps(r.b0);
+  const __m128 b2 = _mm_set1_ps(r.b2);
+  {
+    // u two samples back, for each lane.
+    __m128 before = _mm_setr_ps(r.bandL.x2, r.bandR.x2, r.bandL.x1, r.bandR.x1);
+    const auto two = [&](int i, int count) {
+      const __m128 w45 =
+          _mm_movelh_ps(allpassPair(loadPair(taps45 + 2 * i), _mm_load1_pd(w3 + i)),
+                        allpassPair(loadPair(taps45 + 2 * i + 2), _mm_load1_pd(w3 + i + 1)));
+      storePairPart(tankOut[4] + i, _mm_shuffle_ps(w45, w45, _MM_SHUFFLE(2, 0, 2, 0)), count);
+      storePairPart(tankOut[5] + i, _mm_shuffle_ps(w45, w45, _MM_SHUFFLE(3, 1, 3, 1)), count);
+      const __m128 u = _mm_add_ps(_mm_load_ps(sums + 2 * i), w45);
+      _mm_store_ps(inputs + 2 * i, u);
+      _mm_store_ps(feed + 2 * i, _mm_add_ps(_mm_mul_ps(b0, u), _mm_mul_ps(b2, before)));
+      before = u;
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2) two(i, 2);
+    if (i < n) two(i, 1);
+  }
+
+  // The band-passes sample by sample, with lines 0..3 written alongside. The
+  // state's flush is the identity while |y| stays at 2^-34 or more (NaN
+  // included), so the loop goes without it; only if a smaller y came along,
+  // or a zero, do the band-passes go again with the flush at every sample.
+  alignas(16) float bands[2 * kSpanFrames + 4];
+  const __m128 a1 = _mm_set1_ps(r.a1);
+  const __m128 a2 = _mm_set1_ps(r.a2);
+  const __m128 y1Start = pair(r.bandL.y1, r.bandR.y1);
+  const __m128 y2Start = pair(r.bandL.y2, r.bandR.y2);
+  __m128 y1 = y1Start;
+  __m128 y2 = y2Start;
+  const auto bandStep = [&](int i) {
+    const __m128 y =
+        _mm_sub_ps(_mm_sub_ps(loadPair(feed + 2 * i), _mm_mul_ps(a1, y1)), _mm_mul_ps(a2, y2));
+    storePair(bands + 2 * i, y);
+    y2 = y1;
+    return y;
+  };
+  {
+    const __m128d g = _mm_set1_pd(gb);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 smallest = _mm_set1_ps(kFlushIdentityFrom);
+    const auto two = [&](int i, int count) {
+      const __m128d w3Pair = _mm_load_pd(w3 + i);
+      const __m128d p = _mm_mul_pd(g, w3Pair);
+#pragma GCC unroll 2
+      for (int line = 0; line < 4; line += 2) {
+        const __m128d zEven = _mm_add_pd(_mm_cvtps_pd(loadPair(taps[line] + i)), p);
+        const __m128d zOdd = _mm_sub_pd(_mm_cvtps_pd(loadPair(taps[line + 1] + i)), p);
+        storePairPart(tankOut[line] + i, _mm_cvtpd_ps(_mm_sub_pd(w3Pair, _mm_mul_pd(g, zEven))),
+                      count);
+        storePairPart(tankOut[line + 1] + i, _mm_cvtpd_ps(_mm_add_pd(w3Pair, _mm_mul_pd(g, zOdd))),
+                      count);
+      }
+      y1 = bandStep(i);
+      smallest = _mm_min_ps(smallest, _mm_andnot_ps(sign, y1));
+      if (count >= 2) {
+        y1 = bandStep(i + 1);
+        smallest = _mm_min_ps(smallest, _mm_andnot_ps(sign, y1));
+      }
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2) two(i, 2);
+    if (i < n) two(i, 1);
+    const int atLeast = _mm_movemask_ps(_mm_cmpge_ps(smallest, _mm_set1_ps(kFlushIdentityFrom)));
+    if ((atLeast & 3) != 3) {
+      y1 = y1Start;
+      y2 = y2Start;
+      const __m128 flush = _mm_set1_ps(kFlush);
+      for (int i = 0; i < n; ++i) y1 = _mm_sub_ps(_mm_add_ps(bandStep(i), flush), flush);
+    }
+  }
+  std::fill(bands + 2 * n, bands + 2 * rounded, 0.0f);
+
+  alignas(16) float tapOut[8];
+  _mm_store_ps(tapOut, tap0123);
+  _mm_store_ps(tapOut + 4, tap45);
+  std::copy(tapOut, tapOut + kTapCount, r.tap);
+  const auto lane = [](__m128 v, int i) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return f[i];
+  };
+  r.bandL.x2 = n >= 2 ? inputs[2 * n - 4] : r.bandL.x1;
+  r.bandR.x2 = n >= 2 ? inputs[2 * n - 3] : r.bandR.x1;
+  r.bandL.x1 = inputs[2 * n - 2];
+  r.bandR.x1 = inputs[2 * n - 1];
+  r.bandL.y1 = lane(y1, 0);
+  r.bandR.y1 = lane(y1, 1);
+  r.bandL.y2 = lane(y2, 0);
+  r.bandR.y2 = lane(y2, 1);
+
+  // out = x + v·(gain·y − x), in pairs of (left, right).
+  const __m128d gain = _mm_set1_pd(r.gain);
+  const __m128d v = _mm_set1_pd(r.amount);
+  const auto mix = [&](__m128 x, __m128 y) {
+    const __m128d xd = _mm_cvtps_pd(x);
+    return _mm_cvtpd_ps(
+        _mm_add_pd(xd, _mm_mul_pd(v, _mm_sub_pd(_mm_mul_pd(gain, _mm_cvtps_pd(y)), xd))));
+  };
+  const auto four = [&](int i, int count) {
+    const __m128 l = loadPart(xL + i, count);
+    const __m128 rr = loadPart(xR + i, count);
+    const __m128 x01 = _mm_unpacklo_ps(l, rr);
+    const __m128 x23 = _mm_unpackhi_ps(l, rr);
+    const __m128 y01 = _mm_load_ps(bands + 2 * i);
+    const __m128 y23 = _mm_load_ps(bands + 2 * i + 4);
+    const __m128 o01 =
+        _mm_movelh_ps(mix(x01, y01), mix(_mm_movehl_ps(x01, x01), _mm_movehl_ps(y01, y01)));
+    const __m128 o23 =
+        _mm_movelh_ps(mix(x23, y23), mix(_mm_movehl_ps(x23, x23), _mm_movehl_ps(y23, y23)));
+    storePart(outL + i, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(2, 0, 2, 0)), count);
+    storePart(outR + i, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(3, 1, 3, 1)), count);
+  };
+  int i = 0;
+  for (; i + 4 <= n; i += 4) four(i, 4);
+  if (i < n) four(i, n - i);
+  r.write = (w + static_cast<unsigned>(n)) & r.mask;
 }
 
 std::vector<float> Reverb::stateSnapshot() const {

@@ -54,6 +54,8 @@ class Reverb {
     float y2 = 0.0f;
   };
   static constexpr int kTapCount = 6;
+  // Spans run stage by stage over at most this many samples.
+  static constexpr int kSpanFrames = 64;
 
   // The state a run carries from sample to sample, held in locals: the ring
   // stores cannot force it to be reloaded.
@@ -69,6 +71,9 @@ class Reverb {
   Run startRun() const;
   void endRun(const Run& run);
   void processSample(Run& run, int type, float xL, float xR, float& outL, float& outR) const;
+  int plateSpanLength(const Run& run, int frames) const;
+  void runPlateSpan(Run& run, const float* xL, const float* xR, float* outL, float* outR,
+                    int n) const;
   void allocateRings();
   void placeIndices();
   void computeBandPass();
@@ -88,6 +93,9 @@ class Reverb {
   // index trails it by its line's length.
   unsigned write_ = 0;
   unsigned length_[kLineCount] = {};
+  // The shortest line of the current type: a span no longer than it reads
+  // nothing it writes itself.
+  unsigned shortestLine_ = 1;
 
   float tap_[kTapCount] = {};
   BandPassState bandL_;

@@ -1,5 +1,6 @@
 #include "engine/reverb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -383,6 +384,75 @@ TEST_P(ReverbPerType, ConstantInputIsBlockedByTheBandPass) {
   EXPECT_LT(std::fabs(out.left[last]), 1e-4f);
   EXPECT_LT(std::fabs(out.right[last]), 1e-4f);
 }
+
+// ---------------------------------------------------------------------------
+// Runs: a run gives what the same samples give one by one, whatever its length
+// next to the lines (short at low rates) and wherever the rings wrap.
+
+struct RunCase {
+  int type;
+  float fs;
+};
+
+class ReverbRuns : public testing::TestWithParam<RunCase> {};
+
+TEST_P(ReverbRuns, RunsMatchSampleBySampleThroughEveryWrap) {
+  const RunCase c = GetParam();
+  Reverb single;
+  Reverb runs;
+  for (Reverb* r : {&single, &runs}) {
+    r->setSampleRate(c.fs);
+    r->setType(c.type);
+    r->setDamping(0.3f);
+    r->setAmount(0.7f);
+  }
+  // Past one whole ring, so that the write index and every read index wrap.
+  // Silence first, then noise so faint that the band-pass flush changes the
+  // states, then full noise.
+  const size_t length = static_cast<size_t>(single.ringSize()) + 5000;
+  std::vector<float> left = noise(length, 17);
+  std::vector<float> right = noise(length, 19);
+  for (size_t i = 0; i < 3000; ++i) {
+    const float level = i < 200 ? 0.0f : 1.0e-19f;
+    left[i] *= level;
+    right[i] *= level;
+  }
+  std::vector<float> oneL(length), oneR(length), runL(length), runR(length);
+  for (size_t i = 0; i < length; ++i) single.process(left[i], right[i], oneL[i], oneR[i]);
+  const int lengths[] = {64, 1, 37, 200, 3, 64, 4, 63, 5, 129};
+  size_t i = 0;
+  for (int k = 0; i < length; ++k) {
+    const int n = static_cast<int>(std::min<size_t>(lengths[k % 10], length - i));
+    runs.processRun(&left[i], &right[i], &runL[i], &runR[i], n);
+    i += static_cast<size_t>(n);
+  }
+  for (size_t j = 0; j < length; ++j) {
+    ASSERT_EQ(oneL[j], runL[j]) << "sample " << j;
+    ASSERT_EQ(oneR[j], runR[j]) << "sample " << j;
+  }
+  EXPECT_EQ(single.stateSnapshot(), runs.stateSnapshot());
+}
+
+TEST(ReverbRunBuffers, AnInPlaceRunMatchesSeparateBuffers) {
+  Reverb apart = makeReverb(Reverb::kPlate, 0.6f);
+  Reverb inPlace = makeReverb(Reverb::kPlate, 0.6f);
+  std::vector<float> left = noise(6400, 23);
+  std::vector<float> right = noise(6400, 29);
+  std::vector<float> outL(left.size()), outR(left.size());
+  for (size_t i = 0; i < left.size(); i += 64) {
+    apart.processRun(&left[i], &right[i], &outL[i], &outR[i], 64);
+    inPlace.processRun(&left[i], &right[i], &left[i], &right[i], 64);
+  }
+  EXPECT_EQ(outL, left);
+  EXPECT_EQ(outR, right);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypesAndRates, ReverbRuns,
+    testing::Values(RunCase{Reverb::kPlate, 4096.0f}, RunCase{Reverb::kPlate, 22050.0f},
+                    RunCase{Reverb::kPlate, 44100.0f}, RunCase{Reverb::kPlate, 96000.0f},
+                    RunCase{Reverb::kPlate, 200000.0f}, RunCase{Reverb::kSpring, 4096.0f},
+                    RunCase{Reverb::kSpring, 44100.0f}, RunCase{Reverb::kSpring, 200000.0f}));
 
 // ---------------------------------------------------------------------------
 // Denormals: the loop's alternating guard keeps the recursive state normal.
