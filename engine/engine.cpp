@@ -712,15 +712,24 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
   } else {
     // The envelope follower's chain is the one recurrence left: each group of
     // four samples does its vector work in the shadow of the chain's four steps.
+    const bool flushFree = Modulation::flushFreeFor(st.envelopes, sw.envelope);
     int j = 0;
     for (; j + 4 <= n; j += 4) {
       _mm_store_ps(magnitudeL + j, _mm_and_ps(_mm_loadu_ps(lineL + j), kMagnitudeMask));
       _mm_store_ps(magnitudeR + j, _mm_and_ps(_mm_loadu_ps(lineR + j), kMagnitudeMask));
       wetOfRun(delayedL, delayedR, mix, dryL, dryR, sw, tail, j, j + 4);
+      if (flushFree) {
 #pragma GCC unroll 4
-      for (int k = j; k < j + 4; ++k) {
-        Modulation::updateEnvelope<false>(st.envelopes, magnitudeL[k], magnitudeR[k], 0.0f,
-                                          sw.envelope);
+        for (int k = j; k < j + 4; ++k) {
+          Modulation::updateEnvelope<false, false>(st.envelopes, magnitudeL[k], magnitudeR[k], 0.0f,
+                                                   sw.envelope);
+        }
+      } else {
+#pragma GCC unroll 4
+        for (int k = j; k < j + 4; ++k) {
+          Modulation::updateEnvelope<false>(st.envelopes, magnitudeL[k], magnitudeR[k], 0.0f,
+                                            sw.envelope);
+        }
       }
     }
     for (; j < n; ++j) {

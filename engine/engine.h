@@ -199,6 +199,8 @@ class Engine {
   }
   static constexpr int kStageFrames = 64;
   static_assert(kStageFrames % 4 == 0, "runs are filled four values at a time");
+  static_assert(kStageFrames <= Modulation::kFlushFreeSpan,
+                "the envelope's flush check spans a run");
   // The settled smoothers' two alternating value sets, as sequences over a
   // run: sample j of a run reads entry j + phase.
   struct StagedValues {

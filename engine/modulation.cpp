@@ -197,7 +197,10 @@ void Modulation::startBlock(bool hasSongPosition, double ppq, float bpm) {
 Modulation::EnvelopeSettings Modulation::envelopeSettings() const {
   // (1 - c)/N * sensitivity * N: the factor N cancels.
   const float gain = envGainPerWindow_ * sensitivity_ * static_cast<float>(windowLength_.load());
-  return {envCoeff_, gain};
+  const float coeff = envCoeff_;
+  float decay = coeff;
+  for (int steps = 1; steps < kFlushFreeSpan; steps *= 2) decay *= decay;
+  return {coeff, gain, decay};
 }
 
 float Modulation::waveValue(int wave, float phase, float output) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 #include "engine/flush.h"
@@ -42,7 +43,10 @@ class Modulation {
   struct EnvelopeSettings {
     float coeff;
     float gain;
+    float decayOverSpan;  // coeff to the power kFlushFreeSpan
   };
+  // The longest run of updates whose flushes flushFreeFor can vouch for.
+  static constexpr int kFlushFreeSpan = 64;
   EnvelopeSettings envelopeSettings() const;
   // The envelope follower's states, held in locals by the loop for a run of
   // samples (audio thread only).
@@ -52,16 +56,26 @@ class Modulation {
   };
   const Envelopes& envelopes() const { return envelopes_; }
   void storeEnvelopes(const Envelopes& envelopes) { envelopes_ = envelopes; }
+  // Whether the flush leaves every state of the next kFlushFreeSpan updates (or
+  // fewer) unchanged: each update keeps at least coeff times the state (the
+  // magnitudes add nothing negative), so it does while the smaller state, times
+  // the decay over the span and a factor 2 to spare for rounding, stays at
+  // the flush's identity threshold or above.
+  static bool flushFreeFor(const Envelopes& envelopes, const EnvelopeSettings& settings) {
+    const float smaller = std::min(envelopes.state[0], envelopes.state[1]);
+    return smaller * settings.decayOverSpan * 0.5f >= kFlushIdentityFrom;
+  }
   // Every sample: envelope follower on the line-input magnitudes before drive.
   // kWithMod false leaves the modulation values out: only step() reads them,
   // and every step follows an update that computes them.
-  template <bool kWithMod = true>
+  // kFlush false where flushFreeFor vouched for the update.
+  template <bool kWithMod = true, bool kFlush = true>
   static void updateEnvelope(Envelopes& envelopes, float magnitudeL, float magnitudeR, float source,
                              const EnvelopeSettings& settings) {
-    followEnvelope<kWithMod>(envelopes.state[0], envelopes.mod[0], settings.coeff, settings.gain,
-                             magnitudeL, source);
-    followEnvelope<kWithMod>(envelopes.state[1], envelopes.mod[1], settings.coeff, settings.gain,
-                             magnitudeR, source);
+    followEnvelope<kWithMod, kFlush>(envelopes.state[0], envelopes.mod[0], settings.coeff,
+                                     settings.gain, magnitudeL, source);
+    followEnvelope<kWithMod, kFlush>(envelopes.state[1], envelopes.mod[1], settings.coeff,
+                                     settings.gain, magnitudeR, source);
   }
   // Every sample with Mod On: LFO step and combination.
   void step(const Envelopes& envelopes, float source, float vcoDepth, float filterDepth,
@@ -92,11 +106,11 @@ class Modulation {
   float waveValue(int wave, float phase, float output) const;
   void stepRandom(float increment);
   void advancePhases(float increment);
-  template <bool kWithMod>
+  template <bool kWithMod, bool kFlush>
   static void followEnvelope(float& envelope, float& envelopeMod, float coeff, float gain,
                              float magnitude, float source) {
     envelope = coeff * envelope + gain * magnitude;
-    envelope = flushed(envelope);
+    if (kFlush) envelope = flushed(envelope);
     if (kWithMod) envelopeMod = 2.0f * source * (envelope - 0.5f);
   }
 

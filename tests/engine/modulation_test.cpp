@@ -445,6 +445,48 @@ TEST(Envelope, SensitivityScalesTheSteadyLevel) {
   }
 }
 
+// Where flushFreeFor vouches for a span, no state of the span falls below the
+// flush's identity threshold and the updates without the flush give the bits
+// of those with it, in silence (the fastest decay) too; and it does vouch for
+// states well above the threshold, so the fast path is taken.
+TEST(Envelope, FlushFreeSpansGiveTheFlushedBits) {
+  for (float fs : {4096.0f, 44100.0f, 200000.0f}) {
+    for (float speedV : {0.0f, 1.0f}) {
+      SCOPED_TRACE(::testing::Message() << fs << " Hz, speed " << speedV);
+      Modulation mod;
+      mod.setSampleRate(fs, smootherL(fs), 1.0f - smootherL(fs), 4);
+      mod.setEnvSpeed(speedV);
+      const Modulation::EnvelopeSettings settings = mod.envelopeSettings();
+      int vouched = 0;
+      for (float start = 0x1p-44f; start < 0x1p-26f; start *= 1.01f) {
+        Modulation::Envelopes fast, flushed;
+        fast.state[0] = flushed.state[0] = start;
+        fast.state[1] = flushed.state[1] = 4.0f * start;
+        if (!Modulation::flushFreeFor(fast, settings)) continue;
+        ++vouched;
+        for (int k = 0; k < Modulation::kFlushFreeSpan; ++k) {
+          const float magnitude = k % 3 == 0 ? 0.0f : start * 0.001f;
+          Modulation::updateEnvelope<false, false>(fast, magnitude, 0.0f, 0.0f, settings);
+          Modulation::updateEnvelope<false>(flushed, magnitude, 0.0f, 0.0f, settings);
+          // Where every state stays at the threshold or above, the flush
+          // cannot change a bit (Flush.FastFormGivesTheSameBitsAsTheTwoAdditions).
+          ASSERT_GE(std::min(fast.state[0], fast.state[1]), kFlushIdentityFrom) << start;
+        }
+        ASSERT_EQ(fast.state[0], flushed.state[0]) << start;
+        ASSERT_EQ(fast.state[1], flushed.state[1]) << start;
+      }
+      EXPECT_GT(vouched, 0);
+      Modulation::Envelopes loud;
+      loud.state[0] = loud.state[1] = 1.0e-3f;
+      EXPECT_TRUE(Modulation::flushFreeFor(loud, settings));
+      Modulation::Envelopes quiet;
+      quiet.state[0] = 1.0f;
+      quiet.state[1] = 0.0f;
+      EXPECT_FALSE(Modulation::flushFreeFor(quiet, settings));
+    }
+  }
+}
+
 TEST(Envelope, StatesNeverTurnSubnormalInTheSilenceAfterABurst) {
   for (float speedV : {0.0f, 1.0f}) {
     SCOPED_TRACE(speedV);
