@@ -178,15 +178,23 @@ void DelayLines::antiAlias(float& left, float& right) {
   right = out[1];
 }
 
+template <bool kOnChain>
 void DelayLines::addFeedback(float& left, float& right, float tapL, float tapR, float levelL,
                              float levelR, float panL, float panR) const {
-  const float pL = flushThroughDouble(levelL * tapL);
-  const float pR = flushThroughDouble(levelR * tapR);
+  const float pL =
+      kOnChain ? flushedThroughDouble(levelL * tapL) : flushThroughDouble(levelL * tapL);
+  const float pR =
+      kOnChain ? flushedThroughDouble(levelR * tapR) : flushThroughDouble(levelR * tapR);
   const float toR = pL * panL + pR * panR;
   const float toL = pL + pR - toR;
   left = left + toL;
   right = right + toR;
 }
+
+template void DelayLines::addFeedback<false>(float&, float&, float, float, float, float, float,
+                                             float) const;
+template void DelayLines::addFeedback<true>(float&, float&, float, float, float, float, float,
+                                            float) const;
 
 void DelayLines::pushHistories(Cursor& c, float left, float right) const {
   shiftIn(c.clock[0].writeHistory, left);

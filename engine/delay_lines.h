@@ -34,6 +34,9 @@ class DelayLines {
 
   // Per sample, in the order the processing loop calls them.
   void antiAlias(float& left, float& right);
+  // kOnChain: the products flushed with a predicted compare, for the per-sample
+  // loop, where they lie on the feedback chain; the plain flush runs as vectors.
+  template <bool kOnChain = false>
   void addFeedback(float& left, float& right, float tapL, float tapR, float levelL, float levelR,
                    float panL, float panR) const;
   // Without the clock: the write histories take the last line inputs of the

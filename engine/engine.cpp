@@ -716,8 +716,8 @@ inline void Engine::processSample(int j, const Switches& sw, std::uint32_t gener
   // Line inputs: anti-alias, feedback, drive.
   float lineL = dryL, lineR = dryR;
   if (kVcoOn) delay_.antiAlias(lineL, lineR);
-  delay_.addFeedback(lineL, lineR, st.tapL, st.tapR, current[kSmFeedbackL], current[kSmFeedbackR],
-                     current[kSmPanL], current[kSmPanR]);
+  delay_.addFeedback<true>(lineL, lineR, st.tapL, st.tapR, current[kSmFeedbackL],
+                           current[kSmFeedbackR], current[kSmPanL], current[kSmPanR]);
   const float magnitudeL = std::fabs(lineL), magnitudeR = std::fabs(lineR);
   drive_.updateWindows(st.drive, magnitudeL, magnitudeR, current[kSmDriveGain]);
   if (kDriveOn) drive_.apply(st.drive, lineL, lineR);

@@ -56,34 +56,45 @@ bool sameBits(float a, float b) {
 void Filter::setSampleRate(float fs) {
   fs_ = fs;
   ceiling_ = fs / kCeilingDivisor;
-  coefficientsValid_ = false;
+  radiansPerHz_ = kTwoPiDouble / static_cast<double>(fs_);
+  frequencyValid_ = false;
 }
 
 void Filter::reset() {
   for (State& s : state_) s = State{};
   f_ = 0.0f;
   q_ = 0.0f;
-  coefficientsValid_ = false;
+  frequencyValid_ = false;
+  dampingValid_ = false;
 }
 
 void Filter::setType(int step) {
   type_ = step < 0 ? 0 : std::min(step, kNumTypes - 1);
 }
 
+// F follows the cutoff alone and the damping the resonance alone: with the
+// cutoff modulated, the roots are still taken only when the resonance moves.
 void Filter::computeCoefficients(float cutoffHz, float resonance, float cutoffFactor) {
-  if (coefficientsValid_ && sameBits(cutoffHz, lastCutoff_) &&
-      sameBits(resonance, lastResonance_) && sameBits(cutoffFactor, lastFactor_))
-    return;
-  coefficientsValid_ = true;
-  lastCutoff_ = cutoffHz;
-  lastResonance_ = resonance;
-  lastFactor_ = cutoffFactor;
   const float fc = std::min(cutoffFactor * cutoffHz, ceiling_);
-  const float omega = static_cast<float>(kTwoPiDouble / static_cast<double>(fs_) * fc);
-  const float f = 2.0f * std::sin(omega * kQuarter);
-  // r^0.25 as two square roots: the same value but for the last bit, far cheaper than powf.
-  float q = 2.0f * (1.0f - std::sqrt(std::sqrt(resonance)));
-  if (q > kMaxDamping) q = kMaxDamping;
+  const bool newFrequency = !(frequencyValid_ && sameBits(fc, lastFc_));
+  const bool newDamping = !(dampingValid_ && sameBits(resonance, lastResonance_));
+  if (!newFrequency && !newDamping) return;
+  if (newFrequency) {
+    frequencyValid_ = true;
+    lastFc_ = fc;
+    const float omega = static_cast<float>(radiansPerHz_ * fc);
+    f_ = 2.0f * std::sin(omega * kQuarter);
+  }
+  if (newDamping) {
+    dampingValid_ = true;
+    lastResonance_ = resonance;
+    // r^0.25 as two square roots: the same value but for the last bit, far cheaper than powf.
+    float q = 2.0f * (1.0f - std::sqrt(std::sqrt(resonance)));
+    if (q > kMaxDamping) q = kMaxDamping;
+    damping_ = q;
+  }
+  const float f = f_;
+  float q = damping_;
   // q_max = 2/F - F/2 exceeds 2 for every F in 0..0.8, so the division is needed
   // only near the ceiling; this keeps it off the per-sample path most of the time.
   if (!(f > 0.0f && f <= kDampingLimitFreeF)) {
@@ -91,7 +102,6 @@ void Filter::computeCoefficients(float cutoffHz, float resonance, float cutoffFa
     const float qMax = static_cast<float>(2.0 / fd - fd / 2.0);
     if (q > qMax) q = qMax;
   }
-  f_ = f;
   q_ = q;
 }
 
@@ -102,14 +112,14 @@ void Filter::processPair(float& left, float& right) {
   float lowL = state_[0].low, bandL = state_[0].band;
   float lowR = state_[1].low, bandR = state_[1].band;
   if (kFlushBand) {
-    bandL = flushPlain(bandL);
-    bandR = flushPlain(bandR);
+    bandL = flushed(bandL);
+    bandR = flushed(bandR);
   }
   const float firstL = runPass<kType>(lowL, bandL, left, f, q);
   const float firstR = runPass<kType>(lowR, bandR, right, f, q);
   if (kFlushBand) {
-    bandL = flushPlain(bandL);
-    bandR = flushPlain(bandR);
+    bandL = flushed(bandL);
+    bandR = flushed(bandR);
   }
   const float secondL = runPass<kType>(lowL, bandL, left, f, q);
   const float secondR = runPass<kType>(lowR, bandR, right, f, q);

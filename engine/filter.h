@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/constants.h"
 #include "engine/relaxed.h"
 
 namespace tyx {
@@ -38,14 +39,16 @@ class Filter {
   Relaxed<int> type_{kLowPass};
   float fs_ = 44100.0f;
   float ceiling_ = 44100.0f / 2.75f;
-  float f_ = 0.0f;  // frequency coefficient F
-  float q_ = 0.0f;  // damping, already limited to q_max
-  // The inputs F and q were last computed from: while they keep their bits the
-  // sine and the roots are not evaluated again.
-  float lastCutoff_ = 0.0f;
+  float f_ = 0.0f;                                // frequency coefficient F
+  float q_ = 0.0f;                                // damping, already limited to q_max
+  double radiansPerHz_ = kTwoPiDouble / 44100.0;  // 2 pi / fs
+  // The cutoff F and the resonance q were last computed from: while they keep
+  // their bits the sine and the roots are not evaluated again.
+  float lastFc_ = 0.0f;
   float lastResonance_ = 0.0f;
-  float lastFactor_ = 0.0f;
-  bool coefficientsValid_ = false;
+  float damping_ = 0.0f;  // q before the limit that depends on F
+  bool frequencyValid_ = false;
+  bool dampingValid_ = false;
   State state_[2];
 };
 
