@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <iterator>
 
 #include "engine/constants.h"
@@ -26,21 +27,25 @@ constexpr float kBandSaturation = 0.075f;
 constexpr float kBandLimit = 4.0f;
 
 template <int kType>
-float selectOutput(float low, float band, float high) {
+__m128 selectOutput(__m128 low, __m128 band, __m128 high) {
   if (kType == Filter::kBandPass) return band;
   if (kType == Filter::kHighPass) return high;
   return low;
 }
 
-// One pass on a channel: low from the old band, high from the new low, band
-// from the old band with its soft cubic saturation.
+// One pass on both channels (left and right in the low lanes): low from the
+// old band, high from the new low, band from the old band with its soft cubic
+// saturation.
 template <int kType>
-float runPass(float& low, float& band, float x, float f, float q) {
-  low = low + f * band;
-  const float high = x - q * band - low;
-  const float old = band;
-  band = old + f * high - kBandSaturation * (old * old * old);
-  band = band > kBandLimit ? kBandLimit : (band < -kBandLimit ? -kBandLimit : band);
+__m128 runPass(__m128& low, __m128& band, __m128 x, __m128 f, __m128 q) {
+  low = _mm_add_ps(low, _mm_mul_ps(f, band));
+  const __m128 high = _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(q, band)), low);
+  const __m128 old = band;
+  const __m128 cube = _mm_mul_ps(_mm_mul_ps(old, old), old);
+  band = _mm_sub_ps(_mm_add_ps(old, _mm_mul_ps(f, high)),
+                    _mm_mul_ps(_mm_set1_ps(kBandSaturation), cube));
+  // max and min as written give the band back where it is NaN, as the compares did.
+  band = _mm_min_ps(_mm_set1_ps(kBandLimit), _mm_max_ps(_mm_set1_ps(-kBandLimit), band));
   return selectOutput<kType>(low, band, high);
 }
 
@@ -61,7 +66,8 @@ void Filter::setSampleRate(float fs) {
 }
 
 void Filter::reset() {
-  for (State& s : state_) s = State{};
+  std::fill(std::begin(low_), std::end(low_), 0.0f);
+  std::fill(std::begin(band_), std::end(band_), 0.0f);
   f_ = 0.0f;
   q_ = 0.0f;
   frequencyValid_ = false;
@@ -105,28 +111,23 @@ void Filter::computeCoefficients(float cutoffHz, float resonance, float cutoffFa
   q_ = q;
 }
 
-// Both channels side by side, so their independent chains overlap.
+// Both channels as the two low lanes of one vector.
 template <int kType, bool kFlushBand>
 void Filter::processPair(float& left, float& right) {
-  const float f = f_, q = q_;
-  float lowL = state_[0].low, bandL = state_[0].band;
-  float lowR = state_[1].low, bandR = state_[1].band;
-  if (kFlushBand) {
-    bandL = flushed(bandL);
-    bandR = flushed(bandR);
-  }
-  const float firstL = runPass<kType>(lowL, bandL, left, f, q);
-  const float firstR = runPass<kType>(lowR, bandR, right, f, q);
-  if (kFlushBand) {
-    bandL = flushed(bandL);
-    bandR = flushed(bandR);
-  }
-  const float secondL = runPass<kType>(lowL, bandL, left, f, q);
-  const float secondR = runPass<kType>(lowR, bandR, right, f, q);
-  state_[0] = State{lowL, bandL};
-  state_[1] = State{lowR, bandR};
-  left = 0.5f * (firstL + secondL);
-  right = 0.5f * (firstR + secondR);
+  const __m128 f = _mm_set1_ps(f_), q = _mm_set1_ps(q_);
+  __m128 low = _mm_load_ps(low_);
+  __m128 band = _mm_load_ps(band_);
+  const __m128 x = _mm_setr_ps(left, right, 0.0f, 0.0f);
+  if (kFlushBand) band = flushedPair(band);
+  const __m128 first = runPass<kType>(low, band, x, f, q);
+  if (kFlushBand) band = flushedPair(band);
+  const __m128 second = runPass<kType>(low, band, x, f, q);
+  _mm_store_ps(low_, low);
+  _mm_store_ps(band_, band);
+  alignas(16) float out[4];
+  _mm_store_ps(out, _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(first, second)));
+  left = out[0];
+  right = out[1];
 }
 
 // Always inlined: the call would keep both samples in memory.

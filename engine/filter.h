@@ -22,15 +22,10 @@ class Filter {
   // Coefficients and states, for inspection (channel 0 left, 1 right).
   float frequencyCoefficient() const { return f_; }
   float damping() const { return q_; }
-  float lowState(int ch) const { return state_[ch == 0 ? 0 : 1].low; }
-  float bandState(int ch) const { return state_[ch == 0 ? 0 : 1].band; }
+  float lowState(int ch) const { return low_[ch == 0 ? 0 : 1]; }
+  float bandState(int ch) const { return band_[ch == 0 ? 0 : 1]; }
 
  private:
-  struct State {
-    float low = 0.0f;
-    float band = 0.0f;
-  };
-
   template <int kType>
   void processType(float& left, float& right, bool flushBand);
   template <int kType, bool kFlushBand>
@@ -49,7 +44,9 @@ class Filter {
   float damping_ = 0.0f;  // q before the limit that depends on F
   bool frequencyValid_ = false;
   bool dampingValid_ = false;
-  State state_[2];
+  // Left and right in the two low lanes (the upper two stay 0).
+  alignas(16) float low_[4] = {};
+  alignas(16) float band_[4] = {};
 };
 
 // Level-dependent gain on the line inputs from the mean magnitude of a short window.
