@@ -113,7 +113,7 @@ void Filter::computeCoefficients(float cutoffHz, float resonance, float cutoffFa
 
 // Both channels as the two low lanes of one vector.
 template <int kType, bool kFlushBand>
-void Filter::processPair(float& left, float& right) {
+__attribute__((always_inline)) inline void Filter::processPair(float& left, float& right) {
   const __m128 f = _mm_set1_ps(f_), q = _mm_set1_ps(q_);
   __m128 low = _mm_load_ps(low_);
   __m128 band = _mm_load_ps(band_);
