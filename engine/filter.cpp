@@ -25,6 +25,7 @@ constexpr float kBandSaturation = 0.075f;
 // further than it came, and a hot input makes the filter diverge to infinity.
 // The state is held at 4, where the cubic still pulls it back inside.
 constexpr float kBandLimit = 4.0f;
+constexpr double kCeilingExponentMargin = 1.0e-3;
 
 template <int kType>
 __m128 selectOutput(__m128 low, __m128 band, __m128 high) {
@@ -63,6 +64,7 @@ void Filter::setSampleRate(float fs) {
   ceiling_ = fs / kCeilingDivisor;
   radiansPerHz_ = kTwoPiDouble / static_cast<double>(fs_);
   frequencyValid_ = false;
+  ceilingExponentValid_ = false;
 }
 
 void Filter::reset() {
@@ -81,7 +83,25 @@ void Filter::setType(int step) {
 // F follows the cutoff alone and the damping the resonance alone: with the
 // cutoff modulated, the roots are still taken only when the resonance moves.
 void Filter::computeCoefficients(float cutoffHz, float resonance, float cutoffFactor) {
-  const float fc = std::min(cutoffFactor * cutoffHz, ceiling_);
+  setCoefficients(std::min(cutoffFactor * cutoffHz, ceiling_), resonance);
+}
+
+void Filter::computeCoefficientsForExponent(float cutoffHz, float resonance, float cutoffExponent) {
+  if (!(ceilingExponentValid_ && sameBits(cutoffHz, ceilingCutoff_))) {
+    ceilingExponentValid_ = true;
+    ceilingCutoff_ = cutoffHz;
+    // With a margin far beyond the error of the power of two and of the
+    // product: from here up the product always exceeds the ceiling.
+    const double ratio = static_cast<double>(ceiling_) / static_cast<double>(cutoffHz);
+    ceilingExponent_ = cutoffHz > 0.0f && std::isfinite(ratio) && ratio > 0.0
+                           ? static_cast<float>(std::log2(ratio) + kCeilingExponentMargin)
+                           : NAN;
+  }
+  if (cutoffExponent >= ceilingExponent_) return setCoefficients(ceiling_, resonance);
+  setCoefficients(std::min(std::exp2(cutoffExponent) * cutoffHz, ceiling_), resonance);
+}
+
+inline void Filter::setCoefficients(float fc, float resonance) {
   const bool newFrequency = !(frequencyValid_ && sameBits(fc, lastFc_));
   const bool newDamping = !(dampingValid_ && sameBits(resonance, lastResonance_));
   if (!newFrequency && !newDamping) return;

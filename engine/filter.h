@@ -15,6 +15,9 @@ class Filter {
   void setType(int step);  // 0 LPF, 1 BPF, 2 HPF
   // Once per sample while the filter is on.
   void computeCoefficients(float cutoffHz, float resonance, float cutoffFactor);
+  // The same with the factor given as its power of two, which is evaluated
+  // only where the cutoff stays below the ceiling.
+  void computeCoefficientsForExponent(float cutoffHz, float resonance, float cutoffExponent);
   // Filters both channels; flushBand in the input position.
   void process(float& left, float& right, bool flushBand);
   float ceilingHz() const { return ceiling_; }
@@ -26,6 +29,7 @@ class Filter {
   float bandState(int ch) const { return band_[ch == 0 ? 0 : 1]; }
 
  private:
+  void setCoefficients(float fc, float resonance);
   template <int kType>
   void processType(float& left, float& right, bool flushBand);
   template <int kType, bool kFlushBand>
@@ -42,6 +46,11 @@ class Filter {
   float lastFc_ = 0.0f;
   float lastResonance_ = 0.0f;
   float damping_ = 0.0f;  // q before the limit that depends on F
+  // From this power of two up, any cutoff factor takes the cutoff at
+  // ceilingCutoff_ to the ceiling or past it (NaN: no such exponent).
+  float ceilingExponent_ = 0.0f;
+  float ceilingCutoff_ = 0.0f;
+  bool ceilingExponentValid_ = false;
   bool frequencyValid_ = false;
   bool dampingValid_ = false;
   // Left and right in the two low lanes (the upper two stay 0).

@@ -245,6 +245,18 @@ void Modulation::advancePhases(float increment) {
 
 void Modulation::step(const Envelopes& envelopes, float source, float vcoDepth, float filterDepth,
                       float& factorL, float& factorR, float& cutoffFactor) {
+  float exponent;
+  stepToCutoffExponent(envelopes, source, vcoDepth, filterDepth, factorL, factorR, exponent);
+  cutoffFactor = cutoffFactorOf(exponent);
+}
+
+float Modulation::cutoffFactorOf(float cutoffExponent) {
+  return std::exp2(cutoffExponent);
+}
+
+void Modulation::stepToCutoffExponent(const Envelopes& envelopes, float source, float vcoDepth,
+                                      float filterDepth, float& factorL, float& factorR,
+                                      float& cutoffExponent) {
   applyPendingPlacement();
   const float increment = increment_;
   const int wave = wave_;
@@ -266,7 +278,7 @@ void Modulation::step(const Envelopes& envelopes, float source, float vcoDepth, 
   const float clockR = std::min(envelopeR * inverseWindow_ + lfoR, kMaxClockSum);
   factorL = std::exp2(vcoDepth * clockL);
   factorR = std::exp2(vcoDepth * clockR);
-  cutoffFactor = std::exp2(kCutoffOctaves * filterDepth * cutoffSum);
+  cutoffExponent = kCutoffOctaves * filterDepth * cutoffSum;
 }
 
 }  // namespace tyx
