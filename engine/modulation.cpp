@@ -236,11 +236,18 @@ void Modulation::stepRandom(float increment) {
   hold_ += increment;
 }
 
+namespace {
+// Each phase on its own, not through a list of pointers: the three stay in registers.
+float advancedPhase(float phase, float increment) {
+  phase += increment;
+  return phase > kPi ? phase - kTwoPi : phase;
+}
+}  // namespace
+
 void Modulation::advancePhases(float increment) {
-  for (float* phase : {&masterPhase_, &left_.phase, &right_.phase}) {
-    *phase += increment;
-    if (*phase > kPi) *phase -= kTwoPi;
-  }
+  masterPhase_ = advancedPhase(masterPhase_, increment);
+  left_.phase = advancedPhase(left_.phase, increment);
+  right_.phase = advancedPhase(right_.phase, increment);
 }
 
 void Modulation::step(const Envelopes& envelopes, float source, float vcoDepth, float filterDepth,
