@@ -191,40 +191,42 @@ void Drive::setWindowLength(int n) {
 }
 
 void Drive::reset() {
-  for (auto& entries : entries_) std::fill(std::begin(entries), std::end(entries), 0.0f);
+  for (auto& entry : entries_) std::fill(std::begin(entry), std::end(entry), 0.0f);
   for (float& sum : windows_.sum) sum = 0.0f;
 }
 
 void Drive::recomputeSums() {
   for (int ch = 0; ch < kChannels; ++ch) {
     float sum = 0.0f;
-    for (int i = 0; i < n_; ++i) sum += entries_[ch][i];
+    for (int i = 0; i < n_; ++i) sum += entries_[i][ch];
     windows_.sum[ch] = sum;
   }
 }
 
 void Drive::updateWindows(Windows& w, float magnitudeL, float magnitudeR, float gain) {
-  const float magnitude[kChannels] = {magnitudeL, magnitudeR};
   const int position = w.position;
-#pragma GCC unroll 2
-  for (int ch = 0; ch < kChannels; ++ch) {
-    const float entry = magnitude[ch] * gain;
-    w.sum[ch] -= entries_[ch][position];
-    entries_[ch][position] = entry;
-    w.sum[ch] += entry;
-  }
+  const __m128 entry =
+      _mm_mul_ps(_mm_setr_ps(magnitudeL, magnitudeR, 0.0f, 0.0f), _mm_set1_ps(gain));
+  const __m128 sum = _mm_sub_ps(_mm_load_ps(w.sum), _mm_load_ps(entries_[position]));
+  _mm_store_ps(entries_[position], entry);
+  _mm_store_ps(w.sum, _mm_add_ps(sum, entry));
   w.position = position + 1 >= n_ ? 0 : position + 1;
 }
 
-// In terms of the window mean M = S/N: 1 - M/4 up to M = 2, 1/M above (no make-up gain).
-float Drive::gainFactor(float sum) const {
-  if (sum > limitSum_) return static_cast<float>(n_) / sum;
-  return 1.0f - sum * quarterPerWindow_;
-}
-
+// In terms of the window mean M = S/N: 1 - M/4 up to M = 2, 1/M above (no make-up
+// gain). Both channels at once; the division sees the sum only where it is taken.
 void Drive::apply(const Windows& w, float& left, float& right) const {
-  left *= gainFactor(w.sum[0]);
-  right *= gainFactor(w.sum[1]);
+  const __m128 sum = _mm_load_ps(w.sum);
+  const __m128 limit = _mm_set1_ps(limitSum_);
+  const __m128 above = _mm_cmpgt_ps(sum, limit);
+  const __m128 divided = _mm_div_ps(_mm_set1_ps(static_cast<float>(n_)), _mm_max_ps(sum, limit));
+  const __m128 linear =
+      _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(sum, _mm_set1_ps(quarterPerWindow_)));
+  const __m128 gain = _mm_or_ps(_mm_and_ps(above, divided), _mm_andnot_ps(above, linear));
+  alignas(16) float out[4];
+  _mm_store_ps(out, _mm_mul_ps(_mm_setr_ps(left, right, 0.0f, 0.0f), gain));
+  left = out[0];
+  right = out[1];
 }
 
 }  // namespace tyx

@@ -66,7 +66,7 @@ class Drive {
   // The windows' running sums and their one shared position (both advance
   // together). The loop holds them in locals for a run of samples (audio thread only).
   struct Windows {
-    float sum[kChannels] = {};
+    alignas(16) float sum[4] = {};  // left and right in the two low lanes
     int position = 0;
   };
   static int windowLengthFor(int fsInt);
@@ -83,9 +83,8 @@ class Drive {
   float windowSum(int ch) const { return windows_.sum[ch == 0 ? 0 : 1]; }
 
  private:
-  float gainFactor(float sum) const;
-
-  float entries_[kChannels][kMaxWindow] = {};
+  // By position, left and right in the two low lanes, so both windows move as one vector.
+  alignas(16) float entries_[kMaxWindow][4] = {};
   Windows windows_;
   int n_ = 4;
   float limitSum_ = 8.0f;             // 2N: above it the gain is N/S
