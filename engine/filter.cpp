@@ -214,15 +214,17 @@ void Drive::updateWindows(Windows& w, float magnitudeL, float magnitudeR, float 
 }
 
 // In terms of the window mean M = S/N: 1 - M/4 up to M = 2, 1/M above (no make-up
-// gain). Both channels at once; the division sees the sum only where it is taken.
+// gain). Both channels at once; the division, rarely needed, only where a window
+// is above the limit, and there it sees the sum.
 void Drive::apply(const Windows& w, float& left, float& right) const {
   const __m128 sum = _mm_load_ps(w.sum);
   const __m128 limit = _mm_set1_ps(limitSum_);
   const __m128 above = _mm_cmpgt_ps(sum, limit);
-  const __m128 divided = _mm_div_ps(_mm_set1_ps(static_cast<float>(n_)), _mm_max_ps(sum, limit));
-  const __m128 linear =
-      _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(sum, _mm_set1_ps(quarterPerWindow_)));
-  const __m128 gain = _mm_or_ps(_mm_and_ps(above, divided), _mm_andnot_ps(above, linear));
+  __m128 gain = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(sum, _mm_set1_ps(quarterPerWindow_)));
+  if (__builtin_expect((_mm_movemask_ps(above) & 3) != 0, 0)) {
+    const __m128 divided = _mm_div_ps(_mm_set1_ps(static_cast<float>(n_)), _mm_max_ps(sum, limit));
+    gain = _mm_or_ps(_mm_and_ps(above, divided), _mm_andnot_ps(above, gain));
+  }
   alignas(16) float out[4];
   _mm_store_ps(out, _mm_mul_ps(_mm_setr_ps(left, right, 0.0f, 0.0f), gain));
   left = out[0];
