@@ -56,6 +56,48 @@ inline float catmullRom(const float* h, float t) {
   return 0.5f * w;
 }
 
+// The same for the lanes of four history rows (oldest first).
+inline __m128 catmullRomLanes(const float (*h)[4], __m128 t) {
+  const __m128 a = _mm_load_ps(h[0]), b = _mm_load_ps(h[1]);
+  const __m128 c = _mm_load_ps(h[2]), d = _mm_load_ps(h[3]);
+  const __m128 two = _mm_set1_ps(2.0f), three = _mm_set1_ps(3.0f);
+  const __m128 t2 = _mm_mul_ps(t, t);
+  const __m128 t3 = _mm_mul_ps(t2, t);
+  __m128 w = _mm_add_ps(_mm_mul_ps(t, _mm_sub_ps(c, a)), _mm_mul_ps(two, b));
+  const __m128 square =
+      _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(two, a), _mm_mul_ps(_mm_set1_ps(5.0f), b)),
+                            _mm_mul_ps(_mm_set1_ps(4.0f), c)),
+                 d);
+  w = _mm_add_ps(w, _mm_mul_ps(t2, square));
+  const __m128 minusA = _mm_xor_ps(a, _mm_set1_ps(-0.0f));
+  const __m128 cube =
+      _mm_add_ps(_mm_sub_ps(_mm_add_ps(minusA, _mm_mul_ps(three, b)), _mm_mul_ps(three, c)), d);
+  w = _mm_add_ps(w, _mm_mul_ps(t3, cube));
+  return _mm_mul_ps(_mm_set1_ps(0.5f), w);
+}
+
+// Where the mask is set, the rows move one older and v comes in as the newest.
+inline void shiftInWhere(float (*h)[4], __m128 v, __m128 mask) {
+  for (int k = 0; k < DelayLines::kHistory; ++k) {
+    const __m128 row = _mm_load_ps(h[k]);
+    const __m128 in = k + 1 < DelayLines::kHistory ? _mm_load_ps(h[k + 1]) : v;
+    _mm_store_ps(h[k], _mm_or_ps(_mm_and_ps(mask, in), _mm_andnot_ps(mask, row)));
+  }
+}
+
+// One lane of four history rows.
+inline void shiftInLane(float (*h)[4], int lane, float v) {
+  h[0][lane] = h[1][lane];
+  h[1][lane] = h[2][lane];
+  h[2][lane] = h[3][lane];
+  h[3][lane] = v;
+}
+
+inline float catmullRomLane(const float (*h)[4], int lane, float t) {
+  const float points[DelayLines::kHistory] = {h[0][lane], h[1][lane], h[2][lane], h[3][lane]};
+  return catmullRom(points, t);
+}
+
 inline void shiftIn(float* h, float v) {
   h[0] = h[1];
   h[1] = h[2];
@@ -178,19 +220,28 @@ void DelayLines::antiAlias(float& left, float& right) {
   right = out[1];
 }
 
+template <bool kOnChain>
 void DelayLines::addFeedback(float& left, float& right, float tapL, float tapR, float levelL,
                              float levelR, float panL, float panR) const {
-  const float pL = flushThroughDouble(levelL * tapL);
-  const float pR = flushThroughDouble(levelR * tapR);
+  const float pL =
+      kOnChain ? flushedThroughDouble(levelL * tapL) : flushThroughDouble(levelL * tapL);
+  const float pR =
+      kOnChain ? flushedThroughDouble(levelR * tapR) : flushThroughDouble(levelR * tapR);
   const float toR = pL * panL + pR * panR;
   const float toL = pL + pR - toR;
   left = left + toL;
   right = right + toR;
 }
 
+template void DelayLines::addFeedback<false>(float&, float&, float, float, float, float, float,
+                                             float) const;
+template void DelayLines::addFeedback<true>(float&, float&, float, float, float, float, float,
+                                            float) const;
+
 void DelayLines::pushHistories(Cursor& c, float left, float right) const {
-  shiftIn(c.clock[0].writeHistory, left);
-  shiftIn(c.clock[1].writeHistory, right);
+  float(*const h)[4] = c.clocks.writeHistory;
+  for (int k = 0; k + 1 < kHistory; ++k) _mm_store_ps(h[k], _mm_load_ps(h[k + 1]));
+  _mm_store_ps(h[kHistory - 1], _mm_setr_ps(left, right, 0.0f, 0.0f));
 }
 
 void DelayLines::historiesFromLastWrites(int samples) {
@@ -207,34 +258,40 @@ void DelayLines::historiesFromLastWrites(int samples) {
 
 DelayLines::Cursor DelayLines::cursor() {
   Cursor c;
+  Clocks& clocks = c.clocks;
+  for (int lane = 0; lane < 4; ++lane) {
+    clocks.rate[lane] = 1.0f;
+    clocks.phase[lane] = 0.0f;
+    for (int k = 0; k < kHistory; ++k)
+      clocks.writeHistory[k][lane] = clocks.readHistory[k][lane] = 0.0f;
+  }
   for (int ch = 0; ch < kChannels; ++ch) {
     c.buffer[ch] = chan_[ch].buffer.data();
     c.writePos[ch] = chan_[ch].writePos;
     c.readPos[ch] = chan_[ch].readPos;
     c.fadeGain[ch] = chan_[ch].fadeGain;
-    Clock& clock = c.clock[ch];
-    clock.rate = chan_[ch].clockRate;
-    clock.phase = chan_[ch].clockPhase;
-    std::copy(std::begin(chan_[ch].writeHistory), std::end(chan_[ch].writeHistory),
-              std::begin(clock.writeHistory));
-    std::copy(std::begin(chan_[ch].readHistory), std::end(chan_[ch].readHistory),
-              std::begin(clock.readHistory));
+    clocks.rate[ch] = chan_[ch].clockRate;
+    clocks.phase[ch] = chan_[ch].clockPhase;
+    for (int k = 0; k < kHistory; ++k) {
+      clocks.writeHistory[k][ch] = chan_[ch].writeHistory[k];
+      clocks.readHistory[k][ch] = chan_[ch].readHistory[k];
+    }
   }
   return c;
 }
 
 void DelayLines::storeCursor(const Cursor& c) {
+  const Clocks& clocks = c.clocks;
   for (int ch = 0; ch < kChannels; ++ch) {
     chan_[ch].writePos = c.writePos[ch];
     chan_[ch].readPos = c.readPos[ch];
     chan_[ch].fadeGain = c.fadeGain[ch];
-    const Clock& clock = c.clock[ch];
-    chan_[ch].clockRate = clock.rate;
-    chan_[ch].clockPhase = clock.phase;
-    std::copy(std::begin(clock.writeHistory), std::end(clock.writeHistory),
-              std::begin(chan_[ch].writeHistory));
-    std::copy(std::begin(clock.readHistory), std::end(clock.readHistory),
-              std::begin(chan_[ch].readHistory));
+    chan_[ch].clockRate = clocks.rate[ch];
+    chan_[ch].clockPhase = clocks.phase[ch];
+    for (int k = 0; k < kHistory; ++k) {
+      chan_[ch].writeHistory[k] = clocks.writeHistory[k][ch];
+      chan_[ch].readHistory[k] = clocks.readHistory[k][ch];
+    }
   }
 }
 
@@ -251,29 +308,27 @@ void DelayLines::runDirect(Cursor& c, float inL, float inR, float& outL, float& 
 
 // One sample of a clocked line: the ticks that fall within it write values
 // interpolated from the line inputs and read the buffer; the output is
-// interpolated from the reads.
-inline float DelayLines::clockLine(Clock& c, float* buffer, float rate, int& writePos,
+// interpolated from the reads. The way for any number of ticks.
+inline float DelayLines::clockLine(Clocks& c, int ch, float* buffer, float rate, int& writePos,
                                    int& readPos) const {
   // The time to the next tick, running at the old rate, is kept.
-  const float phaseAtLastSample = 1.0f - (1.0f - c.phase) * rate / c.rate;
+  const float phaseAtLastSample = 1.0f - (1.0f - c.phase[ch]) * rate / c.rate[ch];
   float phase = phaseAtLastSample + rate;
-  c.rate = rate;
+  c.rate[ch] = rate;
   float untilTick = 1.0f - phaseAtLastSample;
 
-  const float* const inputs = c.writeHistory;
-  float* const reads = c.readHistory;
   while (phase >= 1.0f) {
     phase -= 1.0f;
-    buffer[writePos] = catmullRom(inputs, untilTick / rate);
-    shiftIn(reads, buffer[readPos]);
+    buffer[writePos] = catmullRomLane(c.writeHistory, ch, untilTick / rate);
+    shiftInLane(c.readHistory, ch, buffer[readPos]);
     readPos = next(readPos);
     writePos = next(writePos);
     untilTick += 1.0f;
   }
-  c.phase = phase;
+  c.phase[ch] = phase;
   // After a sudden rise of the rate the next tick can be more than a sample
   // away (negative phase); hold the last point instead of extrapolating.
-  return catmullRom(reads, phase > 0.0f ? phase : 0.0f);
+  return catmullRomLane(c.readHistory, ch, phase > 0.0f ? phase : 0.0f);
 }
 
 // Depth and manual setting rarely move, so the power of two is mostly reused.
@@ -285,13 +340,56 @@ inline void DelayLines::updateManualRate(float depth) {
   }
 }
 
+// Both clocks at once while neither ticks more than once in the sample (a
+// rate up to 1 never does): the same arithmetic as clockLine, lane by lane,
+// without a branch on whether a line ticks.
 void DelayLines::runVco(Cursor& c, float factorL, float factorR, float depth, float& outL,
                         float& outR) {
   updateManualRate(depth);
-  outL = clockLine(c.clock[0], c.buffer[0], limitClockRate(manualRate_ * factorL), c.writePos[0],
-                   c.readPos[0]);
-  outR = clockLine(c.clock[1], c.buffer[1], limitClockRate(manualRate_ * factorR), c.writePos[1],
-                   c.readPos[1]);
+  const float rateL = limitClockRate(manualRate_ * factorL);
+  const float rateR = limitClockRate(manualRate_ * factorR);
+  Clocks& k = c.clocks;
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 rate = _mm_setr_ps(rateL, rateR, 1.0f, 1.0f);
+  const __m128 phaseAtLastSample = _mm_sub_ps(
+      one,
+      _mm_div_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_load_ps(k.phase)), rate), _mm_load_ps(k.rate)));
+  const __m128 phase = _mm_add_ps(phaseAtLastSample, rate);
+  const __m128 lanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+  const __m128 tick = _mm_and_ps(_mm_cmpge_ps(phase, one), lanes);
+  const __m128 after = _mm_sub_ps(phase, _mm_and_ps(tick, one));
+  if (__builtin_expect((_mm_movemask_ps(_mm_cmpge_ps(after, one)) & 3) != 0, 0)) {
+    outL = clockLine(k, 0, c.buffer[0], rateL, c.writePos[0], c.readPos[0]);
+    outR = clockLine(k, 1, c.buffer[1], rateR, c.writePos[1], c.readPos[1]);
+    return;
+  }
+  _mm_store_ps(k.rate, rate);
+  const int ticks = _mm_movemask_ps(tick);
+  const __m128 untilTick = _mm_sub_ps(one, phaseAtLastSample);
+  const __m128 interpolated = catmullRomLanes(k.writeHistory, _mm_div_ps(untilTick, rate));
+  float* const bufferL = c.buffer[0];
+  float* const bufferR = c.buffer[1];
+  int& writeL = c.writePos[0];
+  int& writeR = c.writePos[1];
+  int& readL = c.readPos[0];
+  int& readR = c.readPos[1];
+  // A line that does not tick writes back what its write position holds.
+  const __m128 held = _mm_setr_ps(bufferL[writeL], bufferR[writeR], 0.0f, 0.0f);
+  const __m128 written = _mm_or_ps(_mm_and_ps(tick, interpolated), _mm_andnot_ps(tick, held));
+  bufferL[writeL] = _mm_cvtss_f32(written);
+  bufferR[writeR] = _mm_cvtss_f32(_mm_shuffle_ps(written, written, _MM_SHUFFLE(1, 1, 1, 1)));
+  const __m128 reads = _mm_setr_ps(bufferL[readL], bufferR[readR], 0.0f, 0.0f);
+  shiftInWhere(k.readHistory, reads, tick);
+  const int stepL = ticks & 1, stepR = (ticks >> 1) & 1;
+  readL = readL + stepL >= bufferLength_ ? 0 : readL + stepL;
+  writeL = writeL + stepL >= bufferLength_ ? 0 : writeL + stepL;
+  readR = readR + stepR >= bufferLength_ ? 0 : readR + stepR;
+  writeR = writeR + stepR >= bufferLength_ ? 0 : writeR + stepR;
+  _mm_store_ps(k.phase, _mm_and_ps(after, lanes));  // the spare lanes stay at phase 0
+  alignas(16) float out[4];
+  _mm_store_ps(out, catmullRomLanes(k.readHistory, _mm_max_ps(after, _mm_setzero_ps())));
+  outL = out[0];
+  outR = out[1];
 }
 
 inline float DelayLines::fadeGain(Channel& c, float gain, int writePos, int& readPos) {

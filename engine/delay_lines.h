@@ -34,6 +34,9 @@ class DelayLines {
 
   // Per sample, in the order the processing loop calls them.
   void antiAlias(float& left, float& right);
+  // kOnChain: the products flushed with a predicted compare, for the per-sample
+  // loop, where they lie on the feedback chain; the plain flush runs as vectors.
+  template <bool kOnChain = false>
   void addFeedback(float& left, float& right, float tapL, float tapR, float levelL, float levelR,
                    float panL, float panR) const;
   // Without the clock: the write histories take the last line inputs of the
@@ -43,18 +46,20 @@ class DelayLines {
   // The lines' audio-thread positions, fade gains and clock states, held in
   // locals for a run of samples so that the buffer writes cannot force them to
   // be reloaded. Taken and stored back by the audio thread only.
-  struct Clock {
-    float rate;
-    float phase;
-    float writeHistory[kHistory];  // oldest first
-    float readHistory[kHistory];   // oldest first
+  // Both lines' clocks, left and right in the two low lanes of each row (the
+  // upper lanes hold rate 1 and zeros), so the two clocks run as one vector.
+  struct Clocks {
+    alignas(16) float rate[4];
+    alignas(16) float phase[4];
+    alignas(16) float writeHistory[kHistory][4];  // oldest first
+    alignas(16) float readHistory[kHistory][4];   // oldest first
   };
   struct Cursor {
     float* buffer[kChannels];
     int writePos[kChannels];
     int readPos[kChannels];
     float fadeGain[kChannels];
-    Clock clock[kChannels];
+    Clocks clocks;
   };
   Cursor cursor();
   void storeCursor(const Cursor& cursor);
@@ -138,7 +143,8 @@ class DelayLines {
 
   void designAntiAlias(float fs);
   static constexpr int kAntiAliasSections = 2;
-  float clockLine(Clock& clock, float* buffer, float rate, int& writePos, int& readPos) const;
+  float clockLine(Clocks& clocks, int ch, float* buffer, float rate, int& writePos,
+                  int& readPos) const;
   float fadeGain(Channel& c, float gain, int writePos, int& readPos);
   void updateManualRate(float depth);
   int next(int pos) const { return pos + 1 >= bufferLength_ ? 0 : pos + 1; }

@@ -501,7 +501,9 @@ Engine::RunState Engine::takeRunState() {
                   factorR_,
                   cutoffFactor_,
                   false,
-                  0};
+                  0,
+                  0.0f,
+                  false};
 }
 
 void Engine::storeRunState(const RunState& st) {
@@ -517,7 +519,8 @@ void Engine::storeRunState(const RunState& st) {
   lineInR_ = st.lineInR;
   factorL_ = st.factorL;
   factorR_ = st.factorR;
-  cutoffFactor_ = st.cutoffFactor;
+  cutoffFactor_ =
+      st.cutoffAsExponent ? Modulation::cutoffFactorOf(st.cutoffExponent) : st.cutoffFactor;
 }
 
 // Samples from begin until end or until the settings generation moves; returns
@@ -830,15 +833,19 @@ inline void Engine::processSample(int j, const Switches& sw, std::uint32_t gener
 
   // Input filter.
   if (kFilterOn) {
-    filter_.computeCoefficients(current[kSmCutoff], current[kSmResonance], st.cutoffFactor);
+    if (kModOn && st.cutoffAsExponent)
+      filter_.computeCoefficientsForExponent(current[kSmCutoff], current[kSmResonance],
+                                             st.cutoffExponent);
+    else
+      filter_.computeCoefficients(current[kSmCutoff], current[kSmResonance], st.cutoffFactor);
     if (sw.filterMode == 0) filter_.process(dryL, dryR, true);
   }
 
   // Line inputs: anti-alias, feedback, drive.
   float lineL = dryL, lineR = dryR;
   if (kVcoOn) delay_.antiAlias(lineL, lineR);
-  delay_.addFeedback(lineL, lineR, st.tapL, st.tapR, current[kSmFeedbackL], current[kSmFeedbackR],
-                     current[kSmPanL], current[kSmPanR]);
+  delay_.addFeedback<true>(lineL, lineR, st.tapL, st.tapR, current[kSmFeedbackL],
+                           current[kSmFeedbackR], current[kSmPanL], current[kSmPanR]);
   const float magnitudeL = std::fabs(lineL), magnitudeR = std::fabs(lineR);
   drive_.updateWindows(st.drive, magnitudeL, magnitudeR, current[kSmDriveGain]);
   if (kDriveOn) drive_.apply(st.drive, lineL, lineR);
@@ -849,8 +856,10 @@ inline void Engine::processSample(int j, const Switches& sw, std::uint32_t gener
   Modulation::updateEnvelope<kModOn>(st.envelopes, magnitudeL, magnitudeR, current[kSmModSource],
                                      sw.envelope);
   if (kModOn) {
-    modulation_.step(st.envelopes, current[kSmModSource], current[kSmVcoDepth],
-                     current[kSmFilterDepth], st.factorL, st.factorR, st.cutoffFactor);
+    modulation_.stepToCutoffExponent(st.envelopes, current[kSmModSource], current[kSmVcoDepth],
+                                     current[kSmFilterDepth], st.factorL, st.factorR,
+                                     st.cutoffExponent);
+    st.cutoffAsExponent = true;
   } else {
     st.factorL = st.factorR = st.cutoffFactor = 1.0f;
   }

@@ -183,6 +183,10 @@ class Engine {
     // the run, they keep doing so until its end.
     bool replaying;
     int replayHalf;  // the cycle half of the last sample: 1 after a positive guard
+    // With the modulation on, the cutoff factor is held as its power of two
+    // (cutoffFactor is then not up to date) and evaluated where it is needed.
+    float cutoffExponent;
+    bool cutoffAsExponent;
   };
   RunState takeRunState();
   const float* smoothedValues(std::uint32_t generation, RunState& state);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <iterator>
 
 #include "engine/constants.h"
@@ -24,23 +25,28 @@ constexpr float kBandSaturation = 0.075f;
 // further than it came, and a hot input makes the filter diverge to infinity.
 // The state is held at 4, where the cubic still pulls it back inside.
 constexpr float kBandLimit = 4.0f;
+constexpr double kCeilingExponentMargin = 1.0e-3;
 
 template <int kType>
-float selectOutput(float low, float band, float high) {
+__m128 selectOutput(__m128 low, __m128 band, __m128 high) {
   if (kType == Filter::kBandPass) return band;
   if (kType == Filter::kHighPass) return high;
   return low;
 }
 
-// One pass on a channel: low from the old band, high from the new low, band
-// from the old band with its soft cubic saturation.
+// One pass on both channels (left and right in the low lanes): low from the
+// old band, high from the new low, band from the old band with its soft cubic
+// saturation.
 template <int kType>
-float runPass(float& low, float& band, float x, float f, float q) {
-  low = low + f * band;
-  const float high = x - q * band - low;
-  const float old = band;
-  band = old + f * high - kBandSaturation * (old * old * old);
-  band = band > kBandLimit ? kBandLimit : (band < -kBandLimit ? -kBandLimit : band);
+__m128 runPass(__m128& low, __m128& band, __m128 x, __m128 f, __m128 q) {
+  low = _mm_add_ps(low, _mm_mul_ps(f, band));
+  const __m128 high = _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(q, band)), low);
+  const __m128 old = band;
+  const __m128 cube = _mm_mul_ps(_mm_mul_ps(old, old), old);
+  band = _mm_sub_ps(_mm_add_ps(old, _mm_mul_ps(f, high)),
+                    _mm_mul_ps(_mm_set1_ps(kBandSaturation), cube));
+  // max and min as written give the band back where it is NaN, as the compares did.
+  band = _mm_min_ps(_mm_set1_ps(kBandLimit), _mm_max_ps(_mm_set1_ps(-kBandLimit), band));
   return selectOutput<kType>(low, band, high);
 }
 
@@ -56,34 +62,65 @@ bool sameBits(float a, float b) {
 void Filter::setSampleRate(float fs) {
   fs_ = fs;
   ceiling_ = fs / kCeilingDivisor;
-  coefficientsValid_ = false;
+  radiansPerHz_ = kTwoPiDouble / static_cast<double>(fs_);
+  frequencyValid_ = false;
+  ceilingExponentValid_ = false;
 }
 
 void Filter::reset() {
-  for (State& s : state_) s = State{};
+  std::fill(std::begin(low_), std::end(low_), 0.0f);
+  std::fill(std::begin(band_), std::end(band_), 0.0f);
   f_ = 0.0f;
   q_ = 0.0f;
-  coefficientsValid_ = false;
+  frequencyValid_ = false;
+  dampingValid_ = false;
 }
 
 void Filter::setType(int step) {
   type_ = step < 0 ? 0 : std::min(step, kNumTypes - 1);
 }
 
+// F follows the cutoff alone and the damping the resonance alone: with the
+// cutoff modulated, the roots are still taken only when the resonance moves.
 void Filter::computeCoefficients(float cutoffHz, float resonance, float cutoffFactor) {
-  if (coefficientsValid_ && sameBits(cutoffHz, lastCutoff_) &&
-      sameBits(resonance, lastResonance_) && sameBits(cutoffFactor, lastFactor_))
-    return;
-  coefficientsValid_ = true;
-  lastCutoff_ = cutoffHz;
-  lastResonance_ = resonance;
-  lastFactor_ = cutoffFactor;
-  const float fc = std::min(cutoffFactor * cutoffHz, ceiling_);
-  const float omega = static_cast<float>(kTwoPiDouble / static_cast<double>(fs_) * fc);
-  const float f = 2.0f * std::sin(omega * kQuarter);
-  // r^0.25 as two square roots: the same value but for the last bit, far cheaper than powf.
-  float q = 2.0f * (1.0f - std::sqrt(std::sqrt(resonance)));
-  if (q > kMaxDamping) q = kMaxDamping;
+  setCoefficients(std::min(cutoffFactor * cutoffHz, ceiling_), resonance);
+}
+
+void Filter::computeCoefficientsForExponent(float cutoffHz, float resonance, float cutoffExponent) {
+  if (!(ceilingExponentValid_ && sameBits(cutoffHz, ceilingCutoff_))) {
+    ceilingExponentValid_ = true;
+    ceilingCutoff_ = cutoffHz;
+    // With a margin far beyond the error of the power of two and of the
+    // product: from here up the product always exceeds the ceiling.
+    const double ratio = static_cast<double>(ceiling_) / static_cast<double>(cutoffHz);
+    ceilingExponent_ = cutoffHz > 0.0f && std::isfinite(ratio) && ratio > 0.0
+                           ? static_cast<float>(std::log2(ratio) + kCeilingExponentMargin)
+                           : NAN;
+  }
+  if (cutoffExponent >= ceilingExponent_) return setCoefficients(ceiling_, resonance);
+  setCoefficients(std::min(std::exp2(cutoffExponent) * cutoffHz, ceiling_), resonance);
+}
+
+inline void Filter::setCoefficients(float fc, float resonance) {
+  const bool newFrequency = !(frequencyValid_ && sameBits(fc, lastFc_));
+  const bool newDamping = !(dampingValid_ && sameBits(resonance, lastResonance_));
+  if (!newFrequency && !newDamping) return;
+  if (newFrequency) {
+    frequencyValid_ = true;
+    lastFc_ = fc;
+    const float omega = static_cast<float>(radiansPerHz_ * fc);
+    f_ = 2.0f * std::sin(omega * kQuarter);
+  }
+  if (newDamping) {
+    dampingValid_ = true;
+    lastResonance_ = resonance;
+    // r^0.25 as two square roots: the same value but for the last bit, far cheaper than powf.
+    float q = 2.0f * (1.0f - std::sqrt(std::sqrt(resonance)));
+    if (q > kMaxDamping) q = kMaxDamping;
+    damping_ = q;
+  }
+  const float f = f_;
+  float q = damping_;
   // q_max = 2/F - F/2 exceeds 2 for every F in 0..0.8, so the division is needed
   // only near the ceiling; this keeps it off the per-sample path most of the time.
   if (!(f > 0.0f && f <= kDampingLimitFreeF)) {
@@ -91,32 +128,26 @@ void Filter::computeCoefficients(float cutoffHz, float resonance, float cutoffFa
     const float qMax = static_cast<float>(2.0 / fd - fd / 2.0);
     if (q > qMax) q = qMax;
   }
-  f_ = f;
   q_ = q;
 }
 
-// Both channels side by side, so their independent chains overlap.
+// Both channels as the two low lanes of one vector.
 template <int kType, bool kFlushBand>
-void Filter::processPair(float& left, float& right) {
-  const float f = f_, q = q_;
-  float lowL = state_[0].low, bandL = state_[0].band;
-  float lowR = state_[1].low, bandR = state_[1].band;
-  if (kFlushBand) {
-    bandL = flushPlain(bandL);
-    bandR = flushPlain(bandR);
-  }
-  const float firstL = runPass<kType>(lowL, bandL, left, f, q);
-  const float firstR = runPass<kType>(lowR, bandR, right, f, q);
-  if (kFlushBand) {
-    bandL = flushPlain(bandL);
-    bandR = flushPlain(bandR);
-  }
-  const float secondL = runPass<kType>(lowL, bandL, left, f, q);
-  const float secondR = runPass<kType>(lowR, bandR, right, f, q);
-  state_[0] = State{lowL, bandL};
-  state_[1] = State{lowR, bandR};
-  left = 0.5f * (firstL + secondL);
-  right = 0.5f * (firstR + secondR);
+__attribute__((always_inline)) inline void Filter::processPair(float& left, float& right) {
+  const __m128 f = _mm_set1_ps(f_), q = _mm_set1_ps(q_);
+  __m128 low = _mm_load_ps(low_);
+  __m128 band = _mm_load_ps(band_);
+  const __m128 x = _mm_setr_ps(left, right, 0.0f, 0.0f);
+  if (kFlushBand) band = flushedPair(band);
+  const __m128 first = runPass<kType>(low, band, x, f, q);
+  if (kFlushBand) band = flushedPair(band);
+  const __m128 second = runPass<kType>(low, band, x, f, q);
+  _mm_store_ps(low_, low);
+  _mm_store_ps(band_, band);
+  alignas(16) float out[4];
+  _mm_store_ps(out, _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(first, second)));
+  left = out[0];
+  right = out[1];
 }
 
 // Always inlined: the call would keep both samples in memory.
@@ -160,7 +191,7 @@ void Drive::setWindowLength(int n) {
 }
 
 void Drive::reset() {
-  for (auto& entries : entries_) std::fill(std::begin(entries), std::end(entries), 0.0f);
+  for (auto& entry : entries_) std::fill(std::begin(entry), std::end(entry), 0.0f);
   for (float& sum : windows_.sum) sum = 0.0f;
 }
 
@@ -170,7 +201,7 @@ void Drive::recomputeSums() {
 
 float Drive::exactSum(int ch) const {
   float sum = 0.0f;
-  for (int i = 0; i < n_; ++i) sum += entries_[ch][i];
+  for (int i = 0; i < n_; ++i) sum += entries_[i][ch];
   return sum;
 }
 
@@ -179,8 +210,8 @@ void Drive::skipWindows(Windows& w, const float* magnitudeL, const float* magnit
   const int first = std::max(0, frames - n_);
   int position = (w.position + first) % n_;
   for (int j = first; j < frames; ++j) {
-    entries_[0][position] = magnitudeL[j] * gain[j];
-    entries_[1][position] = magnitudeR[j] * gain[j];
+    entries_[position][0] = magnitudeL[j] * gain[j];
+    entries_[position][1] = magnitudeR[j] * gain[j];
     position = position + 1 >= n_ ? 0 : position + 1;
   }
   w.position = position;
@@ -188,27 +219,31 @@ void Drive::skipWindows(Windows& w, const float* magnitudeL, const float* magnit
 }
 
 void Drive::updateWindows(Windows& w, float magnitudeL, float magnitudeR, float gain) {
-  const float magnitude[kChannels] = {magnitudeL, magnitudeR};
   const int position = w.position;
-#pragma GCC unroll 2
-  for (int ch = 0; ch < kChannels; ++ch) {
-    const float entry = magnitude[ch] * gain;
-    w.sum[ch] -= entries_[ch][position];
-    entries_[ch][position] = entry;
-    w.sum[ch] += entry;
-  }
+  const __m128 entry =
+      _mm_mul_ps(_mm_setr_ps(magnitudeL, magnitudeR, 0.0f, 0.0f), _mm_set1_ps(gain));
+  const __m128 sum = _mm_sub_ps(_mm_load_ps(w.sum), _mm_load_ps(entries_[position]));
+  _mm_store_ps(entries_[position], entry);
+  _mm_store_ps(w.sum, _mm_add_ps(sum, entry));
   w.position = position + 1 >= n_ ? 0 : position + 1;
 }
 
-// In terms of the window mean M = S/N: 1 - M/4 up to M = 2, 1/M above (no make-up gain).
-float Drive::gainFactor(float sum) const {
-  if (sum > limitSum_) return static_cast<float>(n_) / sum;
-  return 1.0f - sum * quarterPerWindow_;
-}
-
+// In terms of the window mean M = S/N: 1 - M/4 up to M = 2, 1/M above (no make-up
+// gain). Both channels at once; the division, rarely needed, only where a window
+// is above the limit, and there it sees the sum.
 void Drive::apply(const Windows& w, float& left, float& right) const {
-  left *= gainFactor(w.sum[0]);
-  right *= gainFactor(w.sum[1]);
+  const __m128 sum = _mm_load_ps(w.sum);
+  const __m128 limit = _mm_set1_ps(limitSum_);
+  const __m128 above = _mm_cmpgt_ps(sum, limit);
+  __m128 gain = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(sum, _mm_set1_ps(quarterPerWindow_)));
+  if (__builtin_expect((_mm_movemask_ps(above) & 3) != 0, 0)) {
+    const __m128 divided = _mm_div_ps(_mm_set1_ps(static_cast<float>(n_)), _mm_max_ps(sum, limit));
+    gain = _mm_or_ps(_mm_and_ps(above, divided), _mm_andnot_ps(above, gain));
+  }
+  alignas(16) float out[4];
+  _mm_store_ps(out, _mm_mul_ps(_mm_setr_ps(left, right, 0.0f, 0.0f), gain));
+  left = out[0];
+  right = out[1];
 }
 
 }  // namespace tyx

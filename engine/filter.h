@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/constants.h"
 #include "engine/relaxed.h"
 
 namespace tyx {
@@ -14,6 +15,9 @@ class Filter {
   void setType(int step);  // 0 LPF, 1 BPF, 2 HPF
   // Once per sample while the filter is on.
   void computeCoefficients(float cutoffHz, float resonance, float cutoffFactor);
+  // The same with the factor given as its power of two, which is evaluated
+  // only where the cutoff stays below the ceiling.
+  void computeCoefficientsForExponent(float cutoffHz, float resonance, float cutoffExponent);
   // Filters both channels; flushBand in the input position.
   void process(float& left, float& right, bool flushBand);
   float ceilingHz() const { return ceiling_; }
@@ -21,15 +25,11 @@ class Filter {
   // Coefficients and states, for inspection (channel 0 left, 1 right).
   float frequencyCoefficient() const { return f_; }
   float damping() const { return q_; }
-  float lowState(int ch) const { return state_[ch == 0 ? 0 : 1].low; }
-  float bandState(int ch) const { return state_[ch == 0 ? 0 : 1].band; }
+  float lowState(int ch) const { return low_[ch == 0 ? 0 : 1]; }
+  float bandState(int ch) const { return band_[ch == 0 ? 0 : 1]; }
 
  private:
-  struct State {
-    float low = 0.0f;
-    float band = 0.0f;
-  };
-
+  void setCoefficients(float fc, float resonance);
   template <int kType>
   void processType(float& left, float& right, bool flushBand);
   template <int kType, bool kFlushBand>
@@ -38,15 +38,24 @@ class Filter {
   Relaxed<int> type_{kLowPass};
   float fs_ = 44100.0f;
   float ceiling_ = 44100.0f / 2.75f;
-  float f_ = 0.0f;  // frequency coefficient F
-  float q_ = 0.0f;  // damping, already limited to q_max
-  // The inputs F and q were last computed from: while they keep their bits the
-  // sine and the roots are not evaluated again.
-  float lastCutoff_ = 0.0f;
+  float f_ = 0.0f;                                // frequency coefficient F
+  float q_ = 0.0f;                                // damping, already limited to q_max
+  double radiansPerHz_ = kTwoPiDouble / 44100.0;  // 2 pi / fs
+  // The cutoff F and the resonance q were last computed from: while they keep
+  // their bits the sine and the roots are not evaluated again.
+  float lastFc_ = 0.0f;
   float lastResonance_ = 0.0f;
-  float lastFactor_ = 0.0f;
-  bool coefficientsValid_ = false;
-  State state_[2];
+  float damping_ = 0.0f;  // q before the limit that depends on F
+  // From this power of two up, any cutoff factor takes the cutoff at
+  // ceilingCutoff_ to the ceiling or past it (NaN: no such exponent).
+  float ceilingExponent_ = 0.0f;
+  float ceilingCutoff_ = 0.0f;
+  bool ceilingExponentValid_ = false;
+  bool frequencyValid_ = false;
+  bool dampingValid_ = false;
+  // Left and right in the two low lanes (the upper two stay 0).
+  alignas(16) float low_[4] = {};
+  alignas(16) float band_[4] = {};
 };
 
 // Level-dependent gain on the line inputs from the mean magnitude of a short window.
@@ -57,7 +66,7 @@ class Drive {
   // The windows' running sums and their one shared position (both advance
   // together). The loop holds them in locals for a run of samples (audio thread only).
   struct Windows {
-    float sum[kChannels] = {};
+    alignas(16) float sum[4] = {};  // left and right in the two low lanes
     int position = 0;
   };
   static int windowLengthFor(int fsInt);
@@ -78,10 +87,10 @@ class Drive {
   float windowSum(int ch) const { return windows_.sum[ch == 0 ? 0 : 1]; }
 
  private:
-  float gainFactor(float sum) const;
   float exactSum(int ch) const;
 
-  float entries_[kChannels][kMaxWindow] = {};
+  // By position, left and right in the two low lanes, so both windows move as one vector.
+  alignas(16) float entries_[kMaxWindow][4] = {};
   Windows windows_;
   int n_ = 4;
   float limitSum_ = 8.0f;             // 2N: above it the gain is N/S

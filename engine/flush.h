@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <emmintrin.h>
 
 namespace tyx {
 
@@ -35,6 +36,16 @@ inline float flushed(float x) {
 inline float flushedThroughDouble(float x) {
   if (__builtin_expect(std::fabs(x) >= kFlushIdentityFrom, 1)) return x;
   return flushThroughDouble(x);
+}
+
+// flushed() for a left and right pair in the two low lanes of a vector; the
+// upper lanes are flushed plainly when the pair takes the long way.
+inline __m128 flushedPair(__m128 x) {
+  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+  const int large = _mm_movemask_ps(_mm_cmpge_ps(magnitude, _mm_set1_ps(kFlushIdentityFrom)));
+  if (__builtin_expect((large & 3) == 3, 1)) return x;
+  const __m128 flush = _mm_set1_ps(kFlush);
+  return _mm_sub_ps(_mm_add_ps(x, flush), flush);
 }
 
 }  // namespace tyx

@@ -239,15 +239,34 @@ void Modulation::stepRandom(float increment) {
   hold_ += increment;
 }
 
+namespace {
+// Each phase on its own, not through a list of pointers: the three stay in registers.
+float advancedPhase(float phase, float increment) {
+  phase += increment;
+  return phase > kPi ? phase - kTwoPi : phase;
+}
+}  // namespace
+
 void Modulation::advancePhases(float increment) {
-  for (float* phase : {&masterPhase_, &left_.phase, &right_.phase}) {
-    *phase += increment;
-    if (*phase > kPi) *phase -= kTwoPi;
-  }
+  masterPhase_ = advancedPhase(masterPhase_, increment);
+  left_.phase = advancedPhase(left_.phase, increment);
+  right_.phase = advancedPhase(right_.phase, increment);
 }
 
 void Modulation::step(const Envelopes& envelopes, float source, float vcoDepth, float filterDepth,
                       float& factorL, float& factorR, float& cutoffFactor) {
+  float exponent;
+  stepToCutoffExponent(envelopes, source, vcoDepth, filterDepth, factorL, factorR, exponent);
+  cutoffFactor = cutoffFactorOf(exponent);
+}
+
+float Modulation::cutoffFactorOf(float cutoffExponent) {
+  return std::exp2(cutoffExponent);
+}
+
+void Modulation::stepToCutoffExponent(const Envelopes& envelopes, float source, float vcoDepth,
+                                      float filterDepth, float& factorL, float& factorR,
+                                      float& cutoffExponent) {
   applyPendingPlacement();
   const float increment = increment_;
   const int wave = wave_;
@@ -269,7 +288,7 @@ void Modulation::step(const Envelopes& envelopes, float source, float vcoDepth, 
   const float clockR = std::min(envelopeR * inverseWindow_ + lfoR, kMaxClockSum);
   factorL = std::exp2(vcoDepth * clockL);
   factorR = std::exp2(vcoDepth * clockR);
-  cutoffFactor = std::exp2(kCutoffOctaves * filterDepth * cutoffSum);
+  cutoffExponent = kCutoffOctaves * filterDepth * cutoffSum;
 }
 
 }  // namespace tyx

@@ -80,6 +80,12 @@ class Modulation {
   // Every sample with Mod On: LFO step and combination.
   void step(const Envelopes& envelopes, float source, float vcoDepth, float filterDepth,
             float& factorL, float& factorR, float& cutoffFactor);
+  // The same, with the cutoff factor left as its power of two: the filter
+  // needs the factor only while the cutoff it gives stays below its ceiling.
+  void stepToCutoffExponent(const Envelopes& envelopes, float source, float vcoDepth,
+                            float filterDepth, float& factorL, float& factorR,
+                            float& cutoffExponent);
+  static float cutoffFactorOf(float cutoffExponent);
 
   float rateHz() const { return rate_; }
   int mode() const { return mode_; }

@@ -154,6 +154,45 @@ TEST(FilterCeiling, ModulatedCutoffIsLimitedToFsOver2Point75) {
               2.0 * std::sin(kTwoPi / 4.0 * 1000.0 / 44100.0), 1e-6);
 }
 
+// The factor handed over as its power of two gives the coefficients the factor
+// itself gives, bit for bit, also right at the exponent where the cutoff
+// reaches the ceiling and for cutoffs at which no factor is taken there.
+struct ExponentCase {
+  float fs;
+  float cutoffHz;
+};
+constexpr ExponentCase kExponentCases[] = {
+    {44100.0f, 16000.0f}, {44100.0f, 16036.363f}, {44100.0f, 20.0f}, {96000.0f, 16000.0f},
+    {32000.0f, 16000.0f}, {44100.0f, 0.0f},       {44100.0f, -5.0f}, {44100.0f, 1.0e30f}};
+
+TEST(FilterCeiling, CutoffExponentGivesTheFactorsCoefficients) {
+  for (const ExponentCase& c : kExponentCases) {
+    Filter byFactor, byExponent;
+    byFactor.setSampleRate(c.fs);
+    byExponent.setSampleRate(c.fs);
+    const double edge =
+        c.cutoffHz > 0.0f ? std::log2(static_cast<double>(byFactor.ceilingHz()) / c.cutoffHz) : 0.0;
+    for (int k = -3000; k <= 3000; ++k) {
+      // Dense around the edge, then out to three octaves either way.
+      const double offset = k * (std::abs(k) <= 2000 ? 1.0e-6 : 3.0e-3);
+      for (const float exponent : {static_cast<float>(edge + offset), static_cast<float>(offset)}) {
+        const float resonance = k % 2 == 0 ? 0.5f : 0.0f;
+        byFactor.computeCoefficients(c.cutoffHz, resonance, std::exp2(exponent));
+        byExponent.computeCoefficientsForExponent(c.cutoffHz, resonance, exponent);
+        ASSERT_EQ(std::signbit(byFactor.frequencyCoefficient()),
+                  std::signbit(byExponent.frequencyCoefficient()));
+        if (std::isnan(byFactor.frequencyCoefficient())) {
+          ASSERT_TRUE(std::isnan(byExponent.frequencyCoefficient()));
+          continue;
+        }
+        ASSERT_EQ(byFactor.frequencyCoefficient(), byExponent.frequencyCoefficient())
+            << c.fs << " Hz, cutoff " << c.cutoffHz << ", exponent " << exponent;
+        ASSERT_EQ(byFactor.damping(), byExponent.damping()) << exponent;
+      }
+    }
+  }
+}
+
 TEST(FilterCeiling, DampingIsLimitedToTwoAndToTwoOverFMinusFOverTwo) {
   Filter filter;
   // Resonance 1 removes all damping; the default minimum gives 1.054.
