@@ -385,6 +385,16 @@ inline const float* Engine::smoothedValues(std::uint32_t generation, RunState& s
   return current;
 }
 
+// Settled smoothers whose targets are known not to have moved since the last
+// update replay their cycle from the chunk's first sample, as updateSmoothers
+// would have them do at that sample.
+void Engine::resumeReplay(std::uint32_t generation, RunState& st) {
+  if (!smoothersSettled_ || !targetsGenerationValid_ || targetsGeneration_ != generation) return;
+  currentsInCycle_ = true;
+  st.replaying = true;
+  st.replayHalf = st.smoothingGuard > 0.0f ? 1 : 0;  // the half of the last sample
+}
+
 void Engine::catchUpCurrents() {
   if (!currentsInCycle_) return;
   std::memcpy(current_, cycle_[smoothingGuard_ > 0.0f ? 1 : 0], sizeof current_);
@@ -532,6 +542,7 @@ __attribute__((flatten)) int Engine::runChunk(const float* inL, const float* inR
   // Copies, so that the stores into the output buffers cannot force them to be reloaded.
   const Switches settings = sw;
   RunState state = takeRunState();
+  resumeReplay(generation, state);
   [[maybe_unused]] StagedValues staged;
   [[maybe_unused]] bool stagedFilled = false;
   RunTail tail;

@@ -189,6 +189,7 @@ class Engine {
     bool cutoffAsExponent;
   };
   RunState takeRunState();
+  void resumeReplay(std::uint32_t generation, RunState& state);
   const float* smoothedValues(std::uint32_t generation, RunState& state);
   void storeRunState(const RunState& state);
   void mergeMeterPeaks(float maxL, float minL, float maxR, float minR);
