@@ -65,6 +65,13 @@ float limitMagnitudeToOne(float tap) {
   return tap / (magnitude > 1.0f ? magnitude : 1.0f);
 }
 
+// A short copy inline, where a call into the library would cost as much as the copy.
+void copyRun(const float* from, float* to, int frames) {
+  int j = 0;
+  for (; j + 4 <= frames; j += 4) _mm_storeu_ps(to + j, _mm_loadu_ps(from + j));
+  for (; j < frames; ++j) to[j] = from[j];
+}
+
 const __m128 kMagnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
 
 // The taps a run of line outputs gives, with the polarity and, without the
@@ -455,8 +462,8 @@ void Engine::meterRun(MeterCursor& m, const float* left, const float* right, int
   }
   for (int remaining = frames, to = m.index; remaining > 0;) {
     const int count = std::min(remaining, m.length - to);
-    std::copy(left, left + count, m.left + to);
-    std::copy(right, right + count, m.right + to);
+    copyRun(left, m.left + to, count);
+    copyRun(right, m.right + to, count);
     left += count;
     right += count;
     remaining -= count;
