@@ -734,22 +734,27 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
     // The envelope follower's chain is the one recurrence left: each group of
     // four samples does its vector work in the shadow of the chain's four steps.
     const bool flushFree = Modulation::flushFreeFor(st.envelopes, sw.envelope);
+    const __m128 envelopeGain = _mm_set1_ps(sw.envelope.gain);
+    alignas(16) float inputL[4], inputR[4];
     int j = 0;
     for (; j + 4 <= n; j += 4) {
-      _mm_store_ps(magnitudeL + j, _mm_and_ps(_mm_loadu_ps(lineL + j), kMagnitudeMask));
-      _mm_store_ps(magnitudeR + j, _mm_and_ps(_mm_loadu_ps(lineR + j), kMagnitudeMask));
+      const __m128 magnitudesL = _mm_and_ps(_mm_loadu_ps(lineL + j), kMagnitudeMask);
+      const __m128 magnitudesR = _mm_and_ps(_mm_loadu_ps(lineR + j), kMagnitudeMask);
+      _mm_store_ps(magnitudeL + j, magnitudesL);
+      _mm_store_ps(magnitudeR + j, magnitudesR);
+      _mm_store_ps(inputL, _mm_mul_ps(envelopeGain, magnitudesL));
+      _mm_store_ps(inputR, _mm_mul_ps(envelopeGain, magnitudesR));
       wetOfRun(delayedL, delayedR, mix, dryL, dryR, sw, tail, j, j + 4);
       if (flushFree) {
 #pragma GCC unroll 4
-        for (int k = j; k < j + 4; ++k) {
-          Modulation::updateEnvelope<false, false>(st.envelopes, magnitudeL[k], magnitudeR[k], 0.0f,
-                                                   sw.envelope);
+        for (int k = 0; k < 4; ++k) {
+          Modulation::updateEnvelopeFromInputs<false>(st.envelopes, inputL[k], inputR[k],
+                                                      sw.envelope);
         }
       } else {
 #pragma GCC unroll 4
-        for (int k = j; k < j + 4; ++k) {
-          Modulation::updateEnvelope<false>(st.envelopes, magnitudeL[k], magnitudeR[k], 0.0f,
-                                            sw.envelope);
+        for (int k = 0; k < 4; ++k) {
+          Modulation::updateEnvelopeFromInputs(st.envelopes, inputL[k], inputR[k], sw.envelope);
         }
       }
     }

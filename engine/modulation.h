@@ -77,6 +77,14 @@ class Modulation {
     followEnvelope<kWithMod, kFlush>(envelopes.state[1], envelopes.mod[1], settings.coeff,
                                      settings.gain, magnitudeR, source);
   }
+  // updateEnvelope<false> with the gain already applied to the magnitudes
+  // (inputs gain · magnitude), for runs that apply it as vectors.
+  template <bool kFlush = true>
+  static void updateEnvelopeFromInputs(Envelopes& envelopes, float inputL, float inputR,
+                                       const EnvelopeSettings& settings) {
+    envelopes.state[0] = followed<kFlush>(envelopes.state[0], settings.coeff, inputL);
+    envelopes.state[1] = followed<kFlush>(envelopes.state[1], settings.coeff, inputR);
+  }
   // Every sample with Mod On: LFO step and combination.
   void step(const Envelopes& envelopes, float source, float vcoDepth, float filterDepth,
             float& factorL, float& factorR, float& cutoffFactor);
@@ -115,9 +123,13 @@ class Modulation {
   template <bool kWithMod, bool kFlush>
   static void followEnvelope(float& envelope, float& envelopeMod, float coeff, float gain,
                              float magnitude, float source) {
-    envelope = coeff * envelope + gain * magnitude;
-    if (kFlush) envelope = flushed(envelope);
+    envelope = followed<kFlush>(envelope, coeff, gain * magnitude);
     if (kWithMod) envelopeMod = 2.0f * source * (envelope - 0.5f);
+  }
+  template <bool kFlush>
+  static float followed(float envelope, float coeff, float input) {
+    const float next = coeff * envelope + input;
+    return kFlush ? flushed(next) : next;
   }
 
   static const float* sharedSineTable();
