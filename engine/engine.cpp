@@ -658,6 +658,30 @@ void Engine::fillStagedValues(StagedValues& v) const {
   }
 }
 
+// The inputs of a run as taken, and with the input gain.
+void Engine::takeInputs(const float* inL, const float* inR, const float* inputGain, int frames,
+                        RunTail& tail) {
+  const int n = frames;
+  float* const dryL = tail.dryL;
+  float* const dryR = tail.dryR;
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const __m128 gain = _mm_loadu_ps(inputGain + j);
+    const __m128 cleanL = cleanInputs(_mm_loadu_ps(inL + j));
+    const __m128 cleanR = cleanInputs(_mm_loadu_ps(inR + j));
+    _mm_store_ps(tail.cleanL + j, cleanL);
+    _mm_store_ps(tail.cleanR + j, cleanR);
+    _mm_store_ps(dryL + j, _mm_mul_ps(gain, cleanL));
+    _mm_store_ps(dryR + j, _mm_mul_ps(gain, cleanR));
+  }
+  for (; j < n; ++j) {
+    tail.cleanL[j] = cleanInput(inL[j]);
+    tail.cleanR[j] = cleanInput(inR[j]);
+    dryL[j] = inputGain[j] * tail.cleanL[j];
+    dryR[j] = inputGain[j] * tail.cleanR[j];
+  }
+}
+
 // The wet pair of samples begin..end of a run, with the mix; the dry share
 // too when the reverb sits on the output.
 inline void Engine::wetOfRun(const float* delayedL, const float* delayedR, const float* mix,
@@ -701,11 +725,7 @@ inline void Engine::processStaged(const float* inL, const float* inR, int frames
   alignas(16) float tapL[kStageFrames + 1], tapR[kStageFrames + 1];  // entry j feeds sample j
 
   // Input gain; the lines' outputs and the taps they give the next samples.
-  cleanRun(inL, inR, n, tail);
-  for (int j = 0; j < n; ++j) {
-    dryL[j] = inputGain[j] * tail.cleanL[j];
-    dryR[j] = inputGain[j] * tail.cleanR[j];
-  }
+  takeInputs(inL, inR, inputGain, n, tail);
   const float* const delayedL = delay_.readSpan(st.lines, 0, scratch[0], n);
   const float* const delayedR = delay_.readSpan(st.lines, 1, scratch[1], n);
   tapL[0] = st.tapL;

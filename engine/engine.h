@@ -224,6 +224,8 @@ class Engine {
     alignas(16) float mix[kStageFrames], outputGain[kStageFrames];
   };
   static void cleanRun(const float* inL, const float* inR, int frames, RunTail& tail);
+  static void takeInputs(const float* inL, const float* inR, const float* inputGain, int frames,
+                         RunTail& tail);
   static void wetOfRun(const float* delayedL, const float* delayedR, const float* mix,
                        const float* dryL, const float* dryR, const Switches& sw, RunTail& tail,
                        int begin, int end);
