@@ -1,6 +1,7 @@
 #include "engine/delay_lines.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <emmintrin.h>
 
@@ -148,6 +149,11 @@ void DelayLines::designAntiAlias(float fs) {
   b2_ = 1.0f / c;
   a1_ = -2.0f * (k2 - 1.0f) / c;
   a2_ = (k2 - kSqrt2 * k + 1.0f) / c;
+  std::fill(std::begin(b0Lanes_), std::end(b0Lanes_), b0_);
+  std::fill(std::begin(b1Lanes_), std::end(b1Lanes_), b1_);
+  std::fill(std::begin(b2Lanes_), std::end(b2Lanes_), b2_);
+  std::fill(std::begin(a1Lanes_), std::end(a1Lanes_), a1_);
+  std::fill(std::begin(a2Lanes_), std::end(a2Lanes_), a2_);
 }
 
 void DelayLines::reset() {
@@ -195,8 +201,8 @@ int DelayLines::placedReadPosition(const Channel& c, int writePos) const {
 // Per sample ----------------------------------------------------------------
 
 void DelayLines::antiAlias(float& left, float& right) {
-  const __m128 b0 = _mm_set1_ps(b0_), b1 = _mm_set1_ps(b1_), b2 = _mm_set1_ps(b2_);
-  const __m128 a1 = _mm_set1_ps(a1_), a2 = _mm_set1_ps(a2_);
+  const __m128 b0 = _mm_load_ps(b0Lanes_), b1 = _mm_load_ps(b1Lanes_), b2 = _mm_load_ps(b2Lanes_);
+  const __m128 a1 = _mm_load_ps(a1Lanes_), a2 = _mm_load_ps(a2Lanes_);
   const __m128 flush = _mm_set1_ps(kFlush);
   __m128 x = _mm_setr_ps(left, right, 0.0f, 0.0f);
   // Both sections' y1 are flushed: fed with silence the second would otherwise

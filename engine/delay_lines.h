@@ -169,6 +169,9 @@ class DelayLines {
   float b2_ = 0.0f;
   float a1_ = 0.0f;
   float a2_ = 0.0f;
+  // The same, each in all four lanes, so the per-sample filter loads them as they are.
+  alignas(16) float b0Lanes_[4] = {}, b1Lanes_[4] = {}, b2Lanes_[4] = {};
+  alignas(16) float a1Lanes_[4] = {}, a2Lanes_[4] = {};
 };
 
 }  // namespace tyx

@@ -185,8 +185,9 @@ int Drive::windowLengthFor(int fsInt) {
 
 void Drive::setWindowLength(int n) {
   n_ = std::min(std::max(n, 1), kMaxWindow);
-  limitSum_ = 2.0f * static_cast<float>(n_);
-  quarterPerWindow_ = 0.25f / static_cast<float>(n_);
+  std::fill(std::begin(limitSum_), std::end(limitSum_), 2.0f * static_cast<float>(n_));
+  std::fill(std::begin(quarterPerWindow_), std::end(quarterPerWindow_),
+            0.25f / static_cast<float>(n_));
   windows_.position = 0;
 }
 
@@ -233,9 +234,9 @@ void Drive::updateWindows(Windows& w, float magnitudeL, float magnitudeR, float 
 // is above the limit, and there it sees the sum.
 void Drive::apply(const Windows& w, float& left, float& right) const {
   const __m128 sum = _mm_load_ps(w.sum);
-  const __m128 limit = _mm_set1_ps(limitSum_);
+  const __m128 limit = _mm_load_ps(limitSum_);
   const __m128 above = _mm_cmpgt_ps(sum, limit);
-  __m128 gain = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(sum, _mm_set1_ps(quarterPerWindow_)));
+  __m128 gain = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(sum, _mm_load_ps(quarterPerWindow_)));
   if (__builtin_expect((_mm_movemask_ps(above) & 3) != 0, 0)) {
     const __m128 divided = _mm_div_ps(_mm_set1_ps(static_cast<float>(n_)), _mm_max_ps(sum, limit));
     gain = _mm_or_ps(_mm_and_ps(above, divided), _mm_andnot_ps(above, gain));

@@ -93,8 +93,9 @@ class Drive {
   alignas(16) float entries_[kMaxWindow][4] = {};
   Windows windows_;
   int n_ = 4;
-  float limitSum_ = 8.0f;             // 2N: above it the gain is N/S
-  float quarterPerWindow_ = 0.0625f;  // 0.25/N
+  // In all four lanes, so the per-sample gain loads them as they are.
+  alignas(16) float limitSum_[4] = {8.0f, 8.0f, 8.0f, 8.0f};  // 2N: above it the gain is N/S
+  alignas(16) float quarterPerWindow_[4] = {0.0625f, 0.0625f, 0.0625f, 0.0625f};  // 0.25/N
 };
 
 }  // namespace tyx
