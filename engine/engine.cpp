@@ -832,30 +832,24 @@ inline void Engine::finishRun(RunTail& tail, const float* mix, const float* outp
     }
     return;
   }
-  if (outR && !sw.reverbOut) {
-    for (int j = 0; j < n; ++j) {
-      const float dryShare = 1.0f - mix[j];
-      outL[j] = (wetL[j] + dryShare * tail.dryL[j]) * outputGain[j];
-      outR[j] = (wetR[j] + dryShare * tail.dryR[j]) * outputGain[j];
-    }
-    return;
-  }
+  // Stereo goes straight out; mono is mixed down from the pair afterwards.
+  float* const toL = outR ? outL : wetL;
+  float* const toR = outR ? outR : wetR;
   if (!sw.reverbOut) {
+    // The dry share joins the wet pair here, on its way out.
     for (int j = 0; j < n; ++j) {
       const float dryShare = 1.0f - mix[j];
-      wetL[j] += dryShare * tail.dryL[j];
-      wetR[j] += dryShare * tail.dryR[j];
-    }
-  }
-  if (outR) {
-    for (int j = 0; j < n; ++j) {
-      outL[j] = wetL[j] * outputGain[j];
-      outR[j] = wetR[j] * outputGain[j];
+      toL[j] = (wetL[j] + dryShare * tail.dryL[j]) * outputGain[j];
+      toR[j] = (wetR[j] + dryShare * tail.dryR[j]) * outputGain[j];
     }
   } else {
     for (int j = 0; j < n; ++j) {
-      outL[j] = 0.5f * (wetR[j] * outputGain[j]) + 0.5f * (wetL[j] * outputGain[j]);
+      toL[j] = wetL[j] * outputGain[j];
+      toR[j] = wetR[j] * outputGain[j];
     }
+  }
+  if (!outR) {
+    for (int j = 0; j < n; ++j) outL[j] = 0.5f * wetR[j] + 0.5f * wetL[j];
   }
 }
 
