@@ -232,6 +232,10 @@ class Engine {
   template <unsigned kSections>
   void processStaged(const float* inL, const float* inR, int frames, const Switches& sw,
                      const StagedValues& values, RunState& state, RunTail& tail);
+  // With the clock and the modulation on, every sample waits for the loop
+  // through the one before: tap, line input, envelope, clock rate, read
+  // interpolation, post filter, tap. A step on that loop costs its latency
+  // every sample; a step beside it mostly its instructions.
   template <unsigned kSections>
   void processSample(int j, const Switches& sw, std::uint32_t generation, RunState& state,
                      RunTail& tail);
