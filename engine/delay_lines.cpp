@@ -57,10 +57,8 @@ inline float catmullRom(const float* h, float t) {
   return 0.5f * w;
 }
 
-// The same for the lanes of four history rows (oldest first).
-inline __m128 catmullRomLanes(const float (*h)[4], __m128 t) {
-  const __m128 a = _mm_load_ps(h[0]), b = _mm_load_ps(h[1]);
-  const __m128 c = _mm_load_ps(h[2]), d = _mm_load_ps(h[3]);
+// The same for four points in the lanes of a, b, c, d (oldest first).
+inline __m128 catmullRomOf(__m128 a, __m128 b, __m128 c, __m128 d, __m128 t) {
   const __m128 two = _mm_set1_ps(2.0f), three = _mm_set1_ps(3.0f);
   const __m128 t2 = _mm_mul_ps(t, t);
   const __m128 t3 = _mm_mul_ps(t2, t);
@@ -75,6 +73,12 @@ inline __m128 catmullRomLanes(const float (*h)[4], __m128 t) {
       _mm_add_ps(_mm_sub_ps(_mm_add_ps(minusA, _mm_mul_ps(three, b)), _mm_mul_ps(three, c)), d);
   w = _mm_add_ps(w, _mm_mul_ps(t3, cube));
   return _mm_mul_ps(_mm_set1_ps(0.5f), w);
+}
+
+// The same for the lanes of four history rows (oldest first).
+inline __m128 catmullRomLanes(const float (*h)[4], __m128 t) {
+  return catmullRomOf(_mm_load_ps(h[0]), _mm_load_ps(h[1]), _mm_load_ps(h[2]), _mm_load_ps(h[3]),
+                      t);
 }
 
 // Where the mask is set, the rows move one older and v comes in as the newest.
@@ -385,6 +389,16 @@ void DelayLines::runVco(Cursor& c, float factorL, float factorR, float depth, fl
   bufferL[writeL] = _mm_cvtss_f32(written);
   bufferR[writeR] = _mm_cvtss_f32(_mm_shuffle_ps(written, written, _MM_SHUFFLE(1, 1, 1, 1)));
   const __m128 reads = _mm_setr_ps(bufferL[readL], bufferR[readR], 0.0f, 0.0f);
+  // The output for both outcomes of the tick at once (low lanes without it,
+  // high lanes with it), so the interpolation need not wait for the tick.
+  const float(*const h)[4] = k.readHistory;
+  const __m128 h0 = _mm_load_ps(h[0]), h1 = _mm_load_ps(h[1]);
+  const __m128 h2 = _mm_load_ps(h[2]), h3 = _mm_load_ps(h[3]);
+  const __m128 both = catmullRomOf(
+      _mm_movelh_ps(h0, h1), _mm_movelh_ps(h1, h2), _mm_movelh_ps(h2, h3), _mm_movelh_ps(h3, reads),
+      _mm_max_ps(_mm_movelh_ps(phase, _mm_sub_ps(phase, one)), _mm_setzero_ps()));
+  const __m128 out =
+      _mm_or_ps(_mm_and_ps(tick, _mm_movehl_ps(both, both)), _mm_andnot_ps(tick, both));
   shiftInWhere(k.readHistory, reads, tick);
   const int stepL = ticks & 1, stepR = (ticks >> 1) & 1;
   readL = readL + stepL >= bufferLength_ ? 0 : readL + stepL;
@@ -392,10 +406,10 @@ void DelayLines::runVco(Cursor& c, float factorL, float factorR, float depth, fl
   readR = readR + stepR >= bufferLength_ ? 0 : readR + stepR;
   writeR = writeR + stepR >= bufferLength_ ? 0 : writeR + stepR;
   _mm_store_ps(k.phase, _mm_and_ps(after, lanes));  // the spare lanes stay at phase 0
-  alignas(16) float out[4];
-  _mm_store_ps(out, catmullRomLanes(k.readHistory, _mm_max_ps(after, _mm_setzero_ps())));
-  outL = out[0];
-  outR = out[1];
+  alignas(16) float outs[4];
+  _mm_store_ps(outs, out);
+  outL = outs[0];
+  outR = outs[1];
 }
 
 inline float DelayLines::fadeGain(Channel& c, float gain, int writePos, int& readPos) {
