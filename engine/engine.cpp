@@ -65,6 +65,20 @@ float limitMagnitudeToOne(float tap) {
   return tap / (magnitude > 1.0f ? magnitude : 1.0f);
 }
 
+// The same on the per-sample loop, where a taken branch is rare and a
+// division by 1 would add its latency to every sample.
+float limitMagnitudeToOneOnChain(float tap) {
+  const float magnitude = std::fabs(tap);
+  if (__builtin_expect(magnitude > 1.0f, 0)) return tap / magnitude;
+  return tap;
+}
+
+// x times a polarity of +1 or -1, as a flip of the sign: the same value, without
+// a multiplication on the loop.
+float withPolarity(float x, float polarity) {
+  return polarity < 0.0f ? -x : x;
+}
+
 // A short copy inline, where a call into the library would cost as much as the copy.
 void copyRun(const float* from, float* to, int frames) {
   int j = 0;
@@ -917,13 +931,13 @@ inline void Engine::processSample(int j, const Switches& sw, std::uint32_t gener
   // states would otherwise decay into subnormal numbers during silence.
   if (postFilter) filter_.process(filteredL, filteredR, true);
   const bool tapFromFiltered = postFilter && sw.filterMode == 1;
-  st.tapL = (tapFromFiltered ? filteredL : delayedL) * sw.feedbackSign[0];
-  st.tapR = (tapFromFiltered ? filteredR : delayedR) * sw.feedbackSign[1];
+  st.tapL = withPolarity(tapFromFiltered ? filteredL : delayedL, sw.feedbackSign[0]);
+  st.tapR = withPolarity(tapFromFiltered ? filteredR : delayedR, sw.feedbackSign[1]);
   float wetL = (postFilter ? filteredL : delayedL) * sw.outputSign[0];
   float wetR = (postFilter ? filteredR : delayedR) * sw.outputSign[1];
   if (!kDriveOn) {
-    st.tapL = limitMagnitudeToOne(st.tapL);
-    st.tapR = limitMagnitudeToOne(st.tapR);
+    st.tapL = limitMagnitudeToOneOnChain(st.tapL);
+    st.tapR = limitMagnitudeToOneOnChain(st.tapR);
   }
 
   // Mix; the reverb and the output stage follow over the run.
