@@ -356,8 +356,11 @@ inline void DelayLines::updateManualRate(float depth) {
 void DelayLines::runVco(Cursor& c, float factorL, float factorR, float depth, float& outL,
                         float& outR) {
   updateManualRate(depth);
-  const float rateL = limitClockRate(manualRate_ * factorL);
-  const float rateR = limitClockRate(manualRate_ * factorR);
+  // At the manual setting's centre the rate is the factor itself: a predicted
+  // compare keeps the multiplication off the loop.
+  const bool manualCentred = manualRate_ == 1.0f;
+  const float rateL = limitClockRate(manualCentred ? factorL : manualRate_ * factorL);
+  const float rateR = limitClockRate(manualCentred ? factorR : manualRate_ * factorR);
   Clocks& k = c.clocks;
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 rate = _mm_setr_ps(rateL, rateR, 1.0f, 1.0f);
@@ -429,8 +432,10 @@ inline float DelayLines::fadeGain(Channel& c, float gain, int writePos, int& rea
 void DelayLines::applyFades(Cursor& c, float& left, float& right) {
   c.fadeGain[0] = fadeGain(chan_[0], c.fadeGain[0], c.writePos[0], c.readPos[0]);
   c.fadeGain[1] = fadeGain(chan_[1], c.fadeGain[1], c.writePos[1], c.readPos[1]);
-  left = left * c.fadeGain[0];
-  right = right * c.fadeGain[1];
+  // At a gain of 1 the product is the sample itself: a predicted compare keeps
+  // the multiplication off the loop.
+  if (__builtin_expect(c.fadeGain[0] != 1.0f, 0)) left = left * c.fadeGain[0];
+  if (__builtin_expect(c.fadeGain[1] != 1.0f, 0)) right = right * c.fadeGain[1];
 }
 
 int DelayLines::blockReach(const Cursor& c) const {
