@@ -10,8 +10,6 @@
 namespace tyx {
 namespace {
 
-constexpr int kModes = 2;
-constexpr int kNoteMode = 1;
 constexpr float kDelayTimeResolution = 1000.0f;  // drag areas write steps of 0.001
 constexpr float kLfoRateStepHz = 0.001f;
 const float kLfoRateScale = 1.0f / std::log(kLfoRateBase);
@@ -233,7 +231,7 @@ void EditorSync::modeChanged(int tag, float v) {
 
 void EditorSync::rangeChanged(int tag, float v) {
   const int delay = delayOf(tag);
-  if (stepIndex(get(kDelay[delay].mode), kModes) == kNoteMode) {
+  if (stepIndex(get(kDelay[delay].mode), kModeSteps) == kNoteMode) {
     show(tag, get(tag));  // a note time has no range
     return;
   }
@@ -247,7 +245,7 @@ void EditorSync::rangeChanged(int tag, float v) {
 
 void EditorSync::delayTimeDragged(int tag, float v) {
   const int delay = delayOf(tag);
-  if (stepIndex(get(kDelay[delay].mode), kModes) == kNoteMode) {
+  if (stepIndex(get(kDelay[delay].mode), kModeSteps) == kNoteMode) {
     show(tag, dragAreaValue(get(tag)));
     return;
   }
@@ -259,7 +257,7 @@ void EditorSync::delayTimeDragged(int tag, float v) {
 }
 
 void EditorSync::lfoRateDragged(float v) {
-  if (stepIndex(get(kModLfoMode), kModes) == kNoteMode) {
+  if (stepIndex(get(kModLfoMode), kModeSteps) == kNoteMode) {
     show(kModLfoRate, dragAreaValue(get(kModLfoRate)));
     return;
   }
@@ -272,7 +270,7 @@ void EditorSync::bypassChanged(float v) {
 }
 
 void EditorSync::linkButtonChanged(float v) {
-  if (stepIndex(v, kModes) == 1) {
+  if (stepIndex(v, kModeSteps) == 1) {
     linked_ = true;
     copyLeftDelayToRight();
   } else {
@@ -309,7 +307,7 @@ void EditorSync::delayStep(int tag) {
   const bool down = tag == kTagLeftDelayDown || tag == kTagRightDelayDown;
   const float step = surface_ ? surface_->stepOf(tag) : 1.0f;
   const DelayParameters& p = kDelay[delay];
-  if (stepIndex(get(p.mode), kModes) == kNoteMode) {
+  if (stepIndex(get(p.mode), kModeSteps) == kNoteMode) {
     if (down)
       noteStep(p.numerator, kNumNumerators, step, partnerOf(p.numerator));
     else
@@ -324,7 +322,7 @@ void EditorSync::delayStep(int tag) {
 
 void EditorSync::lfoStep(int tag) {
   const bool down = tag == kTagLfoDown;
-  if (stepIndex(get(kModLfoMode), kModes) == kNoteMode) {
+  if (stepIndex(get(kModLfoMode), kModeSteps) == kNoteMode) {
     const float step = surface_ ? surface_->stepOf(tag) : 1.0f;
     if (down)
       noteStep(kModLfoNum, kNumNumerators, step, -1);
@@ -437,12 +435,12 @@ void EditorSync::fillCells(DisplaySource source, int numberTag, uint32_t now) {
     case DisplaySource::kLfoRate:
       displayVisible_ = true;
       effect_->getDisplayValue(
-          stepIndex(get(kModLfoMode), kModes) == kNoteMode ? kModLfoNum : kModLfoRate, cells_);
+          stepIndex(get(kModLfoMode), kModeSteps) == kNoteMode ? kModLfoNum : kModLfoRate, cells_);
       break;
     case DisplaySource::kLeftDelay:
     case DisplaySource::kRightDelay: {
       const int delay = source == DisplaySource::kLeftDelay ? 0 : 1;
-      if (stepIndex(get(kDelay[delay].mode), kModes) != kNoteMode) {
+      if (stepIndex(get(kDelay[delay].mode), kModeSteps) != kNoteMode) {
         effect_->getDisplayValue(kDelay[delay].time, cells_);
         displayVisible_ = true;
       } else {
@@ -498,7 +496,7 @@ void EditorSync::updateMeters(uint32_t now) {
 }
 
 void EditorSync::updateLamp() {
-  show(kTagLamp, stepIndex(get(kMainBypass), kModes) == 1 ? 0.0f : 1.0f);
+  show(kTagLamp, stepIndex(get(kMainBypass), kModeSteps) == 1 ? 0.0f : 1.0f);
 }
 
 }  // namespace tyx

@@ -15,8 +15,6 @@ namespace tyx {
 namespace {
 
 constexpr float kSqrt2 = 1.4142135f;
-constexpr float kMsPerSecond = 1000.0f;
-constexpr float kDefaultSampleRate = 44100.0f;
 
 // The 14000 Hz design turns unstable at and above Nyquist, so low rates get a
 // cutoff that stays below it.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/parameter_ids.h"
 #include "engine/relaxed.h"
 
 namespace tyx {
@@ -12,8 +13,6 @@ class DelayLines {
  public:
   static constexpr int kChannels = 2;
   static constexpr int kHistory = 4;  // points of the cubic interpolation
-  static constexpr int kTimeMode = 0;
-  static constexpr int kNoteMode = 1;
   // The VCO clock never leaves this span, so a sample holds at most eight ticks.
   static constexpr float kMinClockRate = 0.125f;
   static constexpr float kMaxClockRate = 8.0f;

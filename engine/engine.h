@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/constants.h"
 #include "engine/delay_lines.h"
 #include "engine/filter.h"
 #include "engine/modulation.h"
@@ -62,10 +63,7 @@ enum TempoSyncPart : int {
 
 class Engine {
  public:
-  static constexpr float kDefaultSampleRate = 44100.0f;
   static constexpr int kDefaultMeterLength = 1024;
-  static constexpr float kMinSampleRate = 4096.0f;
-  static constexpr float kMaxSampleRate = 200000.0f;
   static constexpr int kMaxMeterLength = 44100;
 
   Engine();
@@ -116,7 +114,6 @@ class Engine {
   // Every recursive or stored signal value of the engine and its stages, for
   // tests and diagnostics (not for the audio thread).
   std::vector<float> stateSnapshot() const;
-  float smootherCoefficient() const { return smoothL_; }
 
  private:
   // The sections that can be switched off, as bits: the loop is compiled once per combination.

@@ -15,10 +15,8 @@ namespace {
 // 999/(2*pi): the table's 1000 entries span one cycle, entry 999 at 2*pi.
 constexpr float kSineTableScale = 158.99579f;
 
-constexpr float kDefaultSampleRate = 44100.0f;
 constexpr int kDefaultWindowLength = 4;
 
-constexpr float kMsPerSecond = 1000.0f;
 constexpr float kSecondsPerMinute = 60.0f;
 constexpr int kQuarterNotesPerWhole = 4;
 

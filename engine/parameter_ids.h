@@ -72,6 +72,11 @@ inline float stepCentre(int k, int n) {
   return (static_cast<float>(k) + 0.5f) / static_cast<float>(n);
 }
 
+// The steps of the delay modes and the LFO mode: time (or frequency), then note.
+constexpr int kModeSteps = 2;
+constexpr int kTimeMode = 0;
+constexpr int kNoteMode = 1;
+
 // Note tables: a note value is numerator/denominator of a whole note of four beats.
 constexpr int kNumNumerators = 5;
 constexpr int kNumDenominators = 13;

@@ -170,7 +170,7 @@ TEST(DelayLines, ConstructionHoldsTwoSecondsAt44100) {
     EXPECT_FLOAT_EQ(h.lines.timeMs(ch), 2000.0f);
     EXPECT_FLOAT_EQ(h.lines.timeValue(ch), 0.4f);
     EXPECT_EQ(h.lines.rangeIndex(ch), kRange5000);
-    EXPECT_EQ(h.lines.mode(ch), DelayLines::kTimeMode);
+    EXPECT_EQ(h.lines.mode(ch), kTimeMode);
   }
   const std::vector<Frame> out = h.click(88201, true, true);
   EXPECT_EQ(out[88200].left, 1.0f);
@@ -315,7 +315,7 @@ TEST_P(DelayLinesNoteTime, FollowsNoteValueAndTempo) {
     h.lines.setNumerator(ch, c.numerator);
     h.lines.setDenominator(ch, c.denominator);
     EXPECT_FLOAT_EQ(h.lines.timeMs(ch), 2000.0f) << "numerator and denominator only store";
-    h.lines.setMode(ch, DelayLines::kNoteMode, c.bpm);
+    h.lines.setMode(ch, kNoteMode, c.bpm);
     EXPECT_NEAR(h.lines.timeMs(ch), c.ms, c.ms * 1e-6f);
     // The time value is ignored in note mode.
     h.lines.setTimeValue(ch, 0.9f);
@@ -338,7 +338,7 @@ TEST(DelayLines, TempoSyncRecomputesOnlyInNoteMode) {
   h.lines.setDenominator(kLeft, 7);  // 16
   h.lines.setNumerator(kRight, 1);
   h.lines.setDenominator(kRight, 7);
-  h.lines.setMode(kLeft, DelayLines::kNoteMode, kBpm);
+  h.lines.setMode(kLeft, kNoteMode, kBpm);
   h.lines.tempoSync(kLeft, 60.0f);
   h.lines.tempoSync(kRight, 60.0f);
   EXPECT_FLOAT_EQ(h.lines.timeMs(kLeft), 750.0f);
@@ -349,7 +349,7 @@ TEST(DelayLines, RangeChangeInNoteModeKeepsTheNoteTime) {
   Harness h;
   h.lines.setNumerator(kLeft, 1);
   h.lines.setDenominator(kLeft, 7);
-  h.lines.setMode(kLeft, DelayLines::kNoteMode, kBpm);
+  h.lines.setMode(kLeft, kNoteMode, kBpm);
   h.lines.setRange(kLeft, kRange100, kBpm);
   EXPECT_FLOAT_EQ(h.lines.timeMs(kLeft), 375.0f);
   EXPECT_EQ(h.lines.rangeIndex(kLeft), kRange100);
@@ -371,11 +371,11 @@ TEST_P(DelayLinesTimeMode, KeepsMillisecondsInSmallestRangeThatHoldsThem) {
     Harness h;
     h.lines.setNumerator(ch, c.numerator);
     h.lines.setDenominator(ch, c.denominator);
-    h.lines.setMode(ch, DelayLines::kNoteMode, c.bpm);
+    h.lines.setMode(ch, kNoteMode, c.bpm);
     h.settle();
     ASSERT_FLOAT_EQ(h.lines.timeMs(ch), c.ms);
 
-    h.lines.setMode(ch, DelayLines::kTimeMode, c.bpm);
+    h.lines.setMode(ch, kTimeMode, c.bpm);
     EXPECT_FLOAT_EQ(h.lines.timeMs(ch), c.ms);
     EXPECT_EQ(h.lines.rangeIndex(ch), c.range);
     EXPECT_FLOAT_EQ(h.lines.timeValue(ch), c.value);
@@ -411,7 +411,7 @@ TEST(DelayLines, StepsAndOddValuesStayInsideTheTables) {
     EXPECT_GE(h.lines.timeMs(kLeft), 0.0f) << v;
     EXPECT_LE(h.lines.timeMs(kLeft), 5000.0f) << v;
   }
-  h.lines.setMode(kLeft, DelayLines::kNoteMode, kBpm);
+  h.lines.setMode(kLeft, kNoteMode, kBpm);
   for (float bpm : {0.0f, -50.0f, nan, 1.0e-30f}) {
     h.lines.tempoSync(kLeft, bpm);
     EXPECT_GE(h.lines.timeMs(kLeft), 0.0f) << bpm;
@@ -538,24 +538,24 @@ TEST_P(DelayLinesFadeStart, OnlyNewTimesFade) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, DelayLinesFadeStart,
     ::testing::Values(
-        FadeStartCase{"same time value", DelayLines::kTimeMode,
+        FadeStartCase{"same time value", kTimeMode,
                       [](DelayLines& d) { d.setTimeValue(kLeft, 0.4f); }, true},
-        FadeStartCase{"range in time mode", DelayLines::kTimeMode,
+        FadeStartCase{"range in time mode", kTimeMode,
                       [](DelayLines& d) { d.setRange(kLeft, kRange1000, kBpm); }, true},
-        FadeStartCase{"range in note mode", DelayLines::kNoteMode,
+        FadeStartCase{"range in note mode", kNoteMode,
                       [](DelayLines& d) { d.setRange(kLeft, kRange1000, kBpm); }, true},
-        FadeStartCase{"switch to note mode", DelayLines::kTimeMode,
-                      [](DelayLines& d) { d.setMode(kLeft, DelayLines::kNoteMode, kBpm); }, true},
-        FadeStartCase{"tempo in note mode", DelayLines::kNoteMode,
+        FadeStartCase{"switch to note mode", kTimeMode,
+                      [](DelayLines& d) { d.setMode(kLeft, kNoteMode, kBpm); }, true},
+        FadeStartCase{"tempo in note mode", kNoteMode,
                       [](DelayLines& d) { d.tempoSync(kLeft, 90.0f); }, true},
-        FadeStartCase{"tempo in time mode", DelayLines::kTimeMode,
+        FadeStartCase{"tempo in time mode", kTimeMode,
                       [](DelayLines& d) { d.tempoSync(kLeft, 90.0f); }, false},
-        FadeStartCase{"switch to time mode", DelayLines::kNoteMode,
-                      [](DelayLines& d) { d.setMode(kLeft, DelayLines::kTimeMode, kBpm); }, false},
-        FadeStartCase{"time value in note mode", DelayLines::kNoteMode,
+        FadeStartCase{"switch to time mode", kNoteMode,
+                      [](DelayLines& d) { d.setMode(kLeft, kTimeMode, kBpm); }, false},
+        FadeStartCase{"time value in note mode", kNoteMode,
                       [](DelayLines& d) { d.setTimeValue(kLeft, 0.9f); }, false},
-        FadeStartCase{"numerator only", DelayLines::kNoteMode,
-                      [](DelayLines& d) { d.setNumerator(kLeft, 3); }, false}));
+        FadeStartCase{"numerator only", kNoteMode, [](DelayLines& d) { d.setNumerator(kLeft, 3); },
+                      false}));
 
 // Life cycle ------------------------------------------------------------------
 

@@ -30,8 +30,6 @@ namespace {
 
 using host::ToolError;
 
-constexpr double kDefaultSampleRate = 44100.0;
-
 // Our module beside this program (an installed layout), or one folder up (the build tree).
 std::string defaultPluginPath() {
   const std::string folder = host::executableDirectory();
@@ -44,10 +42,10 @@ std::string defaultPluginPath() {
 double renderSampleRate(const Options& options, const std::optional<SourceAudio>& source) {
   if (!source) return options.sampleRate.value_or(kDefaultSampleRate);
   const double fileRate = source->audio.sampleRate;
-  if (fileRate < kLowestSampleRate || fileRate > kHighestSampleRate)
+  if (fileRate < kMinSampleRate || fileRate > kMaxSampleRate)
     throw ToolError("cannot render " + *options.input + ": its sample rate " +
-                    formatNumber(fileRate) + " Hz is outside " + formatNumber(kLowestSampleRate) +
-                    ".." + formatNumber(kHighestSampleRate) +
+                    formatNumber(fileRate) + " Hz is outside " + formatNumber(kMinSampleRate) +
+                    ".." + formatNumber(kMaxSampleRate) +
                     " Hz, the rates the plug-in runs at; resample it first");
   if (options.sampleRate && *options.sampleRate != fileRate)
     throw ToolError("--rate " + std::to_string(static_cast<long>(*options.sampleRate)) +

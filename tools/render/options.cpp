@@ -95,7 +95,7 @@ const std::map<std::string, ValueHandler>& valueOptions() {
        [](Options& o, const std::string& v) { o.controlChanges.push_back(parseControlChange(v)); }},
       {"--rate",
        [](Options& o, const std::string& v) {
-         o.sampleRate = parseInRange(v, "--rate", kLowestSampleRate, kHighestSampleRate,
+         o.sampleRate = parseInRange(v, "--rate", kMinSampleRate, kMaxSampleRate,
                                      "Hz, the rates the plug-in runs at");
        }},
       {"--block",
@@ -104,8 +104,8 @@ const std::map<std::string, ValueHandler>& valueOptions() {
        }},
       {"--tempo",
        [](Options& o, const std::string& v) {
-         o.tempo = parseInRange(v, "--tempo", kSlowestTempo, kFastestTempo,
-                                "BPM, the tempos the plug-in follows");
+         o.tempo =
+             parseInRange(v, "--tempo", kMinBpm, kMaxBpm, "BPM, the tempos the plug-in follows");
        }},
       {"--tail",
        [](Options& o, const std::string& v) {

@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace tyx::render {
-
 // The rates and tempos the plug-in runs at; anything else is refused.
-constexpr double kLowestSampleRate = 4096.0;
-constexpr double kHighestSampleRate = 200000.0;
-constexpr double kSlowestTempo = 30.0;
-constexpr double kFastestTempo = 400.0;
+#include "engine/constants.h"
+#include "engine/parameter_ids.h"
+
+namespace tyx::render {
 
 struct ParameterSetting {
   std::string parameter;  // a name as the plug-in reports it, or an index
