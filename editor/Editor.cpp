@@ -15,11 +15,9 @@ using tyx::ControlRow;
 namespace {
 
 const CPoint kNoOffset(0, 0);
-const CRect kWindowRect(0, 0, tyx::kWindowWidth, tyx::kWindowHeight);
-const CPoint kVersionPosition(740, 70);
 
-CRect rectOf(const ControlRow& row) {
-  return CRect(row.left, row.top, row.right, row.bottom);
+CFrameStrip frameStripOf(const ControlRow& row) {
+  return CFrameStrip{row.strip.frames, static_cast<CCoord>(row.strip.frameHeight)};
 }
 
 bool isParameterTag(int tag) {
@@ -36,6 +34,11 @@ class Editor::WindowControls final : public tyx::ControlSurface {
   void add(int tag, CControl* control) {
     if (tag >= 0 && tag < tyx::kNumEditorTags) byTag_[tag] = control;
   }
+  // The step buttons, by type, so their step is read without a cast.
+  void addStepButton(int tag, TyxKickButton* button) {
+    add(tag, button);
+    if (tag >= 0 && tag < tyx::kNumEditorTags) stepButtons_[tag] = button;
+  }
   CControl* of(int tag) const {
     return tag >= 0 && tag < tyx::kNumEditorTags ? byTag_[tag] : nullptr;
   }
@@ -51,7 +54,8 @@ class Editor::WindowControls final : public tyx::ControlSurface {
     control->bounceValue();
   }
   float stepOf(int tag) override {
-    auto* button = dynamic_cast<TyxKickButton*>(of(tag));
+    const TyxKickButton* button =
+        tag >= 0 && tag < tyx::kNumEditorTags ? stepButtons_[tag] : nullptr;
     return button ? button->getStep() : TyxKickButton::kPlainStep;
   }
   int tagOfViewAt(int x, int y) override {
@@ -63,6 +67,7 @@ class Editor::WindowControls final : public tyx::ControlSurface {
  private:
   CFrame* frame_;
   CControl* byTag_[tyx::kNumEditorTags] = {};
+  TyxKickButton* stepButtons_[tyx::kNumEditorTags] = {};
 };
 
 Editor::Editor(AudioEffect* effect, tyx::PresetSystemServices* presets,
@@ -92,7 +97,7 @@ bool Editor::open(void* ptr) {
   if (!ptr) return false;
   if (frame) close();  // a host that opens twice gets one window, built afresh
   AEffGUIEditor::open(ptr);
-  buildWindow(new MyFrame(kWindowRect, ptr, this));
+  buildWindow(new MyFrame(tyx::kWindowRect.toCRect(), ptr, this));
   // A parent the window system does not know gets no window, and the host hears so.
   const gui::NativeWindow* window = frame ? frame->getNativeWindow() : nullptr;
   if (window && window->isOpen()) return true;
@@ -104,7 +109,7 @@ bool Editor::openHeadless(std::unique_ptr<gui::NativeWindow> window) {
   if (frame) close();
   // The editor itself stands for the host window that is not there.
   AEffGUIEditor::open(this);
-  buildWindow(new MyFrame(kWindowRect, this, std::move(window), this));
+  buildWindow(new MyFrame(tyx::kWindowRect.toCRect(), this, std::move(window), this));
   return true;
 }
 
@@ -123,9 +128,8 @@ void Editor::buildWindow(CFrame* newFrame) {
   sync_.windowOpened(controls_.get());
   frame->setBackground(bitmapOf(tyx::kBackgroundBitmap));
   for (const ControlRow& row : tyx::kControlTable) {
-    CControl* control = makeControl(row, bitmapOf(row.bitmap));
+    CControl* control = makeControl(row, bitmapOf(row.strip.bitmap));
     frame->addView(control);
-    controls_->add(row.tag, control);
     control->setValue(sync_.initialValue(row.tag));
   }
   // The controls hold the bitmaps now.
@@ -134,36 +138,48 @@ void Editor::buildWindow(CFrame* newFrame) {
 }
 
 CControl* Editor::makeControl(const ControlRow& row, CBitmap* bitmap) {
-  const CRect rect = rectOf(row);
+  const CRect rect = row.rect.toCRect();
+  const CFrameStrip strip = frameStripOf(row);
+  CControl* control = nullptr;
   switch (row.kind) {
     case ControlKind::kKnob: {
-      auto* knob = new CAnimKnob(rect, this, row.tag, row.frames, row.frameHeight, bitmap);
+      auto* knob = new CAnimKnob(rect, this, row.tag, strip.frames, strip.frameHeight, bitmap);
       knob->setZoomFactor(tyx::kKnobZoomFactor);
       knob->setWheelInc(tyx::kKnobWheelIncrement);
       knob->setDefaultValue(row.defaultValue);
-      return knob;
+      control = knob;
+      break;
     }
     case ControlKind::kOnOffButton:
-      return new TyxOnOffButton(rect, this, row.tag, bitmap);
+      control = new TyxOnOffButton(rect, this, row.tag, bitmap);
+      break;
     case ControlKind::kSwitch: {
-      auto* sw = new TyxSwitch(rect, this, row.tag, row.frames, row.frameHeight, row.frames, bitmap,
-                               kNoOffset);
+      auto* sw = new TyxSwitch(rect, this, row.tag, strip, bitmap, kNoOffset);
       sw->setDefaultValue(row.defaultValue);
-      return sw;
+      control = sw;
+      break;
     }
     case ControlKind::kSwitchVert:
-      return new TyxSwitchVert(rect, this, row.tag, row.frames, row.frameHeight, row.frames, bitmap,
-                               kNoOffset);
-    case ControlKind::kKickButton:
-      return new TyxKickButton(rect, this, row.tag, row.frameHeight, bitmap, kNoOffset);
+      control = new TyxSwitchVert(rect, this, row.tag, strip, bitmap, kNoOffset);
+      break;
+    case ControlKind::kKickButton: {
+      auto* button = new TyxKickButton(rect, this, row.tag, strip.frameHeight, bitmap, kNoOffset);
+      controls_->addStepButton(row.tag, button);
+      return button;
+    }
     case ControlKind::kDragArea:
-      return new CInvisibleSlider(rect, this, row.tag);
+      control = new CInvisibleSlider(rect, this, row.tag);
+      break;
     case ControlKind::kIndicator:
-      return new CMovieBitmap(rect, this, row.tag, row.frames, row.frameHeight, bitmap);
+      control = new CMovieBitmap(rect, this, row.tag, strip.frames, strip.frameHeight, bitmap);
+      break;
     case ControlKind::kAbout:
-      return new CAbout(rect, this, row.tag, bitmap, kWindowRect, kNoOffset, kVersionPosition);
+      control = new CAbout(rect, this, row.tag, bitmap, tyx::kWindowRect.toCRect(), kNoOffset,
+                           tyx::kVersionTextPosition.toCPoint());
+      break;
   }
-  return nullptr;
+  controls_->add(row.tag, control);
+  return control;
 }
 
 // A window opened for the picture alone goes again; two idles show the posted

@@ -12,16 +12,6 @@ namespace {
 
 constexpr float kDelayTimeResolution = 1000.0f;  // drag areas write steps of 0.001
 constexpr float kLfoRateStepHz = 0.001f;
-const float kLfoRateScale = 1.0f / std::log(kLfoRateBase);
-
-// Pointer areas of the display sources, bounds inclusive.
-struct PointerArea {
-  int left, top, right, bottom;
-  bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
-constexpr PointerArea kLfoRateArea{302, 81, 364, 136};
-constexpr PointerArea kLeftDelayArea{88, 19, 150, 74};
-constexpr PointerArea kRightDelayArea{88, 82, 150, 137};
 
 // The two delays' parameters; index 0 left, 1 right.
 struct DelayParameters {
@@ -99,24 +89,21 @@ void EditorSync::show(int tag, float value) {
   if (surface_ && surface_->hasControl(tag)) surface_->showValue(tag, value);
 }
 
-// The flag goes up after the value, so the idle that sees it reads this value
-// or a newer one.
 void EditorSync::post(int tag, float value) {
-  if (!windowOpen_ || tag < 0 || tag >= kNumEditorTags) return;
-  posted_[tag] = value;
-  pending_[tag].store(true, std::memory_order_release);
+  if (windowOpen_ && tag >= 0 && tag < kNumEditorTags) posted_[tag].post(value);
 }
 
 void EditorSync::showPostedValues() {
   for (int tag = 0; tag < kNumEditorTags; ++tag) {
-    if (pending_[tag].exchange(false, std::memory_order_acquire)) show(tag, posted_[tag]);
+    float value = 0.0f;
+    if (posted_[tag].take(value)) show(tag, value);
   }
 }
 
 // Window ----------------------------------------------------------------------
 
 void EditorSync::windowOpened(ControlSurface* surface) {
-  for (auto& flag : pending_) flag.store(false, std::memory_order_relaxed);
+  for (Mailbox<float>& mailbox : posted_) mailbox.clear();
   surface_ = surface;
   displayVisible_ = true;
   linked_ = effect_ && effect_->leftRightEqual();
@@ -330,10 +317,10 @@ void EditorSync::lfoStep(int tag) {
       noteStep(kModLfoDen, kNumDenominators, step, -1);
     return;
   }
-  float rate = std::pow(kLfoRateBase, get(kModLfoRate)) - 1.0f;
+  float rate = lfoRateCurveOf(get(kModLfoRate));
   rate = down ? std::max(rate - kLfoRateStepHz, kMinLfoRateHz)
               : std::min(rate + kLfoRateStepHz, kMaxLfoRateHz);
-  setAsEdit(kModLfoRate, std::log(rate + 1.0f) * kLfoRateScale);
+  setAsEdit(kModLfoRate, lfoRateValueOf(rate));
 }
 
 // Effect notifications ----------------------------------------------------------

@@ -6,12 +6,12 @@
 // It sees the controls only through ControlSurface, so it is tested without a
 // window.
 
-#include <atomic>
 #include <cstdint>
 
 #include "editor/control_table.h"
 #include "effect/editor_interfaces.h"
 #include "engine/relaxed.h"
+#include "platform/os/mailbox.h"
 
 namespace tyx {
 
@@ -109,9 +109,8 @@ class EditorSync {
   DisplayCellValues cells_;
   float meterPeaks_[2] = {};
 
-  // Values for the controls, stored on any thread and shown at the next idle.
-  Relaxed<float> posted_[kNumEditorTags];
-  std::atomic<bool> pending_[kNumEditorTags] = {};
+  // Values for the controls, posted on any thread and shown at the next idle.
+  Mailbox<float> posted_[kNumEditorTags];
 };
 
 }  // namespace tyx

@@ -90,9 +90,10 @@ bool CInvisibleSlider::onWheel(const CPoint&, float distance, int32_t buttons) {
 
 // --- horizontal switch ---
 
-TyxSwitch::TyxSwitch(const CRect& size, CControlListener* listener, int32_t tag, int32_t frames,
-                     CCoord frameHeight, int32_t positions, CBitmap* bitmap, const CPoint& offset)
-    : CHorizontalSwitch(size, listener, tag, frames, frameHeight, positions, bitmap, offset) {}
+TyxSwitch::TyxSwitch(const CRect& size, CControlListener* listener, int32_t tag,
+                     const CFrameStrip& strip, CBitmap* bitmap, const CPoint& offset)
+    : CHorizontalSwitch(size, listener, tag, strip.frames, strip.frameHeight, strip.frames, bitmap,
+                        offset) {}
 
 void TyxSwitch::draw(CDrawContext* context) {
   drawStripFrame(context, background_, size_, backOffset_, strip_.frameHeight,
@@ -147,10 +148,10 @@ void TyxSwitch::followPointer(const CPoint& where) {
 // --- vertical switch ---
 
 TyxSwitchVert::TyxSwitchVert(const CRect& size, CControlListener* listener, int32_t tag,
-                             int32_t frames, CCoord frameHeight, int32_t positions, CBitmap* bitmap,
-                             const CPoint& offset)
-    : CVerticalSwitch(size, listener, tag, frames, frameHeight, positions, bitmap, offset),
-      positions_(positions) {}
+                             const CFrameStrip& strip, CBitmap* bitmap, const CPoint& offset)
+    : CVerticalSwitch(size, listener, tag, strip.frames, strip.frameHeight, strip.frames, bitmap,
+                      offset),
+      positions_(strip.frames) {}
 
 void TyxSwitchVert::draw(CDrawContext* context) {
   drawStripFrame(context, background_, size_, backOffset_, strip_.frameHeight,

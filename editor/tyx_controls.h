@@ -35,8 +35,9 @@ class CInvisibleSlider : public CControl {
 // effect's own decoding of a switch parameter.
 class TyxSwitch : public CHorizontalSwitch {
  public:
-  TyxSwitch(const CRect& size, CControlListener* listener, int32_t tag, int32_t frames,
-            CCoord frameHeight, int32_t positions, CBitmap* bitmap, const CPoint& offset);
+  // As many positions as the strip has frames.
+  TyxSwitch(const CRect& size, CControlListener* listener, int32_t tag, const CFrameStrip& strip,
+            CBitmap* bitmap, const CPoint& offset);
 
   CView* newCopy() const override { return new TyxSwitch(*this); }
   void draw(CDrawContext* context) override;
@@ -53,8 +54,9 @@ class TyxSwitch : public CHorizontalSwitch {
 // under the pointer, there is no dragging.
 class TyxSwitchVert : public CVerticalSwitch {
  public:
-  TyxSwitchVert(const CRect& size, CControlListener* listener, int32_t tag, int32_t frames,
-                CCoord frameHeight, int32_t positions, CBitmap* bitmap, const CPoint& offset);
+  // As many positions as the strip has frames.
+  TyxSwitchVert(const CRect& size, CControlListener* listener, int32_t tag,
+                const CFrameStrip& strip, CBitmap* bitmap, const CPoint& offset);
 
   CView* newCopy() const override { return new TyxSwitchVert(*this); }
   void draw(CDrawContext* context) override;

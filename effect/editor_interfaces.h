@@ -52,6 +52,9 @@ class EditorNotifications {
   virtual void linkOn() = 0;
   virtual void linkOff() = 0;
   virtual void updateTempoControl(float bpm) = 0;
+  // Draws the window as it would show now, without any display, into width ×
+  // height RGBA bytes, row after row; false when the editor cannot.
+  virtual bool drawWithoutDisplay(unsigned char* rgba, int width, int height) = 0;
 
  protected:
   ~EditorNotifications() = default;

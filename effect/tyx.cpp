@@ -242,10 +242,10 @@ bool Tyx::getProductString(char* text) {
 }
 
 VstIntPtr Tyx::vendorSpecific(VstInt32 index, VstIntPtr, void* ptr, float) {
-  if (index != tyx::kScreenshotRequest || !ptr || !editor) return 0;
+  if (index != tyx::kScreenshotRequest || !ptr || !editor_) return 0;
   const auto* request = static_cast<const tyx::ScreenshotRequest*>(ptr);
   if (!request->rgba) return 0;
-  return editor->drawWithoutDisplay(request->rgba, request->width, request->height) ? 1 : 0;
+  return editor_->drawWithoutDisplay(request->rgba, request->width, request->height) ? 1 : 0;
 }
 
 // Tempo ---------------------------------------------------------------------

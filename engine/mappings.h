@@ -36,9 +36,18 @@ inline float envTimeMsOf(float v) {
 inline float resonanceOf(float v) {
   return v < kMinResonance ? kMinResonance : v;
 }
+// The free LFO rate's curve, 16^v − 1 Hz (0 to 15), and the rate the LFO
+// runs at, never below its floor.
+inline float lfoRateCurveOf(float v) {
+  return std::pow(kLfoRateBase, v) - 1.0f;
+}
 inline float lfoFreeRateOf(float v) {
-  const float rate = std::pow(kLfoRateBase, v) - 1.0f;
+  const float rate = lfoRateCurveOf(v);
   return rate < kMinLfoRateHz ? kMinLfoRateHz : rate;
+}
+// The curve's inverse: the value of a rate, ln(rate + 1) / ln 16.
+inline float lfoRateValueOf(float rateHz) {
+  return std::log(rateHz + 1.0f) * (1.0f / std::log(kLfoRateBase));
 }
 // Cutoff target: the exponential mapping, then at most 16000 Hz, then at most fs/2.
 inline float cutoffHzOf(float v, float fs) {

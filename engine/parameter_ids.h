@@ -58,7 +58,9 @@ enum ParamId : int {
 
 constexpr int kNumEngineParams = 48;
 constexpr int kNumParams = 96;
-constexpr int kControllerParamBase = 48;
+constexpr int kControllerParamBase = kNumEngineParams;  // 48 + i: the controller of i
+static_assert(kNumParams == kControllerParamBase + kNumEngineParams,
+              "one assignment per parameter");
 
 // Step k of n is selected by min(floor(n*v), n-1); (k + 0.5)/n is its centre.
 // A negative or NaN value selects step 0, so no table is ever indexed below it.

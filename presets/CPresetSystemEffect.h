@@ -13,15 +13,7 @@
 
 class CPresetSystemEffect : public AudioEffectX, public tyx::PresetSystemServices {
  public:
-  static constexpr int kNumPresets = tyx::kNumPresets;
-  static constexpr int kNumPresetValues = tyx::kNumPresetValues;
-  static constexpr int kNameLength = tyx::kPresetNameLength;
   static constexpr int kChunkSize = 13400;
-  static constexpr int kNumControllers = 128;
-  static constexpr VstInt32 kNone = 999;
-  static constexpr VstInt32 kNoController = 128;  // assignment step meaning "none"
-  static constexpr int kNumAssignmentSteps = 129;
-  static constexpr int kNumControllerNames = 130;
   static constexpr int kFirstUnlearnableController = 120;  // channel-mode messages
 
   using PresetRecord = tyx::PresetRecord;
@@ -77,11 +69,9 @@ class CPresetSystemEffect : public AudioEffectX, public tyx::PresetSystemService
   bool isUnlearning() const override { return unlearn_; }
   void attachPresetPanel(tyx::PresetSystemNotifications* panel) override { panel_ = panel; }
 
-  // Controller display text for v = (k + 0.5)/130; text holds at least 13 bytes.
-  static void controllerName(float value, char* text);
   // Assignment values: controller c is (c + 0.5)/129; step 128 and above is none.
   static float encodeController(VstInt32 controller);
-  static VstInt32 decodeController(float value);  // 0..127, or kNone
+  static VstInt32 decodeController(float value);  // 0..127, or tyx::kNone
 
  protected:
   // The store step for 48 + parameter: keep the value and let the tables follow it.
@@ -91,11 +81,11 @@ class CPresetSystemEffect : public AudioEffectX, public tyx::PresetSystemService
   unsigned char* chunk_ = nullptr;
   tyx::Relaxed<int32_t>* controllerOfParameter_ = nullptr;
   tyx::Relaxed<int32_t>* parameterOfController_ = nullptr;
-  tyx::Relaxed<float> assignment_[kNumPresetValues];
+  tyx::Relaxed<float> assignment_[tyx::kNumPresetValues];
   tyx::Relaxed<int32_t> currentPreset_{0};
   tyx::Relaxed<bool> loading_{false};
   tyx::Relaxed<bool> learn_{false};
-  tyx::Relaxed<int32_t> learnTarget_{kNone};
+  tyx::Relaxed<int32_t> learnTarget_{tyx::kNone};
   tyx::Relaxed<bool> unlearn_{false};
   // The editor half, once it exists; the platform base destroys it after us.
   tyx::PresetSystemNotifications* panel_ = nullptr;

@@ -2,10 +2,12 @@
 
 // The factory contents of the preset store: 61 named sounds in preset order.
 
+#include "presets/preset_record.h"
+
 namespace tyx {
 
-constexpr int kNumFactoryPresets = 61;
-constexpr int kNumFactoryValues = 48;
+constexpr int kNumFactoryPresets = kNumPresets;
+constexpr int kNumFactoryValues = kNumPresetValues;
 
 struct FactoryPreset {
   const char* name;

@@ -4,28 +4,29 @@
 
 #include <cmath>
 
+#include "engine/parameter_ids.h"
+#include "engine/relaxed.h"
+
 namespace tyx {
 
 constexpr int kNumPresets = 61;
-constexpr int kNumPresetValues = 48;
+constexpr int kNumPresetValues = kNumEngineParams;  // a preset holds parameters 0–47
 constexpr int kPresetNameLength = 24;
 
+// The parameter setter writes a record's values on any thread while another
+// thread may read the record (the host's chunk): single relaxed 32-bit accesses.
 struct PresetRecord {
   char name[kPresetNameLength];  // zero-padded, no terminator at full length
-  float values[kNumPresetValues];
+  Relaxed<float> values[kNumPresetValues];
 };
 static_assert(sizeof(PresetRecord) == 216, "preset record is 216 bytes");
 
-// Record values may be written by the parameter setter on the audio thread while
-// another thread reads the record: single relaxed 32-bit accesses.
 inline float presetValue(const PresetRecord& record, int index) {
-  float value;
-  __atomic_load(&record.values[index], &value, __ATOMIC_RELAXED);
-  return value;
+  return record.values[index].load();
 }
 
 inline void setPresetValue(PresetRecord& record, int index, float value) {
-  __atomic_store(&record.values[index], &value, __ATOMIC_RELAXED);
+  record.values[index].store(value);
 }
 
 // A valid state never holds a NaN or an infinity, and a host would draw one as

@@ -8,6 +8,20 @@
 
 namespace tyx {
 
+// The controller assignment's numbers, as the effect half and the panel share them.
+constexpr int kNumControllers = 128;
+constexpr VstInt32 kNone = 999;          // no controller, or no parameter
+constexpr VstInt32 kNoController = 128;  // the assignment step that means none
+constexpr int kNumAssignmentSteps = 129;
+// The controller display's texts: the 128 controllers, "not assigned", nothing.
+constexpr int kNumControllerNames = 130;
+constexpr int kNotAssignedName = kNoController;
+constexpr int kNoName = kNumControllerNames - 1;
+
+// The controller display's text for v = (k + 0.5)/130: entry min(⌊130·v⌋, 129);
+// text holds at least 13 bytes.
+void controllerName(float value, char* text);
+
 struct PresetRecord;
 class PresetSystemNotifications;
 

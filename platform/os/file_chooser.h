@@ -6,6 +6,7 @@
 // chooser.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,30 @@ struct FileChooserRequest {
 using FileChooser = std::function<std::vector<std::string>(const FileChooserRequest&)>;
 
 std::vector<std::string> runFileChooser(const FileChooserRequest& request);
+
+enum class DialogProgress { kNone, kOpen, kChosen };
+
+// A dialog watched from the window's idle, so that the host's thread goes on
+// while the user chooses.
+class FileDialog {
+ public:
+  virtual ~FileDialog() = default;
+  // Starts the dialog; false when none can be shown (no dialog program, one
+  // already open).
+  virtual bool start(const FileChooserRequest& request) = 0;
+  // Never blocks. kOpen while it runs; once, when it has ended, kChosen with
+  // the chosen paths (empty when cancelled); kNone when no dialog was started since.
+  virtual DialogProgress poll(std::vector<std::string>& paths) = 0;
+  // Ends an open dialog without a result.
+  virtual void cancel() = 0;
+};
+
+// The platform's dialog.
+std::unique_ptr<FileDialog> makeFileDialog();
+
+// A name chosen for saving without an extension gets the file type's, as the
+// toolkit's dialogs do for their default extension; a path that has one keeps it.
+void addDefaultExtension(const FileChooserRequest& request, std::vector<std::string>& paths);
 // Replaces the platform dialog (tests); an empty function restores it.
 void setFileChooserForTesting(FileChooser chooser);
 

@@ -20,16 +20,14 @@ bool nameHasExtension(const std::string& path) {
   return dot != std::string::npos && dot > nameStart;
 }
 
-// A name typed without extension gets the one of the file type, as the dialogs of
-// the toolkit do for their default extension.
+}  // namespace
+
 void addDefaultExtension(const FileChooserRequest& request, std::vector<std::string>& paths) {
   if (request.style != FileChooserRequest::Style::kSave || request.extension.empty()) return;
   for (std::string& path : paths)
     if (!path.empty() && path.back() != pathSeparator() && !nameHasExtension(path))
       path += "." + request.extension;
 }
-
-}  // namespace
 
 std::vector<std::string> runFileChooser(const FileChooserRequest& request) {
   std::vector<std::string> paths =
@@ -40,6 +38,40 @@ std::vector<std::string> runFileChooser(const FileChooserRequest& request) {
 
 void setFileChooserForTesting(FileChooser chooser) {
   testChooser() = std::move(chooser);
+}
+
+namespace {
+
+// A dialog that runs to its end inside start, as modal dialogs do; poll then
+// reports the choice.
+class ModalFileDialog final : public FileDialog {
+ public:
+  bool start(const FileChooserRequest& request) override {
+    chosen_ = runFileChooser(request);
+    ended_ = true;
+    return true;
+  }
+  DialogProgress poll(std::vector<std::string>& paths) override {
+    if (!ended_) return DialogProgress::kNone;
+    ended_ = false;
+    paths = std::move(chosen_);
+    chosen_.clear();
+    return DialogProgress::kChosen;
+  }
+  void cancel() override {
+    ended_ = false;
+    chosen_.clear();
+  }
+
+ private:
+  std::vector<std::string> chosen_;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<FileDialog> makeFileDialog() {
+  return std::make_unique<ModalFileDialog>();
 }
 
 }  // namespace tyx

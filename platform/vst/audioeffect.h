@@ -34,9 +34,6 @@ class AEffEditor {
   virtual bool onKeyDown(VstKeyCode&) { return false; }
   virtual bool onKeyUp(VstKeyCode&) { return false; }
   virtual bool setKnobMode(VstInt32) { return false; }
-  // Draws the window as it would show now, without any display, into width ×
-  // height RGBA bytes, row after row; false when the editor cannot.
-  virtual bool drawWithoutDisplay(unsigned char*, int, int) { return false; }
 
   AudioEffect* getEffect() { return effect; }
 

@@ -1,160 +1,82 @@
 #include "presets/panel/CPresetSystemEditor.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
-#include <vector>
+#include <string>
 
-#include "platform/os/atomic_file.h"
-#include "platform/os/file_chooser.h"
-#include "presets/CPresetSystemEffect.h"
 #include "platform/gui/coptionmenu.h"
 #include "platform/gui/ctextedit.h"
 #include "presets/panel/panel_buttons.h"
-#include "presets/preset_images.h"
+#include "presets/preset_record.h"
 
 namespace {
 
 using tyx::PresetRecord;
 
 constexpr int kNumPresets = tyx::kNumPresets;
-constexpr int kNumValues = tyx::kNumPresetValues;
 constexpr int kNameLength = tyx::kPresetNameLength;
-constexpr int kFirstAssignmentParameter = 48;
-
-constexpr char kMakerKey[] = "Vantrel";
-constexpr char kProductKey[] = "Tyx27";
-constexpr char kDefaultBankValue[] = "DefaultBank";
-constexpr char kDefaultPresetValue[] = "DefaultPreset";
-constexpr char kDefaultMidiValue[] = "DefaultMidi";
-constexpr const char* kMemoValues[] = {"MemoA", "MemoB"};
-
-// A right click on a load button asks for the endian-reversed option; a double
-// click with Ctrl on a label reports below this.
-constexpr float kRightClickValue = 0.5f;
-constexpr float kPlainDoubleClickValue = 0.75f;
-
-// Entries of the controller display's names: 128 controllers, then "not
-// assigned", then nothing.
-constexpr int kControllerEntries = CPresetSystemEffect::kNumControllerNames;
-constexpr int kNotAssignedEntry = CPresetSystemEffect::kNoController;
-constexpr int kNoNameEntry = kControllerEntries - 1;
+using Kind = tyx::PresetFiles::Kind;
 
 bool presetIndexValid(VstInt32 index) {
   return index >= 0 && index < kNumPresets;
 }
 
-// A file that cannot be opened leaves the buffer zero; bytes past the image are not read.
-void readFilePrefix(const std::string& path, unsigned char* buffer, size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return;
-  (void)std::fread(buffer, 1, size, file);  // a short file leaves the rest zero
-  std::fclose(file);
-}
-
-std::unique_ptr<unsigned char[]> zeroedImage(size_t size) {
-  return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[size]());
-}
-
-void copyPath(char* destination, const std::string& text) {
-  const size_t length = std::min(text.size(), size_t{CPresetSystemEditor::kMaxPathChars});
-  std::memcpy(destination, text.data(), length);
-  destination[length] = 0;
+std::string nameOf(const PresetRecord& record) {
+  return std::string(record.name, strnlen(record.name, kNameLength));
 }
 
 }  // namespace
 
-struct CPresetSystemEditor::FileKind {
-  const char* loadTitle;
-  const char* loadReversedTitle;
-  const char* saveTitle;
-  const char* description;
-  const char* extension;
-  size_t imageSize;
-  void (CPresetSystemEditor::*read)(const unsigned char*, bool);
-  void (CPresetSystemEditor::*write)(unsigned char*);
-  char (CPresetSystemEditor::*fileName)[kMaxPathChars + 1];
-};
-
-const CPresetSystemEditor::FileKind CPresetSystemEditor::kPresetFile = {
-    "Load preset",
-    "Load preset (endian-reversed)",
-    "Save preset",
-    "Tyx Preset",
-    "tyx",
-    kPresetImageSize,
-    &CPresetSystemEditor::readPreset,
-    &CPresetSystemEditor::writePreset,
-    &CPresetSystemEditor::presetFileName_};
-
-const CPresetSystemEditor::FileKind CPresetSystemEditor::kBankFile = {
-    "Load bank",
-    "Load bank (endian-reversed)",
-    "Save bank",
-    "Tyx Bank",
-    "tyb",
-    kBankImageSize,
-    &CPresetSystemEditor::readBank,
-    &CPresetSystemEditor::writeBank,
-    &CPresetSystemEditor::bankFileName_};
-
-const CPresetSystemEditor::FileKind CPresetSystemEditor::kMidiFile = {
-    "Load MIDI settings",
-    "Load MIDI settings (endian-reversed)",
-    "Save midi settings as",
-    "Tyx MIDI Settings",
-    "tym",
-    kMidiImageSize,
-    &CPresetSystemEditor::readMidiSettings,
-    &CPresetSystemEditor::writeMidiSettings,
-    &CPresetSystemEditor::midiFileName_};
-
 CPresetSystemEditor::CPresetSystemEditor(AudioEffect* effect, tyx::PresetSystemServices* presets)
-    : AEffGUIEditor(effect), presets_(presets), store_(kMakerKey, kProductKey) {
+    : AEffGUIEditor(effect), presets_(presets), files_(presets, *this) {
   if (presets_) presets_->attachPresetPanel(this);
-  initialiseCurrentDirectory();
 }
 
 CPresetSystemEditor::~CPresetSystemEditor() {
   savePaths();
 }
 
-void CPresetSystemEditor::initialiseCurrentDirectory() {
-  std::string folder = tyx::workingDirectory();
-  if (!folder.empty() && folder.back() != tyx::pathSeparator()) folder += tyx::pathSeparator();
-  // A cut folder would be another folder: start without one instead.
-  if (folder.size() <= kMaxPathChars) copyPath(currentDirectory_, folder);
-}
-
 // These may come on the thread that delivers MIDI or automation: they only
-// store what the next idle shows. With the window closed there is nothing to show.
+// post what the next idle shows. With the window closed there is nothing to show.
 void CPresetSystemEditor::learnEnded() {
-  learnOffPending_.store(true, std::memory_order_release);
+  learnEnded_.post(true);
 }
 
 void CPresetSystemEditor::unlearnEnded() {
-  unlearnOffPending_.store(true, std::memory_order_release);
+  unlearnEnded_.post(true);
 }
 
+// The effect has stored the name already; the idle shows the current one.
 void CPresetSystemEditor::presetNameChanged(const char* name) {
-  if (!name) return;
-  const size_t length = strnlen(name, kNameLength);
-  for (size_t i = 0; i < kNameBytes; ++i) pendingName_[i] = i < length ? name[i] : '\0';
-  namePending_.store(true, std::memory_order_release);
+  if (name) nameChanged_.post(true);
 }
 
-void CPresetSystemEditor::renamePreset(const char* name) {
-  tyx::PresetSystemServices* fx = presets_;
-  if (!fx || !name) return;
-  char cut[kNameLength + 1] = {};
-  std::strncpy(cut, name, kNameLength);
-  if (panel_) {
-    panel_->showName(cut);
-    panel_->setEntryTitle(fx->getCurrentPreset(), cut);
+// What the files show -------------------------------------------------------------
+
+void CPresetSystemEditor::showName(const char* name) {
+  if (panel_) panel_->showName(name);
+}
+
+void CPresetSystemEditor::setEntryTitle(int index, const char* name) {
+  if (panel_) panel_->setEntryTitle(index, name);
+}
+
+// The list's titles and the name field from the store.
+void CPresetSystemEditor::showStore() {
+  if (!panel_ || !presets_) return;
+  const PresetRecord* store = presets_->presetStore();
+  if (!store) return;
+  std::string names[kNumPresets];
+  const char* entries[kNumPresets];
+  for (int i = 0; i < kNumPresets; ++i) {
+    names[i] = nameOf(store[i]);
+    entries[i] = names[i].c_str();
   }
-  fx->renameCurrentPreset(cut);
+  panel_->setPresetEntries(entries, kNumPresets);
+  const VstInt32 current = presets_->getCurrentPreset();
+  if (!presetIndexValid(current)) return;
+  panel_->setCurrentEntry(current);
+  panel_->showName(entries[current]);
 }
 
 // Panel window ------------------------------------------------------------------
@@ -225,9 +147,8 @@ CColor colourOf(const tyx::PanelColour& c) {
 
 // The field's text and frame in the panel's colours, over its own colour.
 CTextEdit* makeNameField(const tyx::PanelRow& row, CControlListener* listener, CBitmap* bitmap) {
-  const CRect rect(row.left, row.top, row.right, row.bottom);
-  auto* field = new CTextEdit(rect, listener, row.tag, "", bitmap);
-  field->setBackOffset(CPoint(row.left, row.top));
+  auto* field = new CTextEdit(row.rect.toCRect(), listener, row.tag, "", bitmap);
+  field->setBackOffset(row.rect.topLeft());
   field->setBackColor(colourOf(tyx::kNameFieldBackground));
   field->setFontColor(colourOf(tyx::kPanelFontColour));
   field->setFrameColor(colourOf(tyx::kPanelFontColour));
@@ -238,10 +159,9 @@ CTextEdit* makeNameField(const tyx::PanelRow& row, CControlListener* listener, C
 
 // The menu symbol is the background's; the menu draws nothing of its own.
 COptionMenu* makePresetList(const tyx::PanelRow& row, CControlListener* listener, CBitmap* bitmap) {
-  const CRect rect(row.left, row.top, row.right, row.bottom);
-  auto* list = new COptionMenu(rect, listener, row.tag, bitmap,
+  auto* list = new COptionMenu(row.rect.toCRect(), listener, row.tag, bitmap,
                                kPopupStyle | kCheckStyle | kNoTextStyle | kNoDrawStyle);
-  list->setBackOffset(CPoint(row.left, row.top));
+  list->setBackOffset(row.rect.topLeft());
   list->setNbItemsPerColumn(tyx::kPresetListEntriesPerColumn);
   return list;
 }
@@ -252,9 +172,9 @@ bool CPresetSystemEditor::openPanel() {
   if (!frame || !presets_) return false;
   panelControls_ = std::make_unique<PanelControls>(frame);
   for (const tyx::PanelRow& row : tyx::kPanelTable) {
-    CBitmap* bitmap = new CBitmap(row.bitmap);
-    const CRect rect(row.left, row.top, row.right, row.bottom);
-    const CCoord imageHeight = bitmap->getHeight() / row.images;
+    CBitmap* bitmap = new CBitmap(row.strip.bitmap);
+    const CRect rect = row.rect.toCRect();
+    const CCoord imageHeight = row.strip.frameHeight;
     const CPoint noOffset(0, 0);
     CControl* control = nullptr;
     switch (row.kind) {
@@ -275,14 +195,14 @@ bool CPresetSystemEditor::openPanel() {
       case tyx::PanelKind::kControllerDisplay: {
         auto* display = new CParamDisplay(rect, bitmap);
         display->setTag(row.tag);
-        display->setBackOffset(CPoint(row.left, row.top));
+        display->setBackOffset(row.rect.topLeft());
         display->setFont(CFontDesc{"Arial", tyx::kPanelFontSize});
         display->setFontColor(colourOf(tyx::kPanelFontColour));
         display->setFrameColor(colourOf(tyx::kPanelFontColour));
         display->setHoriAlign(kCenterText);
         display->setValueToString([](float value) {
           char text[32] = {};
-          CPresetSystemEffect::controllerName(value, text);
+          tyx::controllerName(value, text);
           return std::string(text);
         });
         control = display;
@@ -308,15 +228,18 @@ bool CPresetSystemEditor::openPanel() {
     bitmap->forget();
   }
   attachPanel(panelControls_.get());
+  files_.allowDialogs(true);
   return true;
 }
 
 void CPresetSystemEditor::close() {
+  files_.allowDialogs(false);
   detachPanel();
   panelControls_.reset();
 }
 
 void CPresetSystemEditor::idle() {
+  files_.idle();
   panelIdle();
 }
 
@@ -327,11 +250,11 @@ void CPresetSystemEditor::valueChanged(CControl* control) {
 // Panel -------------------------------------------------------------------------
 
 void CPresetSystemEditor::attachPanel(tyx::PanelSurface* surface) {
-  learnOffPending_ = false;
-  unlearnOffPending_ = false;
-  namePending_ = false;
+  learnEnded_.clear();
+  unlearnEnded_.clear();
+  nameChanged_.clear();
   panel_ = surface;
-  showStoreInPanel();
+  showStore();
   if (!presets_) return;
   // Both modes are off whenever the window opens.
   presets_->endLearn();
@@ -342,26 +265,9 @@ void CPresetSystemEditor::detachPanel() {
   panel_ = nullptr;
 }
 
-// The list's titles and the name field from the store.
-void CPresetSystemEditor::showStoreInPanel() {
-  if (!panel_ || !presets_) return;
-  const PresetRecord* store = presets_->presetStore();
-  if (!store) return;
-  char names[kNumPresets][kNameLength + 1] = {};
-  const char* entries[kNumPresets];
-  for (int i = 0; i < kNumPresets; ++i) {
-    std::memcpy(names[i], store[i].name, kNameLength);
-    entries[i] = names[i];
-  }
-  panel_->setPresetEntries(entries, kNumPresets);
-  const VstInt32 current = presets_->getCurrentPreset();
-  if (!presetIndexValid(current)) return;
-  panel_->setCurrentEntry(current);
-  panel_->showName(names[current]);
-}
-
 void CPresetSystemEditor::panelValueChanged(int tag, float value) {
   if (!presets_ || !panel_) return;
+  const bool otherClick = value == kOtherClickValue;
   switch (tag) {
     case tyx::kTagNameField:
       renamePreset(panel_->nameFieldText().c_str());
@@ -370,13 +276,13 @@ void CPresetSystemEditor::panelValueChanged(int tag, float value) {
       stepPreset(value);
       break;
     case tyx::kTagBankLoad:
-      loadBankFile(value == kRightClickValue);
+      loadBankFile(otherClick);
       break;
     case tyx::kTagBankSave:
       saveBankFile();
       break;
     case tyx::kTagPresetLoad:
-      loadPresetFile(value == kRightClickValue);
+      loadPresetFile(otherClick);
       break;
     case tyx::kTagPresetSave:
       savePresetFile();
@@ -385,7 +291,7 @@ void CPresetSystemEditor::panelValueChanged(int tag, float value) {
       learnButtonChanged();
       break;
     case tyx::kTagMidiLoad:
-      loadMidiSettingsFile(value == kRightClickValue);
+      loadMidiSettingsFile(otherClick);
       break;
     case tyx::kTagMidiSave:
       saveMidiSettingsFile();
@@ -400,13 +306,13 @@ void CPresetSystemEditor::panelValueChanged(int tag, float value) {
       choosePreset(static_cast<int>(value + 0.5f));
       break;
     case tyx::kTagBankLabel:
-      if (value < kPlainDoubleClickValue)
+      if (value < kPlainDoubleClickThreshold)
         clearDefaultBank();
       else
         storeDefaultBank();
       break;
     case tyx::kTagPresetLabel:
-      if (value < kPlainDoubleClickValue)
+      if (value < kPlainDoubleClickThreshold)
         clearDefaultPreset();
       else
         storeDefaultPreset();
@@ -478,17 +384,19 @@ void CPresetSystemEditor::panelIdle() {
 }
 
 void CPresetSystemEditor::showPostedPanelState() {
-  if (learnOffPending_.exchange(false, std::memory_order_acquire))
-    panel_->showValue(tyx::kTagLearn, 0.0f);
-  if (unlearnOffPending_.exchange(false, std::memory_order_acquire))
-    panel_->showValue(tyx::kTagUnlearn, 0.0f);
-  if (namePending_.exchange(false, std::memory_order_acquire) && presets_) {
-    char name[kNameBytes] = {};
-    for (int i = 0; i < kNameLength; ++i) name[i] = pendingName_[i];
-    panel_->showName(name);
-    const VstInt32 current = presets_->getCurrentPreset();
-    if (presetIndexValid(current)) panel_->setEntryTitle(current, name);
-  }
+  bool posted = false;
+  if (learnEnded_.take(posted)) panel_->showValue(tyx::kTagLearn, 0.0f);
+  if (unlearnEnded_.take(posted)) panel_->showValue(tyx::kTagUnlearn, 0.0f);
+  if (nameChanged_.take(posted)) showCurrentName();
+}
+
+void CPresetSystemEditor::showCurrentName() {
+  const PresetRecord* store = presets_ ? presets_->presetStore() : nullptr;
+  const VstInt32 current = presets_ ? presets_->getCurrentPreset() : -1;
+  if (!store || !presetIndexValid(current)) return;
+  const std::string name = nameOf(store[current]);
+  panel_->showName(name.c_str());
+  panel_->setEntryTitle(current, name.c_str());
 }
 
 // The controller's name over a parameter control, "not assigned" over one
@@ -496,241 +404,91 @@ void CPresetSystemEditor::showPostedPanelState() {
 void CPresetSystemEditor::showControllerUnderPointer() {
   if (!presets_) return;
   int tag = -1;
-  int entry = kNoNameEntry;
-  if (panel_->tagUnderPointer(tag) && tag >= 0 && tag < kNumValues) {
+  int entry = tyx::kNoName;
+  if (panel_->tagUnderPointer(tag) && tag >= 0 && tag < tyx::kNumPresetValues) {
     const VstInt32 controller = presets_->getControllerOfParameter(tag);
-    entry = controller == CPresetSystemEffect::kNone ? kNotAssignedEntry : controller;
+    entry = controller == tyx::kNone ? tyx::kNotAssignedName : controller;
   }
-  panel_->showValue(tyx::kTagControllerDisplay,
-                    (static_cast<float>(entry) + 0.5f) / static_cast<float>(kControllerEntries));
+  panel_->showValue(tyx::kTagControllerDisplay, (static_cast<float>(entry) + 0.5f) /
+                                                    static_cast<float>(tyx::kNumControllerNames));
 }
 
-// Images ----------------------------------------------------------------------
-
-tyx::ImageByteOrder CPresetSystemEditor::detectByteOrder(const unsigned char* image,
-                                                         unsigned char kind) {
-  return tyx::detectImageByteOrder(image, kind, presets_->getUniqueId());
-}
+// Images, files and the settings store ----------------------------------------------
 
 void CPresetSystemEditor::readPreset(const unsigned char* image, bool reversed) {
-  tyx::PresetSystemServices* fx = presets_;
-  if (!fx || !image) return;
-  const VstInt32 current = fx->getCurrentPreset();
-  PresetRecord* store = fx->presetStore();
-  if (!store || !presetIndexValid(current)) return;
-  const tyx::ImageByteOrder order = detectByteOrder(image, kPresetKind);
-  if (order == tyx::ImageByteOrder::kRejected) return;
-  tyx::readImageRecord(tyx::recordInImage(image, 0), store[current],
-                       tyx::swapImageValues(order, reversed));
-  char name[kNameLength + 1] = {};
-  std::memcpy(name, store[current].name, kNameLength);
-  renamePreset(name);
-  fx->selectPreset(current);
+  files_.readPreset(image, reversed);
 }
-
 void CPresetSystemEditor::writePreset(unsigned char* image) {
-  tyx::PresetSystemServices* fx = presets_;
-  if (!fx || !image) return;
-  const VstInt32 current = fx->getCurrentPreset();
-  const PresetRecord* store = fx->presetStore();
-  if (!store || !presetIndexValid(current)) return;
-  tyx::writeImageHeader(image, fx->getUniqueId(), kPresetKind);
-  tyx::writeImageRecord(store[current], tyx::recordInImage(image, 0));
+  files_.writePreset(image);
 }
-
 void CPresetSystemEditor::readBank(const unsigned char* image, bool reversed) {
-  tyx::PresetSystemServices* fx = presets_;
-  if (!fx || !image) return;
-  PresetRecord* store = fx->presetStore();
-  if (!store) return;
-  // Preset 0 becomes current even when the image is then rejected.
-  fx->selectPreset(0);
-  const tyx::ImageByteOrder order = detectByteOrder(image, kBankKind);
-  if (order != tyx::ImageByteOrder::kRejected) {
-    const bool swap = tyx::swapImageValues(order, reversed);
-    for (int i = 0; i < kNumPresets; ++i)
-      tyx::readImageRecord(tyx::recordInImage(image, i), store[i], swap);
-    fx->selectPreset(0);
-  }
-  // An open window's list and name field show the new names at once.
-  showStoreInPanel();
+  files_.readBank(image, reversed);
 }
-
 void CPresetSystemEditor::writeBank(unsigned char* image) {
-  tyx::PresetSystemServices* fx = presets_;
-  if (!fx || !image) return;
-  const PresetRecord* store = fx->presetStore();
-  if (!store) return;
-  tyx::writeImageHeader(image, fx->getUniqueId(), kBankKind);
-  for (int i = 0; i < kNumPresets; ++i)
-    tyx::writeImageRecord(store[i], tyx::recordInImage(image, i));
+  files_.writeBank(image);
 }
-
 void CPresetSystemEditor::readMidiSettings(const unsigned char* image, bool reversed) {
-  tyx::PresetSystemServices* fx = presets_;
-  if (!fx || !image) return;
-  const tyx::ImageByteOrder order = detectByteOrder(image, kMidiKind);
-  if (order == tyx::ImageByteOrder::kRejected) return;
-  const bool swap = tyx::swapImageValues(order, reversed);
-  for (int i = 0; i < kNumValues; ++i)
-    fx->setParameter(kFirstAssignmentParameter + i, tyx::readImageValue(image, i, swap));
+  files_.readMidiSettings(image, reversed);
 }
-
 void CPresetSystemEditor::writeMidiSettings(unsigned char* image) {
-  tyx::PresetSystemServices* fx = presets_;
-  if (!fx || !image) return;
-  tyx::writeImageHeader(image, fx->getUniqueId(), kMidiKind);
-  for (int i = 0; i < kNumValues; ++i)
-    tyx::writeImageValue(image, i, fx->getParameter(kFirstAssignmentParameter + i));
+  files_.writeMidiSettings(image);
 }
-
-// Files -----------------------------------------------------------------------
 
 void CPresetSystemEditor::loadPresetFile(bool reversed) {
-  loadFile(kPresetFile, reversed);
+  files_.loadFile(Kind::kPreset, reversed);
 }
 void CPresetSystemEditor::savePresetFile() {
-  saveFile(kPresetFile);
+  files_.saveFile(Kind::kPreset);
 }
 void CPresetSystemEditor::loadBankFile(bool reversed) {
-  loadFile(kBankFile, reversed);
+  files_.loadFile(Kind::kBank, reversed);
 }
 void CPresetSystemEditor::saveBankFile() {
-  saveFile(kBankFile);
+  files_.saveFile(Kind::kBank);
 }
 void CPresetSystemEditor::loadMidiSettingsFile(bool reversed) {
-  loadFile(kMidiFile, reversed);
+  files_.loadFile(Kind::kMidi, reversed);
 }
 void CPresetSystemEditor::saveMidiSettingsFile() {
-  saveFile(kMidiFile);
-}
-
-bool CPresetSystemEditor::dialogsAvailable() {
-  return presets_ && (dialogOwnerForTesting_ || hasDialogOwner());
-}
-
-// Splits at the last separator: the folder, separator included, becomes the
-// current directory and the rest the file name of this kind. A path that does
-// not fit, or has no folder at all, is refused and changes nothing.
-bool CPresetSystemEditor::takeChosenPath(const std::string& path, char* fileName) {
-  const size_t separator = path.rfind(tyx::pathSeparator());
-  if (separator == std::string::npos) return false;
-  const std::string folder = path.substr(0, separator + 1);
-  const std::string name = path.substr(separator + 1);
-  if (folder.size() > kMaxPathChars || name.size() > kMaxPathChars) return false;
-  copyPath(currentDirectory_, folder);
-  copyPath(fileName, name);
-  return true;
-}
-
-bool CPresetSystemEditor::chooseFile(const FileKind& kind, bool save, bool reversed,
-                                     std::string& path) {
-  char* fileName = this->*kind.fileName;
-  tyx::FileChooserRequest request;
-  request.style =
-      save ? tyx::FileChooserRequest::Style::kSave : tyx::FileChooserRequest::Style::kOpen;
-  request.title = save ? kind.saveTitle : reversed ? kind.loadReversedTitle : kind.loadTitle;
-  request.initialDirectory = currentDirectory_;
-  request.fileTypeDescription = kind.description;
-  request.extension = kind.extension;
-  if (save) request.defaultFileName = fileName;
-  const std::vector<std::string> chosen = tyx::runFileChooser(request);
-  if (chosen.size() != 1 || !takeChosenPath(chosen.front(), fileName)) return false;
-  path = std::string(currentDirectory_) + fileName;
-  return true;
-}
-
-void CPresetSystemEditor::loadFile(const FileKind& kind, bool reversed) {
-  if (!dialogsAvailable()) return;
-  std::string path;
-  if (!chooseFile(kind, false, reversed, path)) return;
-  std::unique_ptr<unsigned char[]> image = zeroedImage(kind.imageSize);
-  if (!image) return;
-  readFilePrefix(path, image.get(), kind.imageSize);
-  (this->*kind.read)(image.get(), reversed);
-}
-
-// The image goes to a temporary file that replaces the old one only when complete.
-void CPresetSystemEditor::saveFile(const FileKind& kind) {
-  if (!dialogsAvailable()) return;
-  std::string path;
-  if (!chooseFile(kind, true, false, path)) return;
-  std::unique_ptr<unsigned char[]> image = zeroedImage(kind.imageSize);
-  if (!image) return;
-  (this->*kind.write)(image.get());
-  tyx::writeFileAtomically(path, image.get(), kind.imageSize);
-}
-
-// Settings store --------------------------------------------------------------
-
-void CPresetSystemEditor::storeImage(const char* valueName, const FileKind& kind) {
-  std::unique_ptr<unsigned char[]> image = zeroedImage(kind.imageSize);
-  if (!image) return;
-  (this->*kind.write)(image.get());
-  store_.writeBinary(valueName, image.get(), kind.imageSize);
-}
-
-// A missing value leaves the image zero, which its reader rejects.
-void CPresetSystemEditor::loadImage(const char* valueName, const FileKind& kind) {
-  std::unique_ptr<unsigned char[]> image = zeroedImage(kind.imageSize);
-  if (!image) return;
-  store_.readBinary(valueName, image.get(), kind.imageSize);
-  (this->*kind.read)(image.get(), false);
+  files_.saveFile(Kind::kMidi);
 }
 
 void CPresetSystemEditor::storeDefaultBank() {
-  storeImage(kDefaultBankValue, kBankFile);
+  files_.storeDefaultBank();
 }
 void CPresetSystemEditor::clearDefaultBank() {
-  store_.remove(kDefaultBankValue);
+  files_.clearDefaultBank();
 }
 void CPresetSystemEditor::loadDefaultBank() {
-  loadImage(kDefaultBankValue, kBankFile);
+  files_.loadDefaultBank();
 }
 void CPresetSystemEditor::storeDefaultPreset() {
-  storeImage(kDefaultPresetValue, kPresetFile);
+  files_.storeDefaultPreset();
 }
 void CPresetSystemEditor::clearDefaultPreset() {
-  store_.remove(kDefaultPresetValue);
+  files_.clearDefaultPreset();
 }
 void CPresetSystemEditor::loadDefaultPreset() {
-  loadImage(kDefaultPresetValue, kPresetFile);
+  files_.loadDefaultPreset();
 }
 void CPresetSystemEditor::storeDefaultMidi() {
-  storeImage(kDefaultMidiValue, kMidiFile);
+  files_.storeDefaultMidi();
 }
 void CPresetSystemEditor::loadDefaultMidi() {
-  loadImage(kDefaultMidiValue, kMidiFile);
+  files_.loadDefaultMidi();
 }
-
 void CPresetSystemEditor::storeMemo(Memo memo) {
-  if (memo == kMemoA || memo == kMemoB) storeImage(kMemoValues[memo], kPresetFile);
+  files_.storeMemo(memo);
 }
-
 void CPresetSystemEditor::recallMemo(Memo memo) {
-  if (memo == kMemoA || memo == kMemoB) loadImage(kMemoValues[memo], kPresetFile);
+  files_.recallMemo(memo);
 }
-
-std::array<CPresetSystemEditor::PathString, 4> CPresetSystemEditor::pathStrings() {
-  return {{{"CurrDir", currentDirectory_},
-           {"CurrBank", bankFileName_},
-           {"CurrPreset", presetFileName_},
-           {"CurrMidi", midiFileName_}}};
-}
-
 void CPresetSystemEditor::savePaths() {
-  for (const PathString& path : pathStrings()) store_.writeText(path.valueName, path.text);
+  files_.savePaths();
 }
-
-// A missing value gives an empty string, the working directory included.
 void CPresetSystemEditor::loadPaths() {
-  for (const PathString& path : pathStrings()) copyPath(path.text, store_.readText(path.valueName));
+  files_.loadPaths();
 }
-
-// The bank first, so that a stored default preset then replaces its preset 0.
 void CPresetSystemEditor::loadStoredDefaults() {
-  loadDefaultBank();
-  loadDefaultPreset();
-  loadDefaultMidi();
-  loadPaths();
+  files_.loadStoredDefaults();
 }

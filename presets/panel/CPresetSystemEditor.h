@@ -1,39 +1,25 @@
 #pragma once
 
-// Editor half of the preset system: the preset, bank and MIDI-settings images
-// and files, the dialog paths and the settings store.
+// Editor half of the preset system: the preset panel along the bottom of the
+// window, and through it the files and the settings store (presets/preset_files.h).
 
-#include <array>
-#include <atomic>
-#include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <string>
 
-#include "platform/os/settings_store.h"
+#include "platform/os/mailbox.h"
 #include "platform/vst/aeffguieditor.h"
-#include "engine/relaxed.h"
 #include "presets/panel/panel_surface.h"
 #include "presets/panel/panel_table.h"
-#include "presets/preset_images.h"
+#include "presets/preset_files.h"
 #include "presets/preset_system_interfaces.h"
 
 class CPresetSystemEditor : public AEffGUIEditor,
                             public CControlListener,
-                            public tyx::PresetSystemNotifications {
+                            public tyx::PresetSystemNotifications,
+                            private tyx::PresetListView {
  public:
-  static constexpr int kPresetImageSize = tyx::kPresetImageSize;
-  static constexpr int kBankImageSize = tyx::kBankImageSize;
-  static constexpr int kMidiImageSize = tyx::kMidiImageSize;
-  static constexpr int kHeaderSize = tyx::kImageHeaderSize;
-  static constexpr int kKindOffset = tyx::kImageKindOffset;
-  static constexpr unsigned char kPresetKind = tyx::kPresetImageKind;
-  static constexpr unsigned char kBankKind = tyx::kBankImageKind;
-  static constexpr unsigned char kMidiKind = tyx::kMidiImageKind;
-  static constexpr int kMaxPathChars = 256;
-  static constexpr int kNameBytes = tyx::kPresetNameLength + 1;
-
-  enum Memo { kMemoA, kMemoB };
+  using Memo = tyx::PresetFiles::Memo;
+  static constexpr Memo kMemoA = tyx::PresetFiles::kMemoA;
+  static constexpr Memo kMemoB = tyx::PresetFiles::kMemoB;
 
   // Attaches itself to the effect half, which calls it from then on.
   CPresetSystemEditor(AudioEffect* effect, tyx::PresetSystemServices* presets);
@@ -84,10 +70,13 @@ class CPresetSystemEditor : public AEffGUIEditor,
 
   // The dialog paths: the folder of the last file chosen (with a trailing
   // separator) and the last file name of each kind.
-  const char* currentDirectory() const { return currentDirectory_; }
-  const char* bankFileName() const { return bankFileName_; }
-  const char* presetFileName() const { return presetFileName_; }
-  const char* midiFileName() const { return midiFileName_; }
+  const char* currentDirectory() const { return files_.currentDirectory(); }
+  const char* bankFileName() const { return files_.bankFileName(); }
+  const char* presetFileName() const { return files_.presetFileName(); }
+  const char* midiFileName() const { return files_.midiFileName(); }
+
+  // The files, dialogs and store the panel works with.
+  tyx::PresetFiles& presetFiles() { return files_; }
 
   // The panel's controls, handed over by the window code once they exist: the
   // list and name field are filled from the store, learn and unlearn end.
@@ -95,12 +84,9 @@ class CPresetSystemEditor : public AEffGUIEditor,
   void detachPanel();
   // A panel control's report (tags 71–89; others are ignored).
   void panelValueChanged(int tag, float value);
-  // What other threads stored reaches the buttons; the controller display
-  // names the controller of the parameter under the pointer.
+  // What other threads posted reaches the buttons and the name field; the
+  // controller display names the controller of the parameter under the pointer.
   void panelIdle();
-
-  // Lets tests run the file operations without a window to own the dialogs.
-  void setDialogOwnerForTesting(bool present) { dialogOwnerForTesting_ = present; }
 
  protected:
   // Adds the panel's controls to the frame along the bottom strip.
@@ -108,52 +94,29 @@ class CPresetSystemEditor : public AEffGUIEditor,
   tyx::PresetSystemServices* presetSystem() { return presets_; }
   // Stores a new name for the current preset through the effect; the window's
   // name field and preset list follow once they exist.
-  void renamePreset(const char* name);
-  // The window that owns the dialogs; none until the window exists.
-  virtual bool hasDialogOwner() { return isOpen(); }
+  void renamePreset(const char* name) { files_.renamePreset(name); }
 
  private:
-  struct FileKind;
-  static const FileKind kPresetFile;
-  static const FileKind kBankFile;
-  static const FileKind kMidiFile;
+  // What the files show in the panel while it is attached.
+  void showName(const char* name) override;
+  void setEntryTitle(int index, const char* name) override;
+  void showStore() override;
 
-  struct PathString {
-    const char* valueName;
-    char* text;
-  };
-  std::array<PathString, 4> pathStrings();
-
-  tyx::ImageByteOrder detectByteOrder(const unsigned char* image, unsigned char kind);
-  void initialiseCurrentDirectory();
-  bool dialogsAvailable();
-  bool chooseFile(const FileKind& kind, bool save, bool reversed, std::string& path);
-  bool takeChosenPath(const std::string& path, char* fileName);
-  void loadFile(const FileKind& kind, bool reversed);
-  void saveFile(const FileKind& kind);
-  void storeImage(const char* valueName, const FileKind& kind);
-  void loadImage(const char* valueName, const FileKind& kind);
-  void showStoreInPanel();
   void stepPreset(float rockerValue);
   void choosePreset(int index);
   void learnButtonChanged();
   void unlearnButtonChanged();
   void showPostedPanelState();
+  void showCurrentName();
   void showControllerUnderPointer();
 
   tyx::PresetSystemServices* presets_;
-  char currentDirectory_[kMaxPathChars + 1] = {};
-  char bankFileName_[kMaxPathChars + 1] = {};
-  char presetFileName_[kMaxPathChars + 1] = {};
-  char midiFileName_[kMaxPathChars + 1] = {};
-  tyx::SettingsStore store_;
-  bool dialogOwnerForTesting_ = false;
+  tyx::PresetFiles files_;
   class PanelControls;
   std::unique_ptr<PanelControls> panelControls_;
   tyx::PanelSurface* panel_ = nullptr;
-  // Stored by the effect's notifications on any thread, shown at the next idle.
-  std::atomic<bool> learnOffPending_{false};
-  std::atomic<bool> unlearnOffPending_{false};
-  std::atomic<bool> namePending_{false};
-  tyx::Relaxed<char> pendingName_[kNameBytes];
+  // Posted by the effect's notifications on any thread, shown at the next idle.
+  tyx::Mailbox<bool> learnEnded_;
+  tyx::Mailbox<bool> unlearnEnded_;
+  tyx::Mailbox<bool> nameChanged_;
 };

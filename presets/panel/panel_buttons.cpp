@@ -27,7 +27,7 @@ CMouseEventResult CPSKickButton::onMouseDown(CPoint&, int32_t buttons) {
   if (doubleClickOnly_ && !(buttons & kDoubleClick))
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
   pressed_ = true;
-  value_ = doubleClickOnly_ && (buttons & kControl) ? kCtrlDoubleClickValue : 1.0f;
+  value_ = doubleClickOnly_ && (buttons & kControl) ? kOtherClickValue : kPlainClickValue;
   reportValue();
   redraw();
   return kMouseEventHandled;
@@ -58,7 +58,7 @@ void CSaveLoadButton::draw(CDrawContext* context) {
 
 CMouseEventResult CSaveLoadButton::onMouseDown(CPoint&, int32_t buttons) {
   if (!(buttons & (kLButton | kRButton)) || !listener_) return kMouseEventNotHandled;
-  value_ = buttons == kRButton ? kRightClickValue : 1.0f;
+  value_ = buttons == kRButton ? kOtherClickValue : kPlainClickValue;
   reportValue();
   value_ = 0;
   redraw();

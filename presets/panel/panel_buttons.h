@@ -6,6 +6,14 @@
 
 #include "platform/gui/controls.h"
 
+// What the panel's buttons report: a plain click 1; the other kind of click
+// (a right click on a load button: the endian-reversed load; a double click
+// with Ctrl on a label: clear the default) 0.5. A label's report below the
+// threshold is the Ctrl kind.
+constexpr float kPlainClickValue = 1.0f;
+constexpr float kOtherClickValue = 0.5f;
+constexpr float kPlainDoubleClickThreshold = 0.75f;
+
 // A button that shows whether the mouse is over it.
 template <class Button>
 class WithMouseOver : public Button {
@@ -28,8 +36,6 @@ class WithMouseOver : public Button {
 // Images: 0 normal, 1 mouse over, 2 pressed. A label takes double clicks only.
 class CPSKickButton : public WithMouseOver<CKickButton> {
  public:
-  static constexpr float kCtrlDoubleClickValue = 0.5f;
-
   CPSKickButton(const CRect& size, CControlListener* listener, int32_t tag, CCoord imageHeight,
                 CBitmap* bitmap, const CPoint& offset, bool doubleClickOnly);
 
@@ -47,8 +53,6 @@ class CPSKickButton : public WithMouseOver<CKickButton> {
 // (the endian-reversed load); the dialog runs inside the report.
 class CSaveLoadButton : public WithMouseOver<CKickButton> {
  public:
-  static constexpr float kRightClickValue = 0.5f;
-
   CSaveLoadButton(const CRect& size, CControlListener* listener, int32_t tag, CCoord imageHeight,
                   CBitmap* bitmap, const CPoint& offset);
 

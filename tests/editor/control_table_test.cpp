@@ -1,73 +1,72 @@
-// The control table's own consistency: every tag once, each rectangle one frame
-// high, every bitmap loaded, the stacking order the mouse relies on.
+// The window's two layout tables against what they describe: each control of a
+// parameter is that parameter's (name, steps, what it writes), every rectangle
+// is one frame of the bitmap it shows, and the stacking order the mouse relies on.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "editor/control_table.h"
+#include "engine/parameter_table.h"
 #include "platform/os/bitmap_resources.h"
 #include "presets/panel/panel_table.h"
 
 namespace tyx::test {
 namespace {
 
-TEST(ControlTable, EveryTagOnceAndWithinTheEditorsRange) {
+TEST(ControlTable, EachParameterControlIsItsParametersNamedAndStepped) {
+  std::set<int> parameters;
+  for (const ControlRow& row : kControlTable) {
+    if (row.tag >= kNumEngineParams) continue;
+    SCOPED_TRACE(row.role);
+    const ParameterRow& parameter = kParameterTable[row.tag];
+    EXPECT_EQ(std::string(row.role), parameter.name);
+    EXPECT_TRUE(parameters.insert(row.tag).second) << "one control per parameter";
+    switch (row.kind) {
+      case ControlKind::kKnob:
+      case ControlKind::kDragArea:
+        EXPECT_EQ(parameter.steps, 0);
+        break;
+      case ControlKind::kOnOffButton:
+        EXPECT_EQ(parameter.steps, 2);
+        break;
+      case ControlKind::kSwitch:
+      case ControlKind::kSwitchVert:
+        // Position k writes a value the effect decodes as step k.
+        for (int k = 0; k < row.strip.frames; ++k) {
+          const float written = row.kind == ControlKind::kSwitch
+                                    ? float(k) / float(row.strip.frames - 1)
+                                    : float(k) / float(row.strip.frames);
+          EXPECT_EQ(stepIndex(written, parameter.steps), k);
+        }
+        break;
+      default:
+        ADD_FAILURE() << "a parameter's control must be able to set it";
+    }
+  }
+  // The note fractions are set through the step buttons and have no control of their own.
+  for (int noControl : {kDlyLNum, kDlyRNum, kDlyLDen, kDlyRDen, kModLfoNum, kModLfoDen})
+    EXPECT_EQ(parameters.count(noControl), 0u);
+  EXPECT_EQ(parameters.size(), size_t{kNumEngineParams - 6});
+}
+
+TEST(ControlTable, EditorFunctionsUseTheirOwnTagsOnce) {
   std::set<int> tags;
   for (const ControlRow& row : kControlTable) {
     EXPECT_TRUE(tags.insert(row.tag).second) << row.role;
-    EXPECT_TRUE(row.tag >= 0 && row.tag <= kLastEditorTag) << row.role;
-    EXPECT_TRUE(row.tag < 48 || row.tag >= kTagTempo) << row.role;
+    EXPECT_TRUE(row.tag < kNumEngineParams || (row.tag >= kTagTempo && row.tag <= kLastEditorTag))
+        << row.role;
   }
+  EXPECT_EQ(controlRowOfTag(48), nullptr);
 }
 
-TEST(ControlTable, RectanglesLieInTheWindowAndAreOneFrameHigh) {
-  for (const ControlRow& row : kControlTable) {
-    SCOPED_TRACE(row.role);
-    EXPECT_GE(row.left, 0);
-    EXPECT_GE(row.top, 0);
-    EXPECT_LE(row.right, kWindowWidth);
-    EXPECT_LE(row.bottom, kWindowHeight);
-    EXPECT_LT(row.left, row.right);
-    EXPECT_LT(row.top, row.bottom);
-    if (row.kind != ControlKind::kDragArea && row.kind != ControlKind::kAbout) {
-      EXPECT_EQ(row.bottom - row.top, row.frameHeight);
-    }
-  }
-}
-
-TEST(ControlTable, KindsCarryTheirStrips) {
-  int knobs = 0;
-  for (const ControlRow& row : kControlTable) {
-    SCOPED_TRACE(row.role);
-    switch (row.kind) {
-      case ControlKind::kKnob:
-        ++knobs;
-        EXPECT_EQ(row.frames, kKnobFrames);
-        break;
-      case ControlKind::kOnOffButton:
-      case ControlKind::kKickButton:
-        EXPECT_EQ(row.frames, 2);
-        break;
-      case ControlKind::kSwitch:
-        EXPECT_TRUE(row.frames == 2 || row.frames == 3);
-        break;
-      case ControlKind::kSwitchVert:
-        EXPECT_EQ(row.frames, 5);
-        break;
-      case ControlKind::kDragArea:
-        EXPECT_EQ(row.bitmap, 0);
-        break;
-      case ControlKind::kIndicator:
-        EXPECT_GE(row.frames, 2);
-        break;
-      case ControlKind::kAbout:
-        EXPECT_EQ(row.bitmap, kAboutBitmap);
-        break;
-    }
-  }
-  EXPECT_EQ(knobs, 19);
+TEST(ControlTable, TheTempoAreaLiesAboveTheDigitsItCovers) {
+  const auto position = [](int tag) { return controlRowOfTag(tag) - kControlTable; };
+  for (int digit = kTagDigit1; digit < kTagDigit1 + kNumDigits; ++digit)
+    EXPECT_GT(position(kTagTempo), position(digit));
+  EXPECT_EQ(controlRowOfTag(kTagTempo)->kind, ControlKind::kDragArea);
 }
 
 TEST(ControlTable, EveryBitmapOfTheTableIsLoadedOnce) {
@@ -76,23 +75,11 @@ TEST(ControlTable, EveryBitmapOfTheTableIsLoadedOnce) {
   EXPECT_EQ(std::set<int>(begin, end).size(), size_t{kNumWindowBitmaps});
   EXPECT_EQ(*begin, kBackgroundBitmap);
   for (const ControlRow& row : kControlTable) {
-    if (row.bitmap) {
-      EXPECT_NE(std::find(begin, end, row.bitmap), end) << row.role;
+    if (row.strip.bitmap) {
+      EXPECT_NE(std::find(begin, end, row.strip.bitmap), end) << row.role;
     }
   }
   for (int missing : {156, 162}) EXPECT_EQ(std::find(begin, end, missing), end);
-}
-
-TEST(ControlTable, TempoAreaLiesAboveTheDigitsItCovers) {
-  const auto position = [](int tag) {
-    return std::find_if(std::begin(kControlTable), std::end(kControlTable),
-                        [tag](const ControlRow& r) { return r.tag == tag; }) -
-           std::begin(kControlTable);
-  };
-  for (int digit = kTagDigit1; digit < kTagDigit1 + kNumDigits; ++digit)
-    EXPECT_GT(position(kTagTempo), position(digit));
-  EXPECT_EQ(controlRowOfTag(kTagTempo)->kind, ControlKind::kDragArea);
-  EXPECT_EQ(controlRowOfTag(48), nullptr);
 }
 
 struct BitmapSize {
@@ -116,29 +103,49 @@ BitmapSize sizeOfBitmap(int id) {
   return size;
 }
 
-TEST(ControlTable, EachRectangleIsItsCornerPlusTheBitmapWidthAndOneFrame) {
+// A rectangle that is exactly one frame of its strip, and a strip that is
+// exactly its bitmap.
+void expectOneFrameOf(const gui::LayoutRect& rect, const gui::StripLayout& strip) {
+  const BitmapSize bitmap = sizeOfBitmap(strip.bitmap);
+  ASSERT_GT(bitmap.height, 0);
+  EXPECT_EQ(rect.width(), bitmap.width);
+  EXPECT_EQ(rect.height(), strip.frameHeight);
+  EXPECT_EQ(bitmap.height, strip.frames * strip.frameHeight);
+}
+
+TEST(ControlTable, EachRectangleIsOneFrameOfItsBitmap) {
   for (const ControlRow& row : kControlTable) {
-    if (!row.bitmap || row.kind == ControlKind::kAbout) continue;
+    if (!row.strip.bitmap || row.kind == ControlKind::kAbout) continue;
     SCOPED_TRACE(row.role);
-    const BitmapSize bitmap = sizeOfBitmap(row.bitmap);
-    EXPECT_EQ(row.right - row.left, bitmap.width);
-    EXPECT_EQ(row.bottom - row.top, row.frameHeight);
-    EXPECT_EQ(bitmap.height, row.frames * row.frameHeight);
+    expectOneFrameOf(row.rect, row.strip);
   }
   const BitmapSize background = sizeOfBitmap(kBackgroundBitmap);
   EXPECT_EQ(background.width, kWindowWidth);
   EXPECT_EQ(background.height, kWindowHeight);
 }
 
-TEST(PanelTable, ButtonRectanglesHoldOneImageOfTheirBitmaps) {
+TEST(PanelTable, ButtonRectanglesAreOneFrameOfTheirBitmaps) {
   for (const PanelRow& row : kPanelTable) {
-    if (row.images == 1) continue;  // the fields draw the background
     SCOPED_TRACE(row.role);
-    const BitmapSize bitmap = sizeOfBitmap(row.bitmap);
-    ASSERT_GT(bitmap.height, 0);
-    EXPECT_EQ(bitmap.height % row.images, 0);
-    EXPECT_EQ(row.right - row.left, bitmap.width);
-    EXPECT_EQ(row.bottom - row.top, bitmap.height / row.images);
+    if (drawsTheBackground(row)) {
+      EXPECT_EQ(row.strip.bitmap, kBackgroundBitmap);
+      continue;
+    }
+    expectOneFrameOf(row.rect, row.strip);
+  }
+}
+
+TEST(PanelTable, EveryControlLiesInTheBottomStripAndEveryTagOnce) {
+  std::set<int> tags;
+  for (const PanelRow& row : kPanelTable) {
+    SCOPED_TRACE(row.role);
+    EXPECT_TRUE(tags.insert(row.tag).second);
+    EXPECT_GE(row.tag, kFirstPanelTag);
+    EXPECT_LE(row.tag, kLastPanelTag);
+    EXPECT_GE(row.rect.top, 155.0);
+    EXPECT_LE(row.rect.bottom, double(kWindowHeight));
+    EXPECT_GE(row.rect.left, 0.0);
+    EXPECT_LE(row.rect.right, double(kWindowWidth));
   }
 }
 

@@ -70,7 +70,7 @@ TEST_F(EditorObjectTest, LinkFollowsEveryPresetSelection) {
   EXPECT_FALSE(editor()->isLinked());
 
   // A preset read from an image arrives through the same selection.
-  Image image(CPresetSystemEditor::kPresetImageSize, 0);
+  Image image(tyx::kPresetImageSize, 0);
   fx->selectPreset(10);
   editor()->writePreset(image.data());
   fx->selectPreset(11);

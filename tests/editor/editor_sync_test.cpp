@@ -49,6 +49,7 @@ class SyncTest : public ::testing::Test, public EditorNotifications {
   void linkOn() override { sync.linkOn(); }
   void linkOff() override { sync.linkOff(); }
   void updateTempoControl(float bpm) override { sync.updateTempoControl(bpm); }
+  bool drawWithoutDisplay(unsigned char*, int, int) override { return false; }
 
   void openLinked() {
     fx.equal = true;
@@ -255,20 +256,30 @@ TEST_F(SyncTest, LinkedNoteStepMovesThePartnerChoice) {
   EXPECT_FLOAT_EQ(fx.values[kDlyRDen], stepCentre(4, 13));
 }
 
-TEST_F(SyncTest, LfoStepsInFrequencyModeKeepWithinTheRate) {
-  const float scale = 1.0f / std::log(16.0f);
-  const auto parameterOf = [scale](float hz) { return std::log(hz + 1.0f) * scale; };
-  const auto hzOf = [](float p) { return std::pow(16.0f, p) - 1.0f; };
-  fx.values[kModLfoRate] = parameterOf(0.0105f);
-  sync.valueChanged(kTagLfoDown, 1.0f);
-  EXPECT_NEAR(hzOf(fx.values[kModLfoRate]), 0.01f, 1e-5);
-  fx.values[kModLfoRate] = 1.0f;
-  sync.valueChanged(kTagLfoUp, 1.0f);
-  EXPECT_NEAR(hzOf(fx.values[kModLfoRate]), 15.0f, 1e-4);
-  fx.values[kModLfoRate] = parameterOf(2.0f);
-  surface.steps[kTagLfoUp] = 100;  // the step is not used here
-  sync.valueChanged(kTagLfoUp, 1.0f);
-  EXPECT_NEAR(hzOf(fx.values[kModLfoRate]), 2.001f, 1e-4);
+// The rate in Hz is 16^p − 1 of the parameter p; the values below are
+// log16(rate + 1), worked out apart from the code.
+TEST_F(SyncTest, LfoStepsInFrequencyModeMoveAThousandthOfAHertzWithinTheRate) {
+  struct Case {
+    float before;
+    int button;
+    float stepSize;  // of the click: not used in frequency mode
+    float after;
+  };
+  const Case cases[] = {
+      {0.39624063f, kTagLfoUp, 1, 0.39636083f},        // 2 Hz → 2.001 Hz
+      {0.39624063f, kTagLfoUp, 100, 0.39636083f},      // Ctrl changes nothing here
+      {0.39624063f, kTagLfoDown, 1, 0.39612040f},      // 2 Hz → 1.999 Hz
+      {0.0037673304f, kTagLfoDown, 1, 0.0035888232f},  // 0.0105 Hz stops at 0.01
+      {0.0f, kTagLfoDown, 10, 0.0035888232f},          // below the floor comes up to it
+      {1.0f, kTagLfoUp, 1, 1.0f},                      // 15 Hz stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " button " << c.button);
+    fx.values[kModLfoRate] = c.before;
+    surface.steps[c.button] = c.stepSize;
+    sync.valueChanged(c.button, 1.0f);
+    EXPECT_NEAR(fx.values[kModLfoRate], c.after, 2e-7);
+  }
 }
 
 // setParameter ------------------------------------------------------------------

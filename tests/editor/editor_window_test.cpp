@@ -53,7 +53,7 @@ class EditorWindowTest : public ::testing::Test {
   // The centre of a control's rectangle.
   static CPoint centreOf(int tag) {
     const ControlRow* row = controlRowOfTag(tag);
-    return CPoint((row->left + row->right) / 2.0, (row->top + row->bottom) / 2.0);
+    return row->rect.toCRect().getCenter();
   }
 
   ScopedConfigHome config;
@@ -139,7 +139,7 @@ TEST_F(EditorWindowTest, KnobDragSetsTheParameterInsideOneHostEdit) {
 TEST_F(EditorWindowTest, SwitchAndButtonClicksWriteTheirValues) {
   open();
   const ControlRow* range = controlRowOfTag(kDlyLRange);
-  click(range->left + 15, range->top + 5);  // middle third of three positions
+  click(range->rect.left + 15, range->rect.top + 5);  // middle third of three positions
   EXPECT_FLOAT_EQ(fx->getParameter(kDlyLRange), 0.5f);
   const float inverted = fx->getParameter(kDlyLFbInv);
   const CPoint invert = centreOf(kDlyLFbInv);

@@ -110,7 +110,40 @@ TEST_F(DragAreaTest, OtherButtonsAreNotHandled) {
   EXPECT_TRUE(listener.events.empty());
 }
 
-// --- switches ---
+// --- switches and buttons over a strip of numbered frames ---
+
+// One control over a strip of test frames, alone in a frame, reporting to a recorder.
+template <class Control>
+struct Mounted {
+  // make(listener, strip) builds the control; the control keeps the strip.
+  template <class Make>
+  Mounted(int width, int frameHeight, int frames, Make make,
+          CRect frameSize = CRect(0, 0, 200, 100))
+      : frame(frameSize) {
+    CBitmap* strip = makeStrip(width, frameHeight, frames);
+    control = make(&listener, strip);
+    strip->forget();
+    frame->addView(control);
+  }
+  int shownFrameAt(int x, int y) {
+    frame->drawAll();
+    return shownFrame(frame->getPixels(), x, y);
+  }
+
+  RecordingListener listener;
+  HeadlessFrame frame;
+  Control* control = nullptr;
+};
+
+constexpr int32_t kSwitchTag = 30;
+
+Mounted<TyxSwitch> horizontalSwitch(int frames, bool withListener = true) {
+  return Mounted<TyxSwitch>(
+      30, 13, frames, [frames, withListener](RecordingListener* listener, CBitmap* strip) {
+        return new TyxSwitch(CRect(0, 0, 30, 13), withListener ? listener : nullptr, kSwitchTag,
+                             CFrameStrip{frames, 13}, strip, CPoint(0, 0));
+      });
+}
 
 struct SwitchCase {
   int frames;
@@ -124,17 +157,11 @@ TEST(TyxSwitchTest, AClickWritesThePositionOfItsColumn) {
   };
   for (const SwitchCase& c : cases) {
     SCOPED_TRACE(c.frames * 100 + c.x);
-    RecordingListener listener;
-    HeadlessFrame frame;
-    CBitmap* strip = makeStrip(30, 13, c.frames);
-    auto* sw = new TyxSwitch(CRect(0, 0, 30, 13), &listener, 30, c.frames, 13, c.frames, strip,
-                             CPoint(0, 0));
-    strip->forget();
-    sw->setValue(c.written == 0.0f ? 1.0f : 0.0f);
-    frame->addView(sw);
-    frame.click(CPoint(c.x, 6));
-    EXPECT_FLOAT_EQ(sw->getValue(), c.written);
-    EXPECT_EQ(listener.values(), std::vector<float>{c.written});
+    Mounted<TyxSwitch> sw = horizontalSwitch(c.frames);
+    sw.control->setValue(c.written == 0.0f ? 1.0f : 0.0f);
+    sw.frame.click(CPoint(c.x, 6));
+    EXPECT_FLOAT_EQ(sw.control->getValue(), c.written);
+    EXPECT_EQ(sw.listener.values(), std::vector<float>{c.written});
   }
 }
 
@@ -147,81 +174,72 @@ TEST(TyxSwitchTest, ImagesFollowTheEffectsBands) {
   for (const Case& c : {Case{3, 0.5f, 1}, Case{2, 0.49f, 0}, Case{3, 0.49f, 1}, Case{2, 1.0f, 1},
                         Case{3, 0.25f, 0}, Case{2, 0.75f, 1}}) {
     SCOPED_TRACE(c.frames * 10 + c.value);
-    HeadlessFrame frame;
-    CBitmap* strip = makeStrip(30, 13, c.frames);
-    auto* sw = new TyxSwitch(CRect(0, 0, 30, 13), nullptr, 30, c.frames, 13, c.frames, strip,
-                             CPoint(0, 0));
-    strip->forget();
-    sw->setValue(c.value);
-    frame->addView(sw);
-    frame->drawAll();
-    EXPECT_EQ(shownFrame(frame->getPixels(), 15, 6), c.image);
+    Mounted<TyxSwitch> sw = horizontalSwitch(c.frames, false);
+    sw.control->setValue(c.value);
+    EXPECT_EQ(sw.shownFrameAt(15, 6), c.image);
   }
 }
 
 TEST(TyxSwitchTest, CtrlClickRestoresTheDefaultAndADragFollowsThePointer) {
-  RecordingListener listener;
-  HeadlessFrame frame;
-  CBitmap* strip = makeStrip(30, 13, 3);
-  auto* sw = new TyxSwitch(CRect(0, 0, 30, 13), &listener, 30, 3, 13, 3, strip, CPoint(0, 0));
-  strip->forget();
-  sw->setDefaultValue(0.5f);
-  sw->setValue(1.0f);
-  frame->addView(sw);
-  frame.click(CPoint(25, 6), kLButton | kControl);
-  EXPECT_FLOAT_EQ(sw->getValue(), 0.5f);
-  frame.click(CPoint(25, 6), kLButton | kControl);  // unchanged: no second report
-  EXPECT_EQ(listener.values(), std::vector<float>{0.5f});
-  frame.press(CPoint(2, 6));
-  frame.move(CPoint(28, 6));
-  frame.release(CPoint(28, 6));
-  EXPECT_EQ(listener.values(), (std::vector<float>{0.5f, 0.0f, 1.0f}));
+  Mounted<TyxSwitch> sw = horizontalSwitch(3);
+  sw.control->setDefaultValue(0.5f);
+  sw.control->setValue(1.0f);
+  sw.frame.click(CPoint(25, 6), kLButton | kControl);
+  EXPECT_FLOAT_EQ(sw.control->getValue(), 0.5f);
+  sw.frame.click(CPoint(25, 6), kLButton | kControl);  // unchanged: no second report
+  EXPECT_EQ(sw.listener.values(), std::vector<float>{0.5f});
+  sw.frame.press(CPoint(2, 6));
+  sw.frame.move(CPoint(28, 6));
+  sw.frame.release(CPoint(28, 6));
+  EXPECT_EQ(sw.listener.values(), (std::vector<float>{0.5f, 0.0f, 1.0f}));
 }
 
 TEST(TyxSwitchVertTest, BandsFromTheTopAndNoReportForTheSelectedOne) {
-  RecordingListener listener;
-  HeadlessFrame frame(CRect(0, 0, 40, 80));
-  CBitmap* strip = makeStrip(16, 56, 5);
-  auto* sw = new TyxSwitchVert(CRect(0, 0, 16, 56), &listener, 9, 5, 56, 5, strip, CPoint(0, 0));
-  strip->forget();
-  frame->addView(sw);
+  Mounted<TyxSwitchVert> sw(
+      16, 56, 5,
+      [](RecordingListener* listener, CBitmap* strip) {
+        return new TyxSwitchVert(CRect(0, 0, 16, 56), listener, 9, CFrameStrip{5, 56}, strip,
+                                 CPoint(0, 0));
+      },
+      CRect(0, 0, 40, 80));
   const struct {
     double y;
     float value;
   } cases[] = {{2, 0.0f}, {12, 0.2f}, {30, 0.4f}, {35, 0.6f}, {55, 0.8f}};
   for (const auto& c : cases) {
-    frame.click(CPoint(8, c.y));
-    EXPECT_FLOAT_EQ(sw->getValue(), c.value) << c.y;
+    sw.frame.click(CPoint(8, c.y));
+    EXPECT_FLOAT_EQ(sw.control->getValue(), c.value) << c.y;
   }
-  listener.events.clear();
-  frame.click(CPoint(8, 50));  // the selected band again
-  EXPECT_TRUE(listener.values().empty());
-  EXPECT_EQ(listener.count(Event::begin), 1);
-  EXPECT_EQ(listener.count(Event::end), 1);
-  frame->drawAll();
-  EXPECT_EQ(shownFrame(frame->getPixels(), 8, 10), 4);
+  sw.listener.events.clear();
+  sw.frame.click(CPoint(8, 50));  // the selected band again
+  EXPECT_TRUE(sw.listener.values().empty());
+  EXPECT_EQ(sw.listener.count(Event::begin), 1);
+  EXPECT_EQ(sw.listener.count(Event::end), 1);
+  EXPECT_EQ(sw.shownFrameAt(8, 10), 4);
 }
 
 // --- two-state button ---
 
 TEST(TyxOnOffButtonTest, ClicksWriteTheCentresOfTheHalvesAndAnyValueDraws) {
-  RecordingListener listener;
-  HeadlessFrame frame;
-  CBitmap* strip = makeStrip(24, 20, 2);
-  auto* button = new TyxOnOffButton(CRect(0, 0, 24, 20), &listener, 19, strip);
-  strip->forget();
-  frame->addView(button);
-  frame.click(CPoint(12, 10));
-  frame.click(CPoint(12, 10));
-  EXPECT_EQ(listener.values(), (std::vector<float>{0.75f, 0.25f}));
+  Mounted<TyxOnOffButton> button(24, 20, 2, [](RecordingListener* listener, CBitmap* strip) {
+    return new TyxOnOffButton(CRect(0, 0, 24, 20), listener, 19, strip);
+  });
+  button.frame.click(CPoint(12, 10));
+  button.frame.click(CPoint(12, 10));
+  EXPECT_EQ(button.listener.values(), (std::vector<float>{0.75f, 0.25f}));
   for (const auto& c : {std::pair<float, int>{0.0f, 0}, {1.0f, 1}, {0.75f, 1}, {0.49f, 0}}) {
-    button->setValue(c.first);
-    frame->drawAll();
-    EXPECT_EQ(shownFrame(frame->getPixels(), 12, 10), c.second) << c.first;
+    button.control->setValue(c.first);
+    EXPECT_EQ(button.shownFrameAt(12, 10), c.second) << c.first;
   }
 }
 
 // --- step button ---
+
+Mounted<TyxKickButton> stepButton() {
+  return Mounted<TyxKickButton>(19, 19, 2, [](RecordingListener* listener, CBitmap* strip) {
+    return new TyxKickButton(CRect(0, 0, 19, 19), listener, 63, 19, strip, CPoint(0, 0));
+  });
+}
 
 TEST(TyxKickButtonTest, ModifiersChooseTheStepCtrlWinning) {
   const struct {
@@ -232,36 +250,24 @@ TEST(TyxKickButtonTest, ModifiersChooseTheStepCtrlWinning) {
                {kLButton | kControl, 100},
                {kLButton | kShift | kControl, 100}};
   for (const auto& c : cases) {
-    RecordingListener listener;
-    HeadlessFrame frame;
-    CBitmap* strip = makeStrip(19, 19, 2);
-    auto* button = new TyxKickButton(CRect(0, 0, 19, 19), &listener, 63, 19, strip, CPoint(0, 0));
-    strip->forget();
-    frame->addView(button);
-    frame.click(CPoint(9, 9), c.buttons);
-    EXPECT_FLOAT_EQ(button->getStep(), c.step);
-    EXPECT_EQ(listener.values(), std::vector<float>{1.0f});
+    Mounted<TyxKickButton> button = stepButton();
+    button.frame.click(CPoint(9, 9), c.buttons);
+    EXPECT_FLOAT_EQ(button.control->getStep(), c.step);
+    EXPECT_EQ(button.listener.values(), std::vector<float>{1.0f});
   }
 }
 
 TEST(TyxKickButtonTest, DraggingOffReleasesTheImageWithoutUndoingOrRepeating) {
-  RecordingListener listener;
-  HeadlessFrame frame;
-  CBitmap* strip = makeStrip(19, 19, 2);
-  auto* button = new TyxKickButton(CRect(0, 0, 19, 19), &listener, 63, 19, strip, CPoint(0, 0));
-  strip->forget();
-  frame->addView(button);
-  EXPECT_FLOAT_EQ(button->getValue(), 0.0f);
-  frame.press(CPoint(9, 9));
-  frame->drawAll();
-  EXPECT_EQ(shownFrame(frame->getPixels(), 9, 9), 1);
-  for (int i = 0; i < 5; ++i) frame.move(CPoint(9, 9));  // held: no repeat
-  frame.move(CPoint(80, 50));
-  frame->drawAll();
-  EXPECT_EQ(shownFrame(frame->getPixels(), 9, 9), 0);
-  frame.release(CPoint(80, 50));
-  EXPECT_FLOAT_EQ(button->getValue(), 0.0f);
-  EXPECT_EQ(listener.values(), std::vector<float>{1.0f});
+  Mounted<TyxKickButton> button = stepButton();
+  EXPECT_FLOAT_EQ(button.control->getValue(), 0.0f);
+  button.frame.press(CPoint(9, 9));
+  EXPECT_EQ(button.shownFrameAt(9, 9), 1);
+  for (int i = 0; i < 5; ++i) button.frame.move(CPoint(9, 9));  // held: no repeat
+  button.frame.move(CPoint(80, 50));
+  EXPECT_EQ(button.shownFrameAt(9, 9), 0);
+  button.frame.release(CPoint(80, 50));
+  EXPECT_FLOAT_EQ(button.control->getValue(), 0.0f);
+  EXPECT_EQ(button.listener.values(), std::vector<float>{1.0f});
 }
 
 }  // namespace

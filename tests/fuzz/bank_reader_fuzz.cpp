@@ -4,8 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tyx::fuzz;
-  const ReaderInput input =
-      readerInput(data, size, CPresetSystemEditor::kBankImageSize, CPresetSystemEditor::kBankKind);
+  const ReaderInput input = readerInput(data, size, tyx::kBankImageSize, tyx::kBankImageKind);
   Tyx& effect = sharedEffect();
   effect.selectPreset(5);
   sharedEditor().readBank(input.image.data(), input.reversed);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,12 @@ namespace tyx::test {
 using Record = CPresetSystemEffect::PresetRecord;
 using Image = std::vector<unsigned char>;
 
-constexpr int kPresets = CPresetSystemEffect::kNumPresets;
-constexpr int kValues = CPresetSystemEffect::kNumPresetValues;
-constexpr int kNameBytes = CPresetSystemEffect::kNameLength;
-constexpr int kHeader = CPresetSystemEditor::kHeaderSize;
+constexpr int kPresets = tyx::kNumPresets;
+constexpr int kValues = tyx::kNumPresetValues;
+constexpr int kNameBytes = tyx::kPresetNameLength;
+constexpr int kHeader = tyx::kImageHeaderSize;
 constexpr int kRecordBytes = sizeof(Record);
-constexpr int kFirstAssignment = 48;
+constexpr int kFirstAssignment = kControllerParamBase;
 
 inline CPresetSystemEditor& editorOf(Tyx& effect) {
   return *static_cast<CPresetSystemEditor*>(effect.getEditor());
@@ -61,7 +62,7 @@ struct ByteOrders {
 inline void putHeader(Image& image, unsigned char kind, bool identityReversed) {
   const uint32_t id = static_cast<uint32_t>(Tyx::kUniqueId);
   putWord(image, 0, identityReversed ? swapped(id) : id);
-  image[CPresetSystemEditor::kKindOffset] = kind;
+  image[tyx::kImageKindOffset] = kind;
 }
 
 inline void putRecord(Image& image, size_t offset, const std::string& name,
@@ -74,17 +75,16 @@ inline void putRecord(Image& image, size_t offset, const std::string& name,
 }
 
 inline Image presetImage(const std::string& name, const std::vector<float>& values,
-                         ByteOrders orders = {},
-                         unsigned char kind = CPresetSystemEditor::kPresetKind) {
-  Image image(CPresetSystemEditor::kPresetImageSize, 0);
+                         ByteOrders orders = {}, unsigned char kind = tyx::kPresetImageKind) {
+  Image image(tyx::kPresetImageSize, 0);
   putHeader(image, kind, orders.identityReversed);
   putRecord(image, kHeader, name, values, orders.valuesReversed);
   return image;
 }
 
 inline Image midiImage(const std::vector<float>& values, ByteOrders orders = {}) {
-  Image image(CPresetSystemEditor::kMidiImageSize, 0);
-  putHeader(image, CPresetSystemEditor::kMidiKind, orders.identityReversed);
+  Image image(tyx::kMidiImageSize, 0);
+  putHeader(image, tyx::kMidiImageKind, orders.identityReversed);
   for (size_t i = 0; i < values.size(); ++i) {
     const uint32_t bits = bitsOf(values[i]);
     putWord(image, kHeader + 4 * i, orders.valuesReversed ? swapped(bits) : bits);
@@ -116,27 +116,55 @@ inline void setRecord(Tyx& effect, int index, const std::string& name,
   for (int i = 0; i < kValues; ++i) CPresetSystemEffect::setPresetValue(record, i, values[i]);
 }
 
-// A dialog that answers from a queue of scripted answers and keeps every request.
+// Dialogs that answer from a queue of scripted answers and keep every request:
+// serve gives an editor's files one, and lets them open dialogs as if its
+// window were open. Each dialog ends inside its start, as a modal one does.
 class ScriptedChooser {
+  struct Script {
+    std::deque<std::vector<std::string>> answers;
+    std::vector<FileChooserRequest> requests;
+  };
+  std::shared_ptr<Script> script_ = std::make_shared<Script>();
+
  public:
-  ScriptedChooser() {
-    setFileChooserForTesting([this](const FileChooserRequest& request) {
-      requests.push_back(request);
-      if (answers.empty()) return std::vector<std::string>{};
-      std::vector<std::string> answer = answers.front();
-      answers.pop_front();
-      return answer;
-    });
-  }
-  ~ScriptedChooser() { setFileChooserForTesting(nullptr); }
+  ScriptedChooser() = default;
   ScriptedChooser(const ScriptedChooser&) = delete;
   ScriptedChooser& operator=(const ScriptedChooser&) = delete;
 
-  void choose(const std::string& path) { answers.push_back({path}); }
-  void cancel() { answers.push_back({}); }
+  void serve(CPresetSystemEditor& editor) {
+    editor.presetFiles().setFileDialog(std::make_unique<Dialog>(script_));
+    editor.presetFiles().allowDialogs(true);
+  }
+  void choose(const std::string& path) { script_->answers.push_back({path}); }
+  void cancel() { script_->answers.push_back({}); }
 
-  std::deque<std::vector<std::string>> answers;
-  std::vector<FileChooserRequest> requests;
+  std::deque<std::vector<std::string>>& answers = script_->answers;
+  std::vector<FileChooserRequest>& requests = script_->requests;
+
+ private:
+  class Dialog final : public FileDialog {
+   public:
+    explicit Dialog(std::shared_ptr<Script> script) : script_(std::move(script)) {}
+    bool start(const FileChooserRequest& request) override {
+      script_->requests.push_back(request);
+      ended_ = true;
+      return true;
+    }
+    DialogProgress poll(std::vector<std::string>& paths) override {
+      if (!ended_) return DialogProgress::kNone;
+      ended_ = false;
+      if (!script_->answers.empty()) {
+        paths = script_->answers.front();
+        script_->answers.pop_front();
+      }
+      return DialogProgress::kChosen;
+    }
+    void cancel() override { ended_ = false; }
+
+   private:
+    std::shared_ptr<Script> script_;
+    bool ended_ = false;
+  };
 };
 
 }  // namespace tyx::test

@@ -33,9 +33,9 @@ struct ImageKind {
 };
 
 const ImageKind kImageKinds[] = {
-    {"preset", CPresetSystemEditor::kPresetImageSize, 0x21, &CPresetSystemEditor::writePreset},
-    {"bank", CPresetSystemEditor::kBankImageSize, 0x37, &CPresetSystemEditor::writeBank},
-    {"midi", CPresetSystemEditor::kMidiImageSize, 0x0B, &CPresetSystemEditor::writeMidiSettings},
+    {"preset", tyx::kPresetImageSize, 0x21, &CPresetSystemEditor::writePreset},
+    {"bank", tyx::kBankImageSize, 0x37, &CPresetSystemEditor::writeBank},
+    {"midi", tyx::kMidiImageSize, 0x0B, &CPresetSystemEditor::writeMidiSettings},
 };
 
 TEST_F(ImagesTest, WritersFillExactlyTheImageWithIdentityAndKind) {
@@ -56,7 +56,7 @@ TEST_F(ImagesTest, WritersFillExactlyTheImageWithIdentityAndKind) {
 TEST_F(ImagesTest, PresetImageHoldsTheCurrentRecordAsStored) {
   setRecord(*fx, 9, "Nine", distinctValues(9));
   fx->selectPreset(9);
-  Image image(CPresetSystemEditor::kPresetImageSize, 0);
+  Image image(tyx::kPresetImageSize, 0);
   editor().writePreset(image.data());
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&image[kHeader])), "Nine");
   for (int i = 0; i < kValues; ++i)
@@ -67,7 +67,7 @@ TEST_F(ImagesTest, PresetImageReadsBackIntoTheCurrentPresetAndTheEngine) {
   fx->selectPreset(7);
   const std::string name = recordName(record(7));
   const std::vector<float> values = recordValues(record(7));
-  Image image(CPresetSystemEditor::kPresetImageSize, 0);
+  Image image(tyx::kPresetImageSize, 0);
   editor().writePreset(image.data());
 
   setRecord(*fx, 7, "Changed", distinctValues(1));
@@ -85,7 +85,7 @@ TEST_F(ImagesTest, PresetImageReadsBackIntoTheCurrentPresetAndTheEngine) {
 TEST_F(ImagesTest, BankImageReadsBackAllPresetsWithPresetZeroCurrent) {
   for (int p = 0; p < kPresets; ++p)
     setRecord(*fx, p, "Bank " + std::to_string(p), distinctValues(p));
-  Image image(CPresetSystemEditor::kBankImageSize, 0);
+  Image image(tyx::kBankImageSize, 0);
   editor().writeBank(image.data());
   for (int p = 0; p < kPresets; ++p) setRecord(*fx, p, "Other", distinctValues(p + 1));
   fx->selectPreset(30);
@@ -107,7 +107,7 @@ float controllerValue(int controller) {
 TEST_F(ImagesTest, MidiImageReadsBackTheControllerAssignment) {
   for (int p = 0; p < kValues; ++p)
     fx->setParameter(kFirstAssignment + p, controllerValue((p * 5) % 128));
-  Image image(CPresetSystemEditor::kMidiImageSize, 0);
+  Image image(tyx::kMidiImageSize, 0);
   editor().writeMidiSettings(image.data());
   for (int p = 0; p < kValues; ++p) fx->setParameter(kFirstAssignment + p, controllerValue(127));
 
@@ -137,8 +137,8 @@ TEST_F(ImagesTest, NonFiniteValuesInImagesAreStoredAsZero) {
       EXPECT_EQ(fx->getParameter(kMainMix), 0.0f);
       EXPECT_FLOAT_EQ(fx->getParameter(kMainOut), distinctValues(3)[kMainOut]);
 
-      Image bank(CPresetSystemEditor::kBankImageSize, 0);
-      putHeader(bank, CPresetSystemEditor::kBankKind, orders.identityReversed);
+      Image bank(tyx::kBankImageSize, 0);
+      putHeader(bank, tyx::kBankImageKind, orders.identityReversed);
       for (int p = 0; p < kPresets; ++p) {
         std::vector<float> bankValues = distinctValues(p);
         if (p == 0 || p == 40) bankValues[kDlyLFb] = bad;
@@ -198,8 +198,8 @@ TEST_F(ImagesTest, PresetByteOrderFollowsIdentityAndOption) {
 }
 
 TEST_F(ImagesTest, BankWrittenInTheOtherByteOrderLoadsTheSameValues) {
-  Image image(CPresetSystemEditor::kBankImageSize, 0);
-  putHeader(image, CPresetSystemEditor::kBankKind, true);
+  Image image(tyx::kBankImageSize, 0);
+  putHeader(image, tyx::kBankImageKind, true);
   for (int p = 0; p < kPresets; ++p)
     putRecord(image, kHeader + p * kRecordBytes, "Big " + std::to_string(p), distinctValues(p),
               true);
@@ -229,16 +229,15 @@ struct RejectedPreset {
 };
 
 TEST_F(ImagesTest, PresetReaderRejectsForeignIdentityAndOtherKinds) {
-  Image bank(CPresetSystemEditor::kBankImageSize, 0);
+  Image bank(tyx::kBankImageSize, 0);
   editor().writeBank(bank.data());
   Image foreign = presetImage("Foreign", distinctValues(2));
   putWord(foreign, 0, fourCharCode('A', 'B', 'C', 'D'));
   const RejectedPreset cases[] = {
-      {"bank image loaded as preset",
-       Image(bank.begin(), bank.begin() + CPresetSystemEditor::kPresetImageSize)},
-      {"MIDI kind", presetImage("Midi", distinctValues(2), {}, CPresetSystemEditor::kMidiKind)},
+      {"bank image loaded as preset", Image(bank.begin(), bank.begin() + tyx::kPresetImageSize)},
+      {"MIDI kind", presetImage("Midi", distinctValues(2), {}, tyx::kMidiImageKind)},
       {"another product", foreign},
-      {"all zero", Image(CPresetSystemEditor::kPresetImageSize, 0)},
+      {"all zero", Image(tyx::kPresetImageSize, 0)},
   };
   setRecord(*fx, 5, "Keep me", distinctValues(5));
   fx->selectPreset(5);
@@ -258,7 +257,7 @@ TEST_F(ImagesTest, RejectedBankStillLeavesPresetZeroCurrent) {
   fx->selectPreset(12);
   const Image presetAsBank = [] {
     Image image = presetImage("Preset", distinctValues(1));
-    image.resize(CPresetSystemEditor::kBankImageSize, 0);
+    image.resize(tyx::kBankImageSize, 0);
     return image;
   }();
 
@@ -274,9 +273,9 @@ TEST_F(ImagesTest, RejectedMidiSettingsKeepTheAssignment) {
   std::vector<int> before(kValues);
   for (int p = 0; p < kValues; ++p) before[p] = fx->getControllerOfParameter(p);
   Image wrongKind = midiImage(std::vector<float>(kValues, controllerValue(3)));
-  wrongKind[CPresetSystemEditor::kKindOffset] = CPresetSystemEditor::kPresetKind;
+  wrongKind[tyx::kImageKindOffset] = tyx::kPresetImageKind;
   editor().readMidiSettings(wrongKind.data(), false);
-  editor().readMidiSettings(Image(CPresetSystemEditor::kMidiImageSize, 0).data(), false);
+  editor().readMidiSettings(Image(tyx::kMidiImageSize, 0).data(), false);
   for (int p = 0; p < kValues; ++p) EXPECT_EQ(fx->getControllerOfParameter(p), before[p]) << p;
 }
 
@@ -285,7 +284,7 @@ TEST_F(ImagesTest, NameOfTwentyFourCharactersHasNoTerminatorAndSurvives) {
   ASSERT_EQ(name.size(), size_t{kNameBytes});
   setRecord(*fx, 2, name, distinctValues(2));
   fx->selectPreset(2);
-  Image image(CPresetSystemEditor::kPresetImageSize, 0);
+  Image image(tyx::kPresetImageSize, 0);
   editor().writePreset(image.data());
   EXPECT_EQ(std::string(image.begin() + kHeader, image.begin() + kHeader + kNameBytes), name);
 

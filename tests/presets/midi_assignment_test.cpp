@@ -12,7 +12,7 @@
 namespace tyx::test {
 namespace {
 
-constexpr VstInt32 kNone = CPresetSystemEffect::kNone;
+constexpr VstInt32 kNone = tyx::kNone;
 
 float encoded(int controller) {
   return (controller + 0.5f) / 129.0f;
@@ -317,7 +317,7 @@ class ControllerNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ControllerNames, EntryAtItsCentreValue) {
   char text[32] = "stale";
-  CPresetSystemEffect::controllerName((GetParam().entry + 0.5f) / 130.0f, text);
+  tyx::controllerName((GetParam().entry + 0.5f) / 130.0f, text);
   EXPECT_STREQ(text, GetParam().text);
 }
 
@@ -336,13 +336,13 @@ INSTANTIATE_TEST_SUITE_P(Table, ControllerNames,
 
 TEST(ControllerNamesEdges, ValuesOutsideTheRangeStayInTheTable) {
   char text[32];
-  CPresetSystemEffect::controllerName(1.0f, text);
+  tyx::controllerName(1.0f, text);
   EXPECT_STREQ(text, "");
-  CPresetSystemEffect::controllerName(5.0f, text);
+  tyx::controllerName(5.0f, text);
   EXPECT_STREQ(text, "");
-  CPresetSystemEffect::controllerName(-0.2f, text);
+  tyx::controllerName(-0.2f, text);
   EXPECT_STREQ(text, "bank sel MSB");
-  CPresetSystemEffect::controllerName(std::nanf(""), text);
+  tyx::controllerName(std::nanf(""), text);
   EXPECT_STREQ(text, "bank sel MSB");
 }
 

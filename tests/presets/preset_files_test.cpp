@@ -25,7 +25,7 @@ class PresetFilesTest : public ::testing::Test {
   PresetFilesTest() {
     resetHost();
     fx = makeTyx();
-    editor().setDialogOwnerForTesting(true);
+    chooser.serve(editor());
   }
 
   CPresetSystemEditor& editor() { return editorOf(*fx); }
@@ -83,7 +83,7 @@ TEST_F(PresetFilesTest, EachOperationAsksForItsOwnFileType) {
 }
 
 TEST_F(PresetFilesTest, WithoutAWindowNoDialogOpens) {
-  editor().setDialogOwnerForTesting(false);
+  editor().presetFiles().allowDialogs(false);
   for (const DialogCase& c : kDialogs) c.run(editor());
   EXPECT_TRUE(chooser.requests.empty());
 }
@@ -165,10 +165,9 @@ TEST_F(PresetFilesTest, SavedFilesHaveTheirImageSizes) {
   editor().saveBankFile();
   chooser.choose(files.file("m.tym"));
   editor().saveMidiSettingsFile();
-  EXPECT_EQ(readWholeFile(files.file("p.tyx")).size(),
-            size_t{CPresetSystemEditor::kPresetImageSize});
-  EXPECT_EQ(readWholeFile(files.file("b.tyb")).size(), size_t{CPresetSystemEditor::kBankImageSize});
-  EXPECT_EQ(readWholeFile(files.file("m.tym")).size(), size_t{CPresetSystemEditor::kMidiImageSize});
+  EXPECT_EQ(readWholeFile(files.file("p.tyx")).size(), size_t{tyx::kPresetImageSize});
+  EXPECT_EQ(readWholeFile(files.file("b.tyb")).size(), size_t{tyx::kBankImageSize});
+  EXPECT_EQ(readWholeFile(files.file("m.tym")).size(), size_t{tyx::kMidiImageSize});
   EXPECT_EQ(namesInFolder(files.path()), (std::vector<std::string>{"b.tyb", "m.tym", "p.tyx"}));
 }
 
@@ -176,8 +175,7 @@ TEST_F(PresetFilesTest, SaveAddsTheExtensionToABareName) {
   chooser.choose(files.file("bare"));
   editor().saveBankFile();
   EXPECT_STREQ(editor().bankFileName(), "bare.tyb");
-  EXPECT_EQ(readWholeFile(files.file("bare.tyb")).size(),
-            size_t{CPresetSystemEditor::kBankImageSize});
+  EXPECT_EQ(readWholeFile(files.file("bare.tyb")).size(), size_t{tyx::kBankImageSize});
 }
 
 TEST_F(PresetFilesTest, SavedPresetLoadsBackIntoAnotherPreset) {
@@ -280,7 +278,7 @@ class FailedSaveTest : public PresetFilesTest {
     chooser.choose(files.file("keep.tyb"));
     editor().saveBankFile();
     old = readWholeFile(files.file("keep.tyb"));
-    ASSERT_EQ(old.size(), size_t{CPresetSystemEditor::kBankImageSize});
+    ASSERT_EQ(old.size(), size_t{tyx::kBankImageSize});
     for (int p = 0; p < kPresets; ++p) setRecord(*fx, p, "New", distinctValues(p + 1));
   }
   void expectOldFileIntact() {

@@ -46,14 +46,14 @@ class PresetPanelTest : public ::testing::Test {
   PresetPanelTest() {
     resetHost();
     fx = makeTyx();
-    editor().setDialogOwnerForTesting(true);
+    editor().presetFiles().allowDialogs(true);
   }
   CPresetSystemEditor& editor() { return editorOf(*fx); }
   void open() { editor().attachPanel(&panel); }
   std::string storedName(int preset) { return recordName(fx->presetStore()[preset]); }
   // The controller display's entry for its current value.
   int controllerEntry() {
-    return stepIndex(panel.values[kTagControllerDisplay], CPresetSystemEffect::kNumControllerNames);
+    return stepIndex(panel.values[kTagControllerDisplay], tyx::kNumControllerNames);
   }
 
   ScopedConfigHome config;
@@ -145,6 +145,7 @@ TEST_F(PresetPanelTest, LearnAndUnlearnAreAPairOfWhichAtMostOneIsOn) {
 TEST_F(PresetPanelTest, LoadButtonsAskForTheReversedOptionOnARightClick) {
   open();
   ScriptedChooser chooser;
+  chooser.serve(editor());
   const struct {
     int tag;
     float value;
@@ -225,8 +226,9 @@ TEST_F(PresetPanelTest, ControllerDisplayNamesTheControllerUnderThePointer) {
 
 TEST_F(PresetPanelTest, BankLoadedShowsInTheListOpenOrClosed) {
   ScriptedChooser chooser;
-  Image bank(CPresetSystemEditor::kBankImageSize, 0);
-  putHeader(bank, CPresetSystemEditor::kBankKind, false);
+  chooser.serve(editor());
+  Image bank(tyx::kBankImageSize, 0);
+  putHeader(bank, tyx::kBankImageKind, false);
   for (int p = 0; p < kPresets; ++p)
     putRecord(bank, kHeader + p * kRecordBytes, "Loaded " + std::to_string(p), distinctValues(p),
               false);
@@ -253,6 +255,7 @@ TEST_F(PresetPanelTest, BankLoadedShowsInTheListOpenOrClosed) {
 
 TEST_F(PresetPanelTest, ClosedPanelIgnoresReports) {
   ScriptedChooser chooser;
+  chooser.serve(editor());
   editor().panelValueChanged(kTagPresetRocker, 1.0f);
   editor().panelValueChanged(kTagBankSave, 1.0f);
   EXPECT_EQ(fx->getCurrentPreset(), 0);

@@ -185,7 +185,7 @@ TEST_F(PresetApplication, LearnTargetIsNotTakenFromAPreset) {
   midi.controlChange(1, 5, 64);
   effect.processEvents(midi.events());
   EXPECT_TRUE(effect.isLearning());
-  EXPECT_EQ(effect.getParameterOfController(5), CPresetSystemEffect::kNone);
+  EXPECT_EQ(effect.getParameterOfController(5), tyx::kNone);
 }
 
 TEST_F(PresetApplication, HostRenameTellsTheEditorTheStoredName) {

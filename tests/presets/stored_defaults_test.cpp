@@ -70,7 +70,7 @@ TEST_F(StoredDefaultsTest, DefaultBankReachesTheNextInstanceWithPresetZeroCurren
 #ifndef _WIN32
   struct stat status;
   ASSERT_EQ(stat(config.valueFile("DefaultBank").c_str(), &status), 0);
-  EXPECT_EQ(status.st_size, CPresetSystemEditor::kBankImageSize);
+  EXPECT_EQ(status.st_size, tyx::kBankImageSize);
 #endif
 
   auto next = makeTyx();
@@ -172,7 +172,7 @@ TEST_F(StoredDefaultsTest, PathsAreSavedAtDestructionAndLoadedByTheNextInstance)
   ScriptedChooser chooser;
   {
     auto first = makeTyx();
-    editor(*first).setDialogOwnerForTesting(true);
+    chooser.serve(editor(*first));
     chooser.choose(files.file("kit.tyb"));
     editor(*first).saveBankFile();
     chooser.choose(files.file("lead.tyx"));
@@ -191,7 +191,7 @@ TEST_F(StoredDefaultsTest, PathsAreSavedAtDestructionAndLoadedByTheNextInstance)
   EXPECT_STREQ(editor(*next).bankFileName(), "kit.tyb");
   EXPECT_STREQ(editor(*next).presetFileName(), "lead.tyx");
   EXPECT_STREQ(editor(*next).midiFileName(), "");
-  editor(*next).setDialogOwnerForTesting(true);
+  chooser.serve(editor(*next));
   chooser.requests.clear();
   editor(*next).loadMidiSettingsFile(false);
   ASSERT_EQ(chooser.requests.size(), 1u);
@@ -231,7 +231,7 @@ TEST_F(StoredValueFilesTest, LongerValueIsReadUpToItsImage) {
 }
 
 TEST_F(StoredValueFilesTest, GarbageIsRejected) {
-  Image garbage(CPresetSystemEditor::kBankImageSize);
+  Image garbage(tyx::kBankImageSize);
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<unsigned char>(i * 31 + 7);
   putValue("DefaultBank", garbage);
   auto fx = makeTyx();
@@ -243,7 +243,7 @@ TEST_F(StoredValueFilesTest, OverlongTextIsCutToTheLongestPath) {
   putValue("CurrDir", Image(longFolder.begin(), longFolder.end()));
   auto fx = makeTyx();
   EXPECT_EQ(std::string(editor(*fx).currentDirectory()),
-            std::string(CPresetSystemEditor::kMaxPathChars, 'd'));
+            std::string(tyx::PresetFiles::kMaxPathChars, 'd'));
 }
 #endif
 
