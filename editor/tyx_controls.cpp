@@ -7,11 +7,9 @@
 
 namespace {
 
-// Value change per pixel of drag, as a fraction of the range.
-constexpr float kDragPixelsForRange = 1000.0f;
-constexpr float kFineAtPressPixels = 4000.0f;     // Shift already held at the press
-constexpr float kFineDuringDragPixels = 5000.0f;  // Shift pressed during the drag
-constexpr float kRightwardWeight = 0.5f;
+// Upward movement counts fully, rightward half; 1000 pixels for the range,
+// Shift 4 times slower when held at the press, 5 times when pressed during the drag.
+constexpr gui::DragSpeeds kDragAreaSpeeds{0.5f, 1000.0f, 4000.0f, 5000.0f};
 constexpr float kWheelStep = 0.005f;
 constexpr float kFineWheelStep = 0.0003f;
 
@@ -36,34 +34,17 @@ void CInvisibleSlider::draw(CDrawContext*) {
   setDirty(false);
 }
 
-float CInvisibleSlider::rateFor(int32_t buttons, float slowPixels) const {
-  return (max_ - min_) / ((buttons & kShift) ? slowPixels : kDragPixelsForRange);
-}
-
 CMouseEventResult CInvisibleSlider::onMouseDown(CPoint& where, int32_t buttons) {
   if (!(buttons & kLButton)) return kMouseEventNotHandled;
   beginEdit();
   dragging_ = true;
-  offset_ = value_;
-  rate_ = rateFor(buttons, kFineAtPressPixels);
-  lastButtons_ = buttons;
-  start_ = where;
+  drag_.begin(where, value_, buttons, max_ - min_, kDragAreaSpeeds);
   return onMouseMoved(where, buttons);
 }
 
-// A modifier change moves the offset so the value stays where it is; only the
-// speed from here on changes.
 CMouseEventResult CInvisibleSlider::onMouseMoved(CPoint& where, int32_t buttons) {
   if (!dragging_ || !(buttons & kLButton)) return kMouseEventNotHandled;
-  const float distance =
-      static_cast<float>((where.x - start_.x) * kRightwardWeight + (start_.y - where.y));
-  if (buttons != lastButtons_) {
-    const float newRate = rateFor(buttons, kFineDuringDragPixels);
-    offset_ += (rate_ - newRate) * distance;
-    rate_ = newRate;
-    lastButtons_ = buttons;
-  }
-  value_ = std::min(std::max(distance * rate_ + offset_, min_), max_);
+  value_ = std::min(std::max(drag_.valueAt(where, buttons), min_), max_);
   redraw();
   reportValue();
   return kMouseEventHandled;

@@ -22,12 +22,7 @@ class CInvisibleSlider : public CControl {
   bool onWheel(const CPoint& where, float distance, int32_t buttons) override;
 
  private:
-  float rateFor(int32_t buttons, float slowDivisor) const;
-
-  float rate_ = 0;
-  float offset_ = 0;
-  int32_t lastButtons_ = 0;
-  CPoint start_;
+  gui::LinearDrag drag_;
   bool dragging_ = false;
 };
 

@@ -29,12 +29,14 @@ class PresetListView {
   ~PresetListView() = default;
 };
 
+// The two comparison memories of the settings store.
+enum Memo { kMemoA, kMemoB };
+
 class PresetFiles {
  public:
   static constexpr int kMaxPathChars = 256;
 
   enum class Kind { kPreset, kBank, kMidi };
-  enum Memo { kMemoA, kMemoB };
 
   PresetFiles(PresetSystemServices* presets, PresetListView& view);
   PresetFiles(const PresetFiles&) = delete;

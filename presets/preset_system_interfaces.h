@@ -1,8 +1,8 @@
 #pragma once
 
-// Where the preset system's two halves meet: what the panel asks of the effect
-// half, and what the effect half tells the panel. Neither half sees the other's
-// class.
+// Where the preset system's two halves meet: what the panel and its files ask
+// of the effect half, and what the effect half tells the panel. Neither half
+// sees the other's class.
 
 #include "platform/vst/aeffect.h"
 

@@ -12,24 +12,25 @@ constexpr double kKnobAngleRange = 270.0;
 
 }  // namespace
 
-void LinearDrag::begin(const CPoint& where, float value, int32_t buttons, float span, float zoom) {
+void LinearDrag::begin(const CPoint& where, float value, int32_t buttons, float span,
+                       const DragSpeeds& speeds) {
   start_ = where;
   entryValue_ = value;
   span_ = span;
-  zoom_ = zoom;
+  speeds_ = speeds;
   buttons_ = buttons;
-  coefficient_ = coefficientFor(buttons);
+  coefficient_ = coefficientFor(buttons, speeds.finePixelsAtPress);
 }
 
-float LinearDrag::coefficientFor(int32_t buttons) const {
-  const float range = (buttons & kShift) ? kKnobLinearRange * zoom_ : kKnobLinearRange;
-  return span_ / range;
+float LinearDrag::coefficientFor(int32_t buttons, float finePixels) const {
+  return span_ / ((buttons & kShift) ? finePixels : speeds_.rangePixels);
 }
 
 float LinearDrag::valueAt(const CPoint& where, int32_t buttons) {
-  const float distance = float((start_.y - where.y) + (where.x - start_.x));
+  const float distance =
+      float((start_.y - where.y) + (where.x - start_.x) * speeds_.rightwardWeight);
   if (buttons != buttons_) {
-    const float coefficient = coefficientFor(buttons);
+    const float coefficient = coefficientFor(buttons, speeds_.finePixelsDuringDrag);
     entryValue_ += distance * (coefficient_ - coefficient);
     coefficient_ = coefficient;
     buttons_ = buttons;

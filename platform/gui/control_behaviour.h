@@ -12,22 +12,37 @@ namespace gui {
 // Pixels of upward plus rightward drag that cover a knob's whole range.
 constexpr float kKnobLinearRange = 200.0f;
 
-// A linear knob drag: the value follows the drag distance since the press;
-// Shift makes it zoom times slower. A modifier change during the drag moves
-// the anchor so the value does not jump.
+// How far a linear drag goes: the drag distance is the upward movement plus
+// the rightward one times a weight, and so many pixels of it cover the range.
+struct DragSpeeds {
+  float rightwardWeight;
+  float rangePixels;
+  float finePixelsAtPress;     // Shift held at the press
+  float finePixelsDuringDrag;  // Shift pressed during the drag
+};
+
+// The knob's: 200 pixels, Shift zoom times slower.
+constexpr DragSpeeds knobDragSpeeds(float zoom) {
+  return {1.0f, kKnobLinearRange, kKnobLinearRange * zoom, kKnobLinearRange * zoom};
+}
+
+// A linear drag: the value follows the drag distance since the press (unclamped).
+// A modifier change during the drag moves the anchor so the value does not
+// jump; only the speed from there on changes.
 class LinearDrag {
  public:
-  void begin(const CPoint& where, float value, int32_t buttons, float span, float zoom);
+  void begin(const CPoint& where, float value, int32_t buttons, float span,
+             const DragSpeeds& speeds);
   float valueAt(const CPoint& where, int32_t buttons);
 
  private:
-  float coefficientFor(int32_t buttons) const;
+  float coefficientFor(int32_t buttons, float finePixels) const;
 
   CPoint start_;
   float entryValue_ = 0;
   float coefficient_ = 0;
   float span_ = 1;
-  float zoom_ = 1;
+  DragSpeeds speeds_{1.0f, kKnobLinearRange, kKnobLinearRange, kKnobLinearRange};
   int32_t buttons_ = 0;
 };
 

@@ -55,7 +55,7 @@ CMouseEventResult CKnob::onMouseDown(CPoint& where, int32_t buttons) {
   }
   const bool altHeld = (buttons & kAlt) != 0;
   linear_ = (knobMode() == kLinearMode) != altHeld;
-  if (linear_) drag_.begin(where, value_, buttons, max_ - min_, zoomFactor_);
+  if (linear_) drag_.begin(where, value_, buttons, max_ - min_, gui::knobDragSpeeds(zoomFactor_));
   dragging_ = true;
   beginEdit();
   return onMouseMoved(where, buttons);
@@ -402,17 +402,20 @@ void CParamDisplay::drawBackground(CDrawContext* context) const {
   }
 }
 
-void CParamDisplay::draw(CDrawContext* context) {
+bool CParamDisplay::drawBox(CDrawContext* context) {
   setDirty(false);
-  if (!context || (style_ & kNoDrawStyle)) return;
+  if (!context || (style_ & kNoDrawStyle)) return false;
   drawBackground(context);
   if (!(style_ & kNoFrame)) {
     context->setFrameColor(frameColour_);
     context->drawRect(size_);
   }
-  if (!(style_ & kNoTextStyle)) {
-    context->setFont(font_);
-    context->setFontColor(fontColour_);
-    context->drawString(displayText(), size_, align_);
-  }
+  if (style_ & kNoTextStyle) return false;
+  context->setFont(font_);
+  context->setFontColor(fontColour_);
+  return true;
+}
+
+void CParamDisplay::draw(CDrawContext* context) {
+  if (drawBox(context)) context->drawString(displayText(), size_, align_);
 }

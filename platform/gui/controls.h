@@ -322,6 +322,8 @@ class CParamDisplay : public CControl {
   virtual std::string displayText() const { return getText(); }
   // The background: its bitmap from the back offset, else the back colour.
   void drawBackground(CDrawContext* context) const;
+  // Background and frame; true when text is to be drawn, with its font and colour set.
+  bool drawBox(CDrawContext* context);
 
   ValueToString convert_;
   CFontDesc font_ = kNormalFontSmall;

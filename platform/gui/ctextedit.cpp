@@ -201,16 +201,7 @@ std::size_t CTextEdit::caretNearest(const CDrawContext& context, CCoord x) const
 }
 
 void CTextEdit::draw(CDrawContext* context) {
-  setDirty(false);
-  if (!context || (style_ & kNoDrawStyle)) return;
-  drawBackground(context);
-  if (!(style_ & kNoFrame)) {
-    context->setFrameColor(frameColour_);
-    context->drawRect(size_);
-  }
-  if (style_ & kNoTextStyle) return;
-  context->setFont(font_);
-  context->setFontColor(fontColour_);
+  if (!drawBox(context)) return;
   const CRect savedClip = context->getClipRect();
   CRect clip = size_;
   context->setClipRect(clip.bound(savedClip));

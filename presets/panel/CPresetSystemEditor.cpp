@@ -318,16 +318,16 @@ void CPresetSystemEditor::panelValueChanged(int tag, float value) {
         storeDefaultPreset();
       break;
     case tyx::kTagMemoAStore:
-      storeMemo(kMemoA);
+      storeMemo(tyx::kMemoA);
       break;
     case tyx::kTagMemoBStore:
-      storeMemo(kMemoB);
+      storeMemo(tyx::kMemoB);
       break;
     case tyx::kTagMemoARecall:
-      recallMemo(kMemoA);
+      recallMemo(tyx::kMemoA);
       break;
     case tyx::kTagMemoBRecall:
-      recallMemo(kMemoB);
+      recallMemo(tyx::kMemoB);
       break;
     default:
       break;  // the controller display and every tag not the panel's
@@ -477,10 +477,10 @@ void CPresetSystemEditor::storeDefaultMidi() {
 void CPresetSystemEditor::loadDefaultMidi() {
   files_.loadDefaultMidi();
 }
-void CPresetSystemEditor::storeMemo(Memo memo) {
+void CPresetSystemEditor::storeMemo(tyx::Memo memo) {
   files_.storeMemo(memo);
 }
-void CPresetSystemEditor::recallMemo(Memo memo) {
+void CPresetSystemEditor::recallMemo(tyx::Memo memo) {
   files_.recallMemo(memo);
 }
 void CPresetSystemEditor::savePaths() {

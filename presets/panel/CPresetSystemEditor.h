@@ -17,10 +17,6 @@ class CPresetSystemEditor : public AEffGUIEditor,
                             public tyx::PresetSystemNotifications,
                             private tyx::PresetListView {
  public:
-  using Memo = tyx::PresetFiles::Memo;
-  static constexpr Memo kMemoA = tyx::PresetFiles::kMemoA;
-  static constexpr Memo kMemoB = tyx::PresetFiles::kMemoB;
-
   // Attaches itself to the effect half, which calls it from then on.
   CPresetSystemEditor(AudioEffect* effect, tyx::PresetSystemServices* presets);
   // Saves the dialog paths to the settings store.
@@ -63,8 +59,8 @@ class CPresetSystemEditor : public AEffGUIEditor,
   void loadDefaultPreset();
   void storeDefaultMidi();
   void loadDefaultMidi();
-  void storeMemo(Memo memo);
-  void recallMemo(Memo memo);
+  void storeMemo(tyx::Memo memo);
+  void recallMemo(tyx::Memo memo);
   void savePaths();
   void loadPaths();
 

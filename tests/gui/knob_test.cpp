@@ -242,21 +242,55 @@ TEST_F(KnobTest, ShowsFrameFloorOfValueTimesHundred) {
   }
 }
 
-TEST_F(KnobTest, NewCopyKeepsTheSettings) {
-  CView* copy = knob->newCopy();
-  ASSERT_TRUE(copy->isTypeOf("CAnimKnob"));
-  EXPECT_TRUE(copy->isTypeOf("CKnob"));
-  EXPECT_TRUE(copy->isTypeOf("CControl"));
-  EXPECT_TRUE(copy->isTypeOf("CView"));
-  EXPECT_FALSE(copy->isTypeOf("COnOffButton"));
-  auto* knobCopy = static_cast<CAnimKnob*>(copy);
-  EXPECT_EQ(knobCopy->getTag(), kTag);
-  EXPECT_EQ(knobCopy->getZoomFactor(), kZoom);
-  EXPECT_EQ(knobCopy->getNumSubPixmaps(), 101);
-  EXPECT_EQ(knobCopy->getBackground(), knob->getBackground());
-  EXPECT_EQ(knob->getBackground()->getNbReference(), 2);
-  copy->forget();
-  EXPECT_EQ(knob->getBackground()->getNbReference(), 1);
+// A copy is for putting the same knob somewhere else: in its own frame it shows
+// the same frame of the same strip, drags the same way and keeps the bitmap
+// alive after the original is gone.
+TEST_F(KnobTest, ACopyShowsAndDragsAsTheOriginal) {
+  knob->setValue(0.37f);
+  guitest::RecordingListener copyListener;
+  guitest::HeadlessFrame other;
+  auto* copy = static_cast<CAnimKnob*>(knob->newCopy());
+  copy->setListener(&copyListener);
+  other->addView(copy);
+  frame->drawAll();
+  other->drawAll();
+  EXPECT_EQ(guitest::shownFrame(other->getPixels(), 28, 28),
+            guitest::shownFrame(frame->getPixels(), 28, 28));
+  for (guitest::HeadlessFrame* f : {&frame, &other}) {
+    f->press(kPress, kLButton | kShift);
+    f->move(at(0, -40), kLButton | kShift);  // the zoom factor came along
+    f->release(at(0, -40), kLButton | kShift);
+  }
+  EXPECT_FLOAT_EQ(copy->getValue(), knob->getValue());
+  EXPECT_NE(copy->getValue(), 0.37f);
+  EXPECT_EQ(copyListener.values().back(), listener.values().back());
+  frame->drawAll();
+  const int shown = guitest::shownFrame(frame->getPixels(), 28, 28);
+  frame->removeView(knob);  // the original goes; the copy still draws its bitmap
+  knob = nullptr;
+  other->drawAll();
+  EXPECT_EQ(guitest::shownFrame(other->getPixels(), 28, 28), shown);
+}
+
+// isTypeOf lets code that walks a frame's views find the knobs among them,
+// whatever class of knob they are.
+TEST(KnobKinds, TheKnobsOfAFrameAreFoundByTheirKind) {
+  guitest::HeadlessFrame frame;
+  CBitmap* strip = guitest::makeStrip(20, 20, 2);
+  frame->addView(new CAnimKnob(CRect(0, 0, 20, 20), nullptr, 1, 2, 20, strip));
+  frame->addView(new COnOffButton(CRect(20, 0, 40, 20), nullptr, 2, strip));
+  frame->addView(new CAnimKnob(CRect(40, 0, 60, 20), nullptr, 3, 2, 20, strip));
+  frame->addView(new CKickButton(CRect(60, 0, 80, 20), nullptr, 4, 20, strip));
+  strip->forget();
+  std::vector<int32_t> knobs;
+  std::vector<int32_t> controls;
+  for (int32_t i = 0; i < frame->getNbViews(); ++i) {
+    const auto* view = static_cast<const CControl*>(frame->getView(i));
+    if (view->isTypeOf("CKnob")) knobs.push_back(view->getTag());
+    if (view->isTypeOf("CControl")) controls.push_back(view->getTag());
+  }
+  EXPECT_EQ(knobs, (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(controls, (std::vector<int32_t>{1, 2, 3, 4}));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "support/screenshot_file.h"
 #include "gui_test_support.h"
 #include "platform/gui/coptionmenu.h"
 #include "platform/gui/ctextedit.h"
@@ -166,18 +167,7 @@ class X11InputTest : public ::testing::Test {
   }
 
   void saveScreenshot(const ScreenArea& area, const char* name) {
-    const char* folder = std::getenv("TYX_SCREENSHOT_DIR");
-    if (!folder) return;
-    const gui::Image image = capture(area);
-    const std::string path = std::string(folder) + "/" + name + ".ppm";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return;
-    std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
-    for (gui::Pixel p : image.pixels) {
-      const unsigned char rgb[3] = {gui::redOf(p), gui::greenOf(p), gui::blueOf(p)};
-      std::fwrite(rgb, 1, 3, file);
-    }
-    std::fclose(file);
+    if (std::getenv("TYX_SCREENSHOT_DIR")) tyx::test::saveScreenshotIfAsked(capture(area), name);
   }
 
   Window childWindow() const {

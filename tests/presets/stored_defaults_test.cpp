@@ -129,7 +129,7 @@ TEST_F(StoredDefaultsTest, DefaultMidiSettingsReachTheNextInstance) {
 TEST_F(StoredDefaultsTest, MemoRecalledBeforeStoringChangesNothing) {
   auto fx = makeTyx();
   setRecord(*fx, 0, "As it was", distinctValues(2));
-  editor(*fx).recallMemo(CPresetSystemEditor::kMemoA);
+  editor(*fx).recallMemo(tyx::kMemoA);
   EXPECT_EQ(recordName(record(*fx, 0)), "As it was");
   EXPECT_EQ(recordValues(record(*fx, 0)), distinctValues(2));
 }
@@ -138,18 +138,18 @@ TEST_F(StoredDefaultsTest, RecallReplacesNameAndValuesOfTheCurrentPreset) {
   auto fx = makeTyx();
   setRecord(*fx, 5, "Take A", distinctValues(10));
   fx->selectPreset(5);
-  editor(*fx).storeMemo(CPresetSystemEditor::kMemoA);
+  editor(*fx).storeMemo(tyx::kMemoA);
   setRecord(*fx, 5, "Take B", distinctValues(11));
   fx->selectPreset(5);
-  editor(*fx).storeMemo(CPresetSystemEditor::kMemoB);
+  editor(*fx).storeMemo(tyx::kMemoB);
 
   fx->selectPreset(9);
-  editor(*fx).recallMemo(CPresetSystemEditor::kMemoA);
+  editor(*fx).recallMemo(tyx::kMemoA);
   EXPECT_EQ(recordName(record(*fx, 9)), "Take A");
   EXPECT_EQ(recordValues(record(*fx, 9)), distinctValues(10));
   for (int i = 0; i < kValues; ++i) EXPECT_FLOAT_EQ(fx->getParameter(i), distinctValues(10)[i]);
 
-  editor(*fx).recallMemo(CPresetSystemEditor::kMemoB);
+  editor(*fx).recallMemo(tyx::kMemoB);
   EXPECT_EQ(recordName(record(*fx, 9)), "Take B");
   EXPECT_EQ(recordValues(record(*fx, 9)), distinctValues(11));
   EXPECT_EQ(fx->getCurrentPreset(), 9);
@@ -159,11 +159,11 @@ TEST_F(StoredDefaultsTest, MemoryCarriesAPresetToAnotherInstance) {
   {
     auto first = makeTyx();
     setRecord(*first, 0, "Travelling", distinctValues(12));
-    editor(*first).storeMemo(CPresetSystemEditor::kMemoB);
+    editor(*first).storeMemo(tyx::kMemoB);
   }
   auto next = makeTyx();
   next->selectPreset(2);
-  editor(*next).recallMemo(CPresetSystemEditor::kMemoB);
+  editor(*next).recallMemo(tyx::kMemoB);
   EXPECT_EQ(recordName(record(*next, 2)), "Travelling");
 }
 

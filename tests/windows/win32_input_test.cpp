@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/screenshot_file.h"
 #include "gui/gui_test_support.h"
 #include "platform/gui/coptionmenu.h"
 #include "platform/gui/ctextedit.h"
@@ -199,20 +200,8 @@ class Win32InputTest : public ::testing::Test {
     return image;
   }
 
-  // With TYX_SCREENSHOT_DIR set, a picture (PPM) of that part of the screen.
   void saveScreenshot(const ScreenArea& area, const char* name) {
-    const char* folder = std::getenv("TYX_SCREENSHOT_DIR");
-    if (!folder) return;
-    const gui::Image image = capture(area);
-    const std::string path = std::string(folder) + "/" + name + ".ppm";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return;
-    std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
-    for (gui::Pixel p : image.pixels) {
-      const unsigned char rgb[3] = {gui::redOf(p), gui::greenOf(p), gui::blueOf(p)};
-      std::fwrite(rgb, 1, 3, file);
-    }
-    std::fclose(file);
+    if (std::getenv("TYX_SCREENSHOT_DIR")) tyx::test::saveScreenshotIfAsked(capture(area), name);
   }
 
   HWND host_ = nullptr;
