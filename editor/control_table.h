@@ -212,6 +212,10 @@ inline constexpr int kWindowBitmapLoadOrder[kNumWindowBitmaps] = {
     155, 161, 164, 165, 163, 166, 168, 167, 170, 169, 172, 171, 174, 173, 129};
 
 // The row of a tag, or none.
-const ControlRow* controlRowOfTag(int tag);
+constexpr const ControlRow* controlRowOfTag(int tag) {
+  for (const ControlRow& row : kControlTable)
+    if (row.tag == tag) return &row;
+  return nullptr;
+}
 
 }  // namespace tyx

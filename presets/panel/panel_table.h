@@ -115,7 +115,12 @@ constexpr bool everyPanelButtonOneFrameHigh() {
 }
 static_assert(everyPanelButtonOneFrameHigh(), "a panel button's rectangle is one frame high");
 
-const PanelRow* panelRowOfTag(int tag);
+// The row of a tag, or none.
+constexpr const PanelRow* panelRowOfTag(int tag) {
+  for (const PanelRow& row : kPanelTable)
+    if (row.tag == tag) return &row;
+  return nullptr;
+}
 
 // The name field's and controller display's look.
 struct PanelColour {
