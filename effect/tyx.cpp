@@ -119,8 +119,11 @@ void Tyx::resume() {
 
 // Parameters ----------------------------------------------------------------
 
+// Whatever a host, a file or a controller sends, what is kept, shown, stored
+// and saved lies within 0..1.
 void Tyx::setParameter(VstInt32 index, float value) {
   if (index < 0 || index >= kNumParams) return;
+  value = tyx::limitToUnit(value);
   if (index < kNumEngineParams) {
     kept_[index] = value;
     for (const tyx::ParameterChanges::Change& c : applyToEngine(index, value))

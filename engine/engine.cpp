@@ -18,11 +18,6 @@ namespace {
 
 constexpr int kUpdatesToSettle = 3;
 
-float limitToUnit(float v) {
-  if (!(v >= 0.0f)) return 0.0f;  // NaN counts as 0
-  return v > 1.0f ? 1.0f : v;
-}
-
 std::uint32_t bitsOf(float v) {
   std::uint32_t bits;
   std::memcpy(&bits, &v, sizeof bits);

@@ -62,6 +62,12 @@ constexpr int kControllerParamBase = kNumEngineParams;  // 48 + i: the controlle
 static_assert(kNumParams == kControllerParamBase + kNumEngineParams,
               "one assignment per parameter");
 
+// Every parameter value is kept within 0..1; NaN counts as 0.
+inline float limitToUnit(float v) {
+  if (!(v >= 0.0f)) return 0.0f;
+  return v > 1.0f ? 1.0f : v;
+}
+
 // Step k of n is selected by min(floor(n*v), n-1); (k + 0.5)/n is its centre.
 // A negative or NaN value selects step 0, so no table is ever indexed below it.
 inline int stepIndex(float v, int n) {

@@ -62,7 +62,7 @@ void reverseWords(unsigned char* at, int count) {
 float readFloat(const unsigned char* at) {
   float value;
   std::memcpy(&value, at, kWordSize);
-  return tyx::finiteOrZero(value);  // a valid state never holds a NaN or an infinity
+  return tyx::limitToUnit(value);  // a value from outside is within 0..1 like any other
 }
 
 void writeFloat(unsigned char* at, float value) {

@@ -20,7 +20,7 @@ float loadValue(const unsigned char* bytes, bool swap) {
   if (swap) word = reverseBytes(word);
   float value;
   std::memcpy(&value, &word, sizeof value);
-  return finiteOrZero(value);
+  return limitToUnit(value);  // a value from outside is within 0..1 like any other
 }
 
 void storeValue(unsigned char* bytes, float value) {

@@ -2,8 +2,6 @@
 
 // The unit of the preset store, the state chunk and the preset and bank images.
 
-#include <cmath>
-
 #include "engine/parameter_ids.h"
 #include "engine/relaxed.h"
 
@@ -27,12 +25,6 @@ inline float presetValue(const PresetRecord& record, int index) {
 
 inline void setPresetValue(PresetRecord& record, int index, float value) {
   record.values[index].store(value);
-}
-
-// A valid state never holds a NaN or an infinity, and a host would draw one as
-// garbage: such a value read from a chunk, a file or the settings store is kept as 0.
-inline float finiteOrZero(float value) {
-  return std::isfinite(value) ? value : 0.0f;
 }
 
 }  // namespace tyx

@@ -267,11 +267,13 @@ TEST_F(ProcessingTest, OddValuesKeepTheOutputFinite) {
   }
 }
 
-TEST_F(ProcessingTest, KeptValueIsTheValueAsReceived) {
+TEST_F(ProcessingTest, KeptValueIsTheValueWithinTheUnitRange) {
+  fx->setParameter(kMainMix, 0.3f);
+  EXPECT_EQ(fx->getParameter(kMainMix), 0.3f);
   fx->setParameter(kMainMix, 7.0f);
-  EXPECT_EQ(fx->getParameter(kMainMix), 7.0f);
+  EXPECT_EQ(fx->getParameter(kMainMix), 1.0f);
   fx->setParameter(kFltRes, -3.0f);
-  EXPECT_EQ(fx->getParameter(kFltRes), -3.0f);
+  EXPECT_EQ(fx->getParameter(kFltRes), 0.0f);
 }
 
 }  // namespace

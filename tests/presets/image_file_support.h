@@ -43,6 +43,12 @@ inline uint32_t bitsOf(float value) {
   return word;
 }
 
+inline float valueOfBits(uint32_t word) {
+  float value;
+  std::memcpy(&value, &word, sizeof value);
+  return value;
+}
+
 inline uint32_t wordAt(const Image& image, size_t offset) {
   uint32_t word;
   std::memcpy(&word, image.data() + offset, sizeof word);

@@ -121,20 +121,21 @@ TEST_F(ImagesTest, MidiImageReadsBackTheControllerAssignment) {
 
 // A NaN or an infinity read from an image, in either byte order, is stored as 0;
 // the values around it load as written.
-TEST_F(ImagesTest, NonFiniteValuesInImagesAreStoredAsZero) {
+TEST_F(ImagesTest, NonFiniteValuesInImagesAreKeptWithinTheUnitRange) {
   const float kNonFinite[] = {std::numeric_limits<float>::quiet_NaN(),
                               std::numeric_limits<float>::infinity(),
                               -std::numeric_limits<float>::infinity()};
   for (const bool reversed : {false, true}) {
     for (const float bad : kNonFinite) {
       SCOPED_TRACE(::testing::Message() << bad << (reversed ? " reversed" : ""));
+      const float kept = bad > 0.0f ? 1.0f : 0.0f;  // NaN and -inf as 0, +inf as 1
       const ByteOrders orders{reversed, reversed};
       std::vector<float> values = distinctValues(3);
       values[kMainMix] = bad;
       fx->selectPreset(4);
       editor().readPreset(presetImage("Poisoned", values, orders).data(), false);
-      EXPECT_EQ(CPresetSystemEffect::presetValue(record(4), kMainMix), 0.0f);
-      EXPECT_EQ(fx->getParameter(kMainMix), 0.0f);
+      EXPECT_EQ(CPresetSystemEffect::presetValue(record(4), kMainMix), kept);
+      EXPECT_EQ(fx->getParameter(kMainMix), kept);
       EXPECT_FLOAT_EQ(fx->getParameter(kMainOut), distinctValues(3)[kMainOut]);
 
       Image bank(tyx::kBankImageSize, 0);
@@ -145,17 +146,18 @@ TEST_F(ImagesTest, NonFiniteValuesInImagesAreStoredAsZero) {
         putRecord(bank, kHeader + p * kRecordBytes, "Bank", bankValues, orders.valuesReversed);
       }
       editor().readBank(bank.data(), false);
-      EXPECT_EQ(CPresetSystemEffect::presetValue(record(40), kDlyLFb), 0.0f);
-      EXPECT_EQ(CPresetSystemEffect::presetValue(record(0), kDlyLFb), 0.0f);
-      EXPECT_EQ(fx->getParameter(kDlyLFb), 0.0f);
+      EXPECT_EQ(CPresetSystemEffect::presetValue(record(40), kDlyLFb), kept);
+      EXPECT_EQ(CPresetSystemEffect::presetValue(record(0), kDlyLFb), kept);
+      EXPECT_EQ(fx->getParameter(kDlyLFb), kept);
       EXPECT_FLOAT_EQ(CPresetSystemEffect::presetValue(record(40), kDlyRFb),
                       distinctValues(40)[kDlyRFb]);
 
       std::vector<float> assignment(kValues, controllerValue(9));
       assignment[5] = bad;
       editor().readMidiSettings(midiImage(assignment, orders).data(), false);
-      EXPECT_EQ(fx->getParameter(kFirstAssignment + 5), 0.0f);
-      EXPECT_EQ(fx->getControllerOfParameter(5), 0) << "value 0 is controller 0";
+      EXPECT_EQ(fx->getParameter(kFirstAssignment + 5), kept);
+      // Value 0 is controller 0; value 1 the step of no controller.
+      EXPECT_EQ(fx->getControllerOfParameter(5), kept == 0.0f ? 0 : kNone);
       for (int i = 0; i < kNumParams; ++i)
         EXPECT_TRUE(std::isfinite(fx->getParameter(i))) << "parameter " << i;
     }
@@ -189,9 +191,10 @@ TEST_F(ImagesTest, PresetByteOrderFollowsIdentityAndOption) {
     editor().readPreset(presetImage("Orders", values, c.orders).data(), c.option);
     ASSERT_EQ(recordName(record(4)), "Orders");
     for (int i = 0; i < kValues; ++i) {
-      const uint32_t expected =
-          c.valuesComeOutSwapped ? swapped(bitsOf(values[i])) : bitsOf(values[i]);
-      ASSERT_EQ(bitsOf(CPresetSystemEffect::presetValue(record(4), i)), expected) << i;
+      // Swapped values are garbage, kept within 0..1 like any value from outside.
+      const float expected =
+          c.valuesComeOutSwapped ? limitToUnit(valueOfBits(swapped(bitsOf(values[i])))) : values[i];
+      ASSERT_EQ(bitsOf(CPresetSystemEffect::presetValue(record(4), i)), bitsOf(expected)) << i;
     }
     setRecord(*fx, 4, "Reset", distinctValues(0));
   }

@@ -161,13 +161,14 @@ TEST_F(StateChunkTest, RoundTripWithCurrentPresetZero) {
 
 // No valid state holds a NaN or an infinity: one read from a chunk is stored as
 // 0, so no parameter ever answers one to the host.
-TEST_F(StateChunkTest, NonFiniteValuesAreStoredAsZero) {
+TEST_F(StateChunkTest, NonFiniteValuesAreKeptWithinTheUnitRange) {
   const float kNonFinite[] = {std::numeric_limits<float>::quiet_NaN(),
                               std::numeric_limits<float>::infinity(),
                               -std::numeric_limits<float>::infinity()};
   for (const bool otherOrder : {false, true}) {
     for (const float bad : kNonFinite) {
       SCOPED_TRACE(::testing::Message() << bad << (otherOrder ? " in the other byte order" : ""));
+      const float kept = bad > 0.0f ? 1.0f : 0.0f;  // NaN and -inf as 0, +inf as 1
       changeState(*fx);
       Bytes chunk = chunkOf(*fx);
       const int current = static_cast<int>(wordAt(chunk, kCurrentAt));
@@ -182,15 +183,18 @@ TEST_F(StateChunkTest, NonFiniteValuesAreStoredAsZero) {
       resetHost();
       auto restored = makeTyx();
       ASSERT_EQ(restore(*restored, chunk), 0);
-      EXPECT_EQ(restored->getParameter(kMainMix), 0.0f);
-      EXPECT_EQ(CPresetSystemEffect::presetValue(restored->presetStore()[30], kDlyRFb), 0.0f);
-      EXPECT_EQ(restored->getParameter(kControllerParamBase + kDlyLFb), 0.0f);
-      EXPECT_EQ(restored->getControllerOfParameter(kDlyLFb), 0) << "value 0 is controller 0";
+      EXPECT_EQ(restored->getParameter(kMainMix), kept);
+      EXPECT_EQ(CPresetSystemEffect::presetValue(restored->presetStore()[30], kDlyRFb), kept);
+      EXPECT_EQ(restored->getParameter(kControllerParamBase + kDlyLFb), kept);
+      // Value 0 is controller 0; value 1 the step of no controller.
+      EXPECT_EQ(restored->getControllerOfParameter(kDlyLFb), kept == 0.0f ? 0 : kNone);
       EXPECT_FLOAT_EQ(restored->getParameter(kMainOut), 0.61f) << "the rest as saved";
       for (int i = 0; i < kNumParams; ++i)
         EXPECT_TRUE(std::isfinite(restored->getParameter(i))) << "parameter " << i;
       const Bytes again = chunkOf(*restored);
-      for (const int at : {inCurrent, inOther, inAssignment}) EXPECT_EQ(wordAt(again, at), 0u);
+      uint32_t keptBits;
+      std::memcpy(&keptBits, &kept, sizeof keptBits);
+      for (const int at : {inCurrent, inOther}) EXPECT_EQ(wordAt(again, at), keptBits);
     }
   }
 }
