@@ -23,12 +23,13 @@ bool presetIndexValid(VstInt32 index) {
   return index >= 0 && index < kNumPresets;
 }
 
-// A file that cannot be opened leaves the buffer zero; bytes past the image are not read.
-void readFilePrefix(const std::string& path, unsigned char* buffer, size_t size) {
+// The bytes read, 0 for a file that cannot be opened; bytes past the image are not read.
+size_t readFilePrefix(const std::string& path, unsigned char* buffer, size_t size) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return;
-  (void)std::fread(buffer, 1, size, file);  // a short file leaves the rest zero
+  if (!file) return 0;
+  const size_t length = std::fread(buffer, 1, size, file);
   std::fclose(file);
+  return length;
 }
 
 std::unique_ptr<unsigned char[]> zeroedImage(size_t size) {
@@ -48,26 +49,27 @@ std::string nameOf(const PresetRecord& record) {
 }  // namespace
 
 struct PresetFiles::KindInfo {
+  Kind kind;
   const char* loadTitle;
   const char* loadReversedTitle;
   const char* saveTitle;
   const char* description;
   const char* extension;
   size_t imageSize;
-  void (PresetFiles::*read)(const unsigned char*, bool);
+  size_t unitSize;  // of a record or a value after the header
   void (PresetFiles::*write)(unsigned char*);
   char (PresetFiles::*fileName)[kMaxPathChars + 1];
 };
 
 const PresetFiles::KindInfo& PresetFiles::infoOf(Kind kind) const {
   static const KindInfo kInfos[] = {
-      {"Load preset", "Load preset (endian-reversed)", "Save preset", "Tyx Preset", "tyx",
-       kPresetImageSize, &PresetFiles::readPreset, &PresetFiles::writePreset,
+      {Kind::kPreset, "Load preset", "Load preset (endian-reversed)", "Save preset", "Tyx Preset",
+       "tyx", kPresetImageSize, sizeof(PresetRecord), &PresetFiles::writePreset,
        &PresetFiles::presetFileName_},
-      {"Load bank", "Load bank (endian-reversed)", "Save bank", "Tyx Bank", "tyb", kBankImageSize,
-       &PresetFiles::readBank, &PresetFiles::writeBank, &PresetFiles::bankFileName_},
-      {"Load MIDI settings", "Load MIDI settings (endian-reversed)", "Save midi settings as",
-       "Tyx MIDI Settings", "tym", kMidiImageSize, &PresetFiles::readMidiSettings,
+      {Kind::kBank, "Load bank", "Load bank (endian-reversed)", "Save bank", "Tyx Bank", "tyb",
+       kBankImageSize, sizeof(PresetRecord), &PresetFiles::writeBank, &PresetFiles::bankFileName_},
+      {Kind::kMidi, "Load MIDI settings", "Load MIDI settings (endian-reversed)",
+       "Save midi settings as", "Tyx MIDI Settings", "tym", kMidiImageSize, kImageValueSize,
        &PresetFiles::writeMidiSettings, &PresetFiles::midiFileName_},
   };
   return kInfos[static_cast<int>(kind)];
@@ -101,15 +103,20 @@ ImageByteOrder PresetFiles::detectByteOrder(const unsigned char* image, unsigned
 }
 
 void PresetFiles::readPreset(const unsigned char* image, bool reversed) {
-  if (!presets_ || !image) return;
+  if (image) applyPreset(image, reversed);
+}
+
+bool PresetFiles::applyPreset(const unsigned char* image, bool reversed) {
+  if (!presets_) return false;
   const VstInt32 current = presets_->getCurrentPreset();
   PresetRecord* store = presets_->presetStore();
-  if (!store || !presetIndexValid(current)) return;
+  if (!store || !presetIndexValid(current)) return false;
   const ImageByteOrder order = detectByteOrder(image, kPresetImageKind);
-  if (order == ImageByteOrder::kRejected) return;
+  if (order == ImageByteOrder::kRejected) return false;
   readImageRecord(recordInImage(image, 0), store[current], swapImageValues(order, reversed));
   renamePreset(nameOf(store[current]).c_str());
   presets_->selectPreset(current);
+  return true;
 }
 
 void PresetFiles::writePreset(unsigned char* image) {
@@ -122,19 +129,25 @@ void PresetFiles::writePreset(unsigned char* image) {
 }
 
 void PresetFiles::readBank(const unsigned char* image, bool reversed) {
-  if (!presets_ || !image) return;
+  if (image) applyBank(image, kNumPresets, reversed);
+}
+
+// The presets past the records an image holds keep what they had.
+bool PresetFiles::applyBank(const unsigned char* image, int records, bool reversed) {
+  if (!presets_) return false;
   PresetRecord* store = presets_->presetStore();
-  if (!store) return;
+  if (!store) return false;
   // Preset 0 becomes current even when the image is then rejected.
   presets_->selectPreset(0);
   const ImageByteOrder order = detectByteOrder(image, kBankImageKind);
   if (order != ImageByteOrder::kRejected) {
     const bool swap = swapImageValues(order, reversed);
-    for (int i = 0; i < kNumPresets; ++i) readImageRecord(recordInImage(image, i), store[i], swap);
+    for (int i = 0; i < records; ++i) readImageRecord(recordInImage(image, i), store[i], swap);
     presets_->selectPreset(0);
   }
   // An open window's list and name field show the new names at once.
   view_.showStore();
+  return order != ImageByteOrder::kRejected;
 }
 
 void PresetFiles::writeBank(unsigned char* image) {
@@ -146,12 +159,17 @@ void PresetFiles::writeBank(unsigned char* image) {
 }
 
 void PresetFiles::readMidiSettings(const unsigned char* image, bool reversed) {
-  if (!presets_ || !image) return;
+  if (image) applyMidiSettings(image, kNumPresetValues, reversed);
+}
+
+bool PresetFiles::applyMidiSettings(const unsigned char* image, int values, bool reversed) {
+  if (!presets_) return false;
   const ImageByteOrder order = detectByteOrder(image, kMidiImageKind);
-  if (order == ImageByteOrder::kRejected) return;
+  if (order == ImageByteOrder::kRejected) return false;
   const bool swap = swapImageValues(order, reversed);
-  for (int i = 0; i < kNumPresetValues; ++i)
+  for (int i = 0; i < values; ++i)
     presets_->setParameter(kControllerParamBase + i, readImageValue(image, i, swap));
+  return true;
 }
 
 void PresetFiles::writeMidiSettings(unsigned char* image) {
@@ -161,8 +179,31 @@ void PresetFiles::writeMidiSettings(unsigned char* image) {
     writeImageValue(image, i, presets_->getParameter(kControllerParamBase + i));
 }
 
-void PresetFiles::readImage(const KindInfo& kind, const unsigned char* image, bool reversed) {
-  (this->*kind.read)(image, reversed);
+int PresetFiles::wholeUnitsIn(const KindInfo& kind, size_t length) const {
+  if (length < kImageHeaderSize) return 0;
+  const size_t held = std::min(length, kind.imageSize) - kImageHeaderSize;
+  if (held % kind.unitSize != 0) return 0;
+  return static_cast<int>(held / kind.unitSize);
+}
+
+PresetFiles::ImageResult PresetFiles::readImage(Kind kind, const unsigned char* image,
+                                                size_t length, bool reversed) {
+  const KindInfo& info = infoOf(kind);
+  const int units = image ? wholeUnitsIn(info, length) : 0;
+  if (units == 0) return ImageResult::kCutShort;
+  bool applied = false;
+  switch (kind) {
+    case Kind::kPreset:
+      applied = applyPreset(image, reversed);
+      break;
+    case Kind::kBank:
+      applied = applyBank(image, units, reversed);
+      break;
+    case Kind::kMidi:
+      applied = applyMidiSettings(image, units, reversed);
+      break;
+  }
+  return applied ? ImageResult::kApplied : ImageResult::kForeign;
 }
 
 void PresetFiles::writeImage(const KindInfo& kind, unsigned char* image) {
@@ -244,8 +285,8 @@ bool PresetFiles::takeChosenPath(const std::string& path, char* fileName) {
 void PresetFiles::readFile(const KindInfo& kind, const std::string& path, bool reversed) {
   std::unique_ptr<unsigned char[]> image = zeroedImage(kind.imageSize);
   if (!image) return;
-  readFilePrefix(path, image.get(), kind.imageSize);
-  readImage(kind, image.get(), reversed);
+  const size_t length = readFilePrefix(path, image.get(), kind.imageSize);
+  readImage(kind.kind, image.get(), length, reversed);
 }
 
 // The image goes to a temporary file that replaces the old one only when complete.
@@ -265,12 +306,12 @@ void PresetFiles::storeImage(const char* valueName, const KindInfo& kind) {
   store_.writeBinary(valueName, image.get(), kind.imageSize);
 }
 
-// A missing value leaves the image zero, which its reader rejects.
+// A missing value, and one cut short, change nothing.
 void PresetFiles::loadImage(const char* valueName, const KindInfo& kind) {
   std::unique_ptr<unsigned char[]> image = zeroedImage(kind.imageSize);
   if (!image) return;
-  store_.readBinary(valueName, image.get(), kind.imageSize);
-  readImage(kind, image.get(), false);
+  const size_t length = store_.readBinary(valueName, image.get(), kind.imageSize);
+  readImage(kind.kind, image.get(), length, false);
 }
 
 void PresetFiles::storeDefaultBank() {

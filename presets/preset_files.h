@@ -44,6 +44,11 @@ class PresetFiles {
 
   // Images in buffers the caller owns; a rejected image changes nothing (but
   // the bank reader makes preset 0 current first).
+  // An image of length bytes, as a file or the store held it: one cut inside
+  // its header or inside a record (or a value) is refused before anything is
+  // applied; one that ends between records applies the records it holds.
+  enum class ImageResult { kApplied, kCutShort, kForeign };
+  ImageResult readImage(Kind kind, const unsigned char* image, size_t length, bool reversed);
   void readBank(const unsigned char* image, bool reversed);
   void writeBank(unsigned char* image);
   void readPreset(const unsigned char* image, bool reversed);
@@ -110,7 +115,11 @@ class PresetFiles {
   bool takeChosenPath(const std::string& path, char* fileName);
   void readFile(const KindInfo& kind, const std::string& path, bool reversed);
   void writeFile(const KindInfo& kind, const std::string& path);
-  void readImage(const KindInfo& kind, const unsigned char* image, bool reversed);
+  // The records (or values) a whole image of this length holds; 0 when it is cut.
+  int wholeUnitsIn(const KindInfo& kind, size_t length) const;
+  bool applyBank(const unsigned char* image, int records, bool reversed);
+  bool applyPreset(const unsigned char* image, bool reversed);
+  bool applyMidiSettings(const unsigned char* image, int values, bool reversed);
   void writeImage(const KindInfo& kind, unsigned char* image);
   void storeImage(const char* valueName, const KindInfo& kind);
   void loadImage(const char* valueName, const KindInfo& kind);

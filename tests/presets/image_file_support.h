@@ -122,6 +122,99 @@ inline void setRecord(Tyx& effect, int index, const std::string& name,
   for (int i = 0; i < kValues; ++i) CPresetSystemEffect::setPresetValue(record, i, values[i]);
 }
 
+// Images cut at the lengths a damaged file or stored value may have.
+enum class ImageKind { kPreset, kBank, kMidi };
+struct CutCase {
+  const char* label;
+  ImageKind kind;
+  size_t length;
+  int wholeUnits;  // records (values for MIDI settings) it still holds; 0: refused
+};
+constexpr size_t kRecordAt(int n) {
+  return size_t(kImageHeaderSize) + size_t(n) * sizeof(PresetRecord);
+}
+inline const CutCase kCutCases[] = {
+    {"preset: header only", ImageKind::kPreset, kImageHeaderSize, 0},
+    {"preset: inside the name", ImageKind::kPreset, kImageHeaderSize + 10, 0},
+    {"preset: inside a value", ImageKind::kPreset, kImageHeaderSize + 24 + 4 * 7 + 2, 0},
+    {"preset: one byte short", ImageKind::kPreset, kPresetImageSize - 1, 0},
+    {"bank: header only", ImageKind::kBank, kImageHeaderSize, 0},
+    {"bank: inside preset 3", ImageKind::kBank, kRecordAt(3) + 100, 0},
+    {"bank: one byte short", ImageKind::kBank, kBankImageSize - 1, 0},
+    {"bank: after preset 9", ImageKind::kBank, kRecordAt(10), 10},
+    {"bank: after preset 0", ImageKind::kBank, kRecordAt(1), 1},
+    {"MIDI: header only", ImageKind::kMidi, kImageHeaderSize, 0},
+    {"MIDI: inside a value", ImageKind::kMidi, kImageHeaderSize + 4 * 10 + 2, 0},
+    {"MIDI: one byte short", ImageKind::kMidi, kMidiImageSize - 1, 0},
+    {"MIDI: after value 9", ImageKind::kMidi, kImageHeaderSize + 4 * 10, 10},
+};
+
+// A whole image of the kind, with names and values unlike the factory's.
+inline Image wholeImage(ImageKind kind) {
+  if (kind == ImageKind::kPreset) return presetImage("Loaded", distinctValues(8));
+  if (kind == ImageKind::kMidi) {
+    std::vector<float> values(kValues);
+    for (int i = 0; i < kValues; ++i) values[i] = (float(100 - i) + 0.5f) / 129.0f;
+    return midiImage(values);
+  }
+  Image image(kBankImageSize, 0);
+  putHeader(image, kBankImageKind, false);
+  for (int p = 0; p < kPresets; ++p)
+    putRecord(image, kHeader + p * kRecordBytes, "Loaded " + std::to_string(p), distinctValues(p),
+              false);
+  return image;
+}
+
+// Everything a load could change: names, values, current preset, assignments.
+struct PresetState {
+  std::vector<std::string> names;
+  std::vector<std::vector<float>> values;
+  int current = 0;
+  std::vector<float> assignments;
+  bool operator==(const PresetState& o) const {
+    return names == o.names && values == o.values && current == o.current &&
+           assignments == o.assignments;
+  }
+};
+
+inline PresetState presetStateOf(Tyx& effect) {
+  PresetState state;
+  for (int p = 0; p < kPresets; ++p) {
+    state.names.push_back(recordName(effect.presetStore()[p]));
+    state.values.push_back(recordValues(effect.presetStore()[p]));
+  }
+  state.current = effect.getCurrentPreset();
+  for (int i = 0; i < kValues; ++i)
+    state.assignments.push_back(effect.getParameter(kControllerParamBase + i));
+  return state;
+}
+
+// What an image cut to case c, applied over state before, must leave.
+inline void expectCutImageApplied(const CutCase& c, const PresetState& before,
+                                  const PresetState& after, int currentBefore) {
+  if (c.wholeUnits == 0) {
+    EXPECT_TRUE(after == before) << "refused: nothing changes";
+    return;
+  }
+  const Image whole = wholeImage(c.kind);
+  if (c.kind == ImageKind::kBank) {
+    for (int p = 0; p < kPresets; ++p) {
+      const bool loaded = p < c.wholeUnits;
+      EXPECT_EQ(after.names[p], loaded ? "Loaded " + std::to_string(p) : before.names[p]) << p;
+      EXPECT_EQ(after.values[p], loaded ? distinctValues(p) : before.values[p]) << p;
+    }
+    EXPECT_EQ(after.current, 0);
+  } else if (c.kind == ImageKind::kMidi) {
+    for (int i = 0; i < kValues; ++i)
+      EXPECT_EQ(after.assignments[i], i < c.wholeUnits ? valueOfBits(wordAt(whole, kHeader + 4 * i))
+                                                       : before.assignments[i])
+          << i;
+    EXPECT_EQ(after.names, before.names);
+  } else {
+    EXPECT_EQ(after.names[currentBefore], "Loaded");
+  }
+}
+
 // Dialogs that answer from a queue of scripted answers and keep every request:
 // serve gives an editor's files one, and lets them open dialogs as if its
 // window were open. Each dialog ends inside its start, as a modal one does.

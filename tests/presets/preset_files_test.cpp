@@ -214,19 +214,26 @@ TEST_F(PresetFilesTest, SavedBankAndMidiSettingsLoadBack) {
   EXPECT_STREQ(editor().midiFileName(), "all.tym");
 }
 
-TEST_F(PresetFilesTest, ShortPresetFileLoadsMissingValuesAsZero) {
-  constexpr int kKeptValues = 3;
-  Image image = presetImage("Short", distinctValues(8));
-  image.resize(kHeader + kNameBytes + 4 * kKeptValues);
-  ASSERT_TRUE(writeWholeFile(files.file("short.tyx"), image));
-  fx->selectPreset(1);
-  chooser.choose(files.file("short.tyx"));
-  editor().loadPresetFile(false);
-
-  EXPECT_EQ(recordName(record(1)), "Short");
-  const std::vector<float> values = recordValues(record(1));
-  for (int i = 0; i < kValues; ++i)
-    EXPECT_EQ(values[i], i < kKeptValues ? distinctValues(8)[i] : 0.0f) << i;
+// A cut file is refused before anything is applied; one that ends between
+// records loads the records it holds and no invented zeros.
+TEST_F(PresetFilesTest, CutFilesLoadOnlyWholeRecords) {
+  for (const CutCase& c : kCutCases) {
+    SCOPED_TRACE(c.label);
+    resetHost();
+    fx = makeTyx();
+    chooser.serve(editor());
+    fx->selectPreset(7);
+    Image image = wholeImage(c.kind);
+    image.resize(c.length);
+    const std::string path = files.file("cut");
+    ASSERT_TRUE(writeWholeFile(path, image));
+    const PresetState before = presetStateOf(*fx);
+    chooser.choose(path);
+    if (c.kind == ImageKind::kPreset) editor().loadPresetFile(false);
+    if (c.kind == ImageKind::kBank) editor().loadBankFile(false);
+    if (c.kind == ImageKind::kMidi) editor().loadMidiSettingsFile(false);
+    expectCutImageApplied(c, before, presetStateOf(*fx), 7);
+  }
 }
 
 TEST_F(PresetFilesTest, LongerFileIsReadUpToItsImage) {

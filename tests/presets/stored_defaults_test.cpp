@@ -198,6 +198,28 @@ TEST_F(StoredDefaultsTest, PathsAreSavedAtDestructionAndLoadedByTheNextInstance)
   EXPECT_EQ(chooser.requests.front().initialDirectory, folder);
 }
 
+// A stored default cut short is refused and the factory presets stay (a
+// default bank of 5 bytes once silenced every new instance); one that ends
+// between records applies the records it holds.
+TEST_F(StoredDefaultsTest, CutDefaultsApplyOnlyWholeRecords) {
+  const PresetState factory = presetStateOf(*makeTyx());
+  for (const CutCase& c : kCutCases) {
+    SCOPED_TRACE(c.label);
+    Image image = wholeImage(c.kind);
+    image.resize(c.length);
+    const char* name = c.kind == ImageKind::kBank     ? "DefaultBank"
+                       : c.kind == ImageKind::kPreset ? "DefaultPreset"
+                                                      : "DefaultMidi";
+    ASSERT_TRUE(SettingsStore("Vantrel", "Tyx27").writeBinary(name, image.data(), image.size()));
+    auto fx = makeTyx();
+    expectCutImageApplied(c, factory, presetStateOf(*fx), 0);
+    if (c.wholeUnits == 0) {
+      EXPECT_NE(fx->getParameter(kMainOut), 0.0f) << "not silenced";
+    }
+    SettingsStore("Vantrel", "Tyx27").remove(name);
+  }
+}
+
 // The store's files are Linux's; the registry values are the Windows tests'.
 #ifndef _WIN32
 // Value files put there by hand: short, long, garbage, over-long text.
@@ -209,17 +231,6 @@ class StoredValueFilesTest : public StoredDefaultsTest {
     ASSERT_TRUE(writeWholeFile(config.valueFile(name), bytes));
   }
 };
-
-TEST_F(StoredValueFilesTest, ShortValueReadsTheMissingBytesAsZero) {
-  Image image = presetImage("Half", distinctValues(14));
-  image.resize(kHeader + kNameBytes + 4 * 10);
-  putValue("DefaultPreset", image);
-  auto fx = makeTyx();
-  EXPECT_EQ(recordName(record(*fx, 0)), "Half");
-  const std::vector<float> values = recordValues(record(*fx, 0));
-  for (int i = 0; i < kValues; ++i)
-    EXPECT_EQ(values[i], i < 10 ? distinctValues(14)[i] : 0.0f) << i;
-}
 
 TEST_F(StoredValueFilesTest, LongerValueIsReadUpToItsImage) {
   Image image = presetImage("Long", distinctValues(15));
