@@ -30,6 +30,8 @@ bool near(float a, float b) {
 Tyx::Tyx(audioMasterCallback audioMaster, EditorMaker makeEditor)
     : CPresetSystemEffect(audioMaster, 1, kNumParams) {
   for (int i = 0; i < kNumEngineParams; ++i) kept_[i] = tyx::kParameterTable[i].constructionValue;
+  // The preset store's lock is always taken before the processing lock.
+  tyx::PresetStoreLock holdStore(this);
   lock_.create();
   lock_.take(tyx::ProcessingLock::kNoTimeLimit);
   engine_ = std::make_unique<Engine>();
@@ -214,6 +216,7 @@ bool Tyx::getParameterProperties(VstInt32 index, VstParameterProperties* p) {
 // Programs ------------------------------------------------------------------
 
 void Tyx::selectPreset(VstInt32 index) {
+  tyx::PresetStoreLock hold(this);
   notifyEditorLinkOff();
   CPresetSystemEffect::selectPreset(index);
   engine_->tempoSync(tyx::kSyncAll);
@@ -221,6 +224,7 @@ void Tyx::selectPreset(VstInt32 index) {
 }
 
 VstInt32 Tyx::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
+  tyx::PresetStoreLock hold(this);
   notifyEditorLinkOff();
   const VstInt32 result = CPresetSystemEffect::setChunk(data, byteSize, isPreset);
   if (leftRightEqual()) notifyEditorLinkOn();

@@ -118,22 +118,42 @@ VstInt32 CPresetSystemEffect::getCurrentPreset() {
   return currentPreset_;
 }
 
+void CPresetSystemEffect::lockPresetStore() {
+  storeLock_.lock();
+  ++storeLockDepth_;
+}
+
+void CPresetSystemEffect::unlockPresetStore() {
+  const bool outermost = --storeLockDepth_ == 0;
+  const bool update = outermost && displayUpdatePending_;
+  if (update) displayUpdatePending_ = false;
+  storeLock_.unlock();
+  if (update) updateDisplay();
+}
+
+void CPresetSystemEffect::requestDisplayUpdate() {
+  displayUpdatePending_ = true;
+}
+
 void CPresetSystemEffect::selectPreset(VstInt32 index) {
   if (!store_ || index < 0 || index >= kNumPresets) return;
+  tyx::PresetStoreLock hold(this);
   loading_ = true;
   curProgram = 0;
   currentPreset_ = index;
   // Through the effect's own setter: engine and editor follow, the store step
   // stays out because of the loading flag.
   for (int i = 0; i < kNumPresetValues; ++i) setParameter(i, presetValue(store_[index], i));
-  updateDisplay();
+  requestDisplayUpdate();
   loading_ = false;
+  if (tyx::PresetSystemNotifications* panel = panel_) panel->presetStoreChanged();
 }
 
 void CPresetSystemEffect::renameCurrentPreset(const char* name) {
+  tyx::PresetStoreLock hold(this);
   curProgram = 0;
   if (name && store_) storePresetName(store_[currentPreset_], name);
-  updateDisplay();
+  requestDisplayUpdate();
 }
 
 void CPresetSystemEffect::buildFactoryPresets() {
@@ -148,6 +168,7 @@ void CPresetSystemEffect::buildFactoryPresets() {
 
 void CPresetSystemEffect::setProgramName(char* name) {
   if (!store_ || !name) return;
+  tyx::PresetStoreLock hold(this);
   PresetRecord& record = store_[currentPreset_];
   storePresetName(record, name);
   if (tyx::PresetSystemNotifications* panel = panel_) {
@@ -163,12 +184,14 @@ void CPresetSystemEffect::getProgramName(char* name) {
     name[0] = 0;
     return;
   }
+  tyx::PresetStoreLock hold(this);
   std::memcpy(name, store_[currentPreset_].name, kNameLength);
   name[kNameLength] = 0;
 }
 
 bool CPresetSystemEffect::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
   if (!store_ || index < 0 || index >= kNumPresets) return false;
+  tyx::PresetStoreLock hold(this);
   std::memcpy(text, store_[index].name, kNameLength);
   text[kNameLength] = 0;
   return true;
@@ -207,6 +230,7 @@ void CPresetSystemEffect::writeChunk() {
 
 VstInt32 CPresetSystemEffect::getChunk(void** data, bool) {
   if (!chunk_ || !store_ || !data) return 0;
+  tyx::PresetStoreLock hold(this);
   writeChunk();
   *data = chunk_;
   return kChunkSize;
@@ -238,6 +262,7 @@ void CPresetSystemEffect::restoreFromChunk() {
 
 VstInt32 CPresetSystemEffect::setChunk(void* data, VstInt32 byteSize, bool) {
   if (!chunk_ || !store_ || !data || byteSize != kChunkSize) return -1;
+  tyx::PresetStoreLock hold(this);
   // The host may hand back the very buffer getChunk gave it.
   std::memmove(chunk_, data, kChunkSize);
   if (!convertChunkByteOrder()) return -1;
@@ -246,6 +271,7 @@ VstInt32 CPresetSystemEffect::setChunk(void* data, VstInt32 byteSize, bool) {
   const int32_t current = static_cast<int32_t>(readWord(chunk_ + kCurrentPresetOffset));
   restoreFromChunk();
   if (current >= 0 && current < kNumPresets) selectPreset(current);
+  if (tyx::PresetSystemNotifications* panel = panel_) panel->presetStoreChanged();
   return 0;
 }
 

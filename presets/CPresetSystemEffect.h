@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 
 #include "engine/relaxed.h"
 #include "platform/vst/audioeffect.h"
@@ -68,6 +69,8 @@ class CPresetSystemEffect : public AudioEffectX, public tyx::PresetSystemService
   bool isLearning() const override { return learn_; }
   bool isUnlearning() const override { return unlearn_; }
   void attachPresetPanel(tyx::PresetSystemNotifications* panel) override { panel_ = panel; }
+  void lockPresetStore() override;
+  void unlockPresetStore() override;
 
   // Assignment values: controller c is (c + 0.5)/129; step 128 and above is none.
   static float encodeController(VstInt32 controller);
@@ -90,8 +93,16 @@ class CPresetSystemEffect : public AudioEffectX, public tyx::PresetSystemService
   // The editor half, once it exists; the platform base destroys it after us.
   tyx::PresetSystemNotifications* panel_ = nullptr;
 
+  // The host hears of a new program name once the store's lock is let go, so
+  // that no call into the host is made while it is held.
+  void requestDisplayUpdate();
+
  private:
   bool hasPresetState() const { return store_ && hasControllerTables(); }
+
+  std::recursive_mutex storeLock_;
+  int storeLockDepth_ = 0;             // under storeLock_
+  bool displayUpdatePending_ = false;  // under storeLock_
   void learnFromMessage(VstInt32 controller);
   void writeChunk();
   bool convertChunkByteOrder();

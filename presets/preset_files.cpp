@@ -89,6 +89,7 @@ void PresetFiles::initialiseCurrentDirectory() {
 
 void PresetFiles::renamePreset(const char* name) {
   if (!presets_ || !name) return;
+  PresetStoreLock hold(presets_);
   char cut[kPresetNameLength + 1] = {};
   std::strncpy(cut, name, kPresetNameLength);
   view_.showName(cut);
@@ -108,6 +109,7 @@ void PresetFiles::readPreset(const unsigned char* image, bool reversed) {
 
 bool PresetFiles::applyPreset(const unsigned char* image, bool reversed) {
   if (!presets_) return false;
+  PresetStoreLock hold(presets_);
   const VstInt32 current = presets_->getCurrentPreset();
   PresetRecord* store = presets_->presetStore();
   if (!store || !presetIndexValid(current)) return false;
@@ -121,6 +123,7 @@ bool PresetFiles::applyPreset(const unsigned char* image, bool reversed) {
 
 void PresetFiles::writePreset(unsigned char* image) {
   if (!presets_ || !image) return;
+  PresetStoreLock hold(presets_);
   const VstInt32 current = presets_->getCurrentPreset();
   const PresetRecord* store = presets_->presetStore();
   if (!store || !presetIndexValid(current)) return;
@@ -135,6 +138,7 @@ void PresetFiles::readBank(const unsigned char* image, bool reversed) {
 // The presets past the records an image holds keep what they had.
 bool PresetFiles::applyBank(const unsigned char* image, int records, bool reversed) {
   if (!presets_) return false;
+  PresetStoreLock hold(presets_);
   PresetRecord* store = presets_->presetStore();
   if (!store) return false;
   // Preset 0 becomes current even when the image is then rejected.
@@ -152,6 +156,7 @@ bool PresetFiles::applyBank(const unsigned char* image, int records, bool revers
 
 void PresetFiles::writeBank(unsigned char* image) {
   if (!presets_ || !image) return;
+  PresetStoreLock hold(presets_);
   const PresetRecord* store = presets_->presetStore();
   if (!store) return;
   writeImageHeader(image, presets_->getUniqueId(), kBankImageKind);

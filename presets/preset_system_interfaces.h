@@ -48,9 +48,30 @@ class PresetSystemServices {
   virtual bool isUnlearning() const = 0;
   // The effect half calls this panel from then on.
   virtual void attachPresetPanel(PresetSystemNotifications* panel) = 0;
+  // The names and the current preset change only under this lock, between
+  // the host's operations and the window's (the audio path never takes it):
+  // an operation that reads and then changes them holds it throughout.
+  virtual void lockPresetStore() = 0;
+  virtual void unlockPresetStore() = 0;
 
  protected:
   ~PresetSystemServices() = default;
+};
+
+// Holds the preset store's lock for a scope.
+class PresetStoreLock {
+ public:
+  explicit PresetStoreLock(PresetSystemServices* presets) : presets_(presets) {
+    if (presets_) presets_->lockPresetStore();
+  }
+  ~PresetStoreLock() {
+    if (presets_) presets_->unlockPresetStore();
+  }
+  PresetStoreLock(const PresetStoreLock&) = delete;
+  PresetStoreLock& operator=(const PresetStoreLock&) = delete;
+
+ private:
+  PresetSystemServices* presets_;
 };
 
 // The effect half's calls into the panel. Learn and unlearn may end on the audio
@@ -60,6 +81,9 @@ class PresetSystemNotifications {
   virtual void learnEnded() = 0;
   virtual void unlearnEnded() = 0;
   virtual void presetNameChanged(const char* name) = 0;
+  // A preset was selected or a state restored: names and current preset may
+  // all be new.
+  virtual void presetStoreChanged() = 0;
   virtual void loadStoredDefaults() = 0;
 
  protected:

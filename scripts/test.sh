@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build (unit, tool and host
 # tests), then the suites again under AddressSanitizer and UndefinedBehaviorSanitizer
-# (with the fuzz targets for a bounded time), then the Windows build under Wine.
+# (with the fuzz targets for a bounded time), the effect's and the editor's
+# suites under ThreadSanitizer, then the Windows build under Wine.
 #   scripts/test.sh --quick   the normal build and its unit tests only, for the inner loop
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,14 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTYX_SANITIZE=ON \
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" -L 'unit|fuzz')
+
+echo "== thread sanitizer build (TSan): the effect with its preset store and editor"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTYX_SANITIZE_THREAD=ON \
+  -DTYX_BUILD_BENCH=OFF -DTYX_BUILD_TOOLS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-tsan -j "$jobs" --target tyx_tests tyx_editor_tests
+for suite in tyx_tests tyx_editor_tests; do
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build-tsan/tests/$suite" --gtest_brief=1
+done
 
 if [[ -x scripts/test-windows.sh ]]; then
   echo "== Windows build under Wine"

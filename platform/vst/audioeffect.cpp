@@ -12,6 +12,7 @@ VstIntPtr VST_CALL dispatchTrampoline(AEffect* e, VstInt32 opcode, VstInt32 inde
                                       void* ptr, float opt) {
   AudioEffect* effect = effectOf(e);
   if (!effect) return 0;
+  effect->hostHoldsEffect();
   if (opcode == effClose) {
     effect->dispatcher(opcode, index, value, ptr, opt);
     delete effect;
@@ -85,6 +86,23 @@ void AudioEffect::setProgram(VstInt32 program) {
 VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                 float opt) {
   return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
+}
+
+void AudioEffect::notifyHost(VstInt32 opcode) {
+  if (hostHolds_.load(std::memory_order_relaxed)) {
+    callHost(opcode);
+    return;
+  }
+  if (opcode == audioMasterUpdateDisplay)
+    displayUpdateWaits_.store(true, std::memory_order_relaxed);
+  if (opcode == audioMasterIOChanged) ioChangeWaits_.store(true, std::memory_order_relaxed);
+}
+
+void AudioEffect::hostHoldsEffect() {
+  if (hostHolds_.exchange(true, std::memory_order_relaxed)) return;
+  if (displayUpdateWaits_.exchange(false, std::memory_order_relaxed))
+    callHost(audioMasterUpdateDisplay);
+  if (ioChangeWaits_.exchange(false, std::memory_order_relaxed)) callHost(audioMasterIOChanged);
 }
 
 VstInt32 AudioEffect::getMasterVersion() {
@@ -229,7 +247,8 @@ bool AudioEffectX::canHostDo(char* text) {
 }
 
 bool AudioEffectX::updateDisplay() {
-  return callHost(audioMasterUpdateDisplay) != 0;
+  notifyHost(audioMasterUpdateDisplay);
+  return true;
 }
 
 bool AudioEffectX::updateSampleRate() {
@@ -249,7 +268,8 @@ VstInt32 AudioEffectX::getOutputLatency() {
 }
 
 bool AudioEffectX::ioChanged() {
-  return callHost(audioMasterIOChanged) != 0;
+  notifyHost(audioMasterIOChanged);
+  return true;
 }
 
 bool AudioEffectX::beginEdit(VstInt32 index) {

@@ -4,6 +4,8 @@
 // own the descriptor record, turn dispatcher opcodes into virtual calls and
 // wrap the calls into the host. Nothing here knows of any particular effect.
 
+#include <atomic>
+
 #include "platform/vst/aeffect.h"
 
 class AudioEffect;
@@ -96,6 +98,10 @@ class AudioEffect {
   AEffect* getAeffect() { return &cEffect; }
   AEffEditor* getEditor() { return editor; }
 
+  // The host's first dispatcher call: from now on it knows the effect, and
+  // hears of what changed before.
+  void hostHoldsEffect();
+
   // Calls into the host.
   virtual VstInt32 getMasterVersion();
   virtual audioMasterCallback getAudioMaster() { return audioMaster; }
@@ -103,6 +109,10 @@ class AudioEffect {
  protected:
   VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                      float opt = 0.0f);
+  // A notification that needs no answer: until the host holds the effect (it
+  // has not even received it while the entry point constructs it) it waits,
+  // and the same ones are sent once.
+  void notifyHost(VstInt32 opcode);
   void setFlag(VstInt32 flag, bool state);
 
   audioMasterCallback audioMaster;
@@ -113,6 +123,11 @@ class AudioEffect {
   VstInt32 numParams;
   VstInt32 curProgram = 0;
   AEffect cEffect;
+
+ private:
+  std::atomic<bool> hostHolds_{false};
+  std::atomic<bool> displayUpdateWaits_{false};
+  std::atomic<bool> ioChangeWaits_{false};
 };
 
 class AudioEffectX : public AudioEffect {

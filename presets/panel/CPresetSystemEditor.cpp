@@ -51,6 +51,10 @@ void CPresetSystemEditor::presetNameChanged(const char* name) {
   if (name) nameChanged_.post(true);
 }
 
+void CPresetSystemEditor::presetStoreChanged() {
+  storeChanged_.post(true);
+}
+
 // What the files show -------------------------------------------------------------
 
 void CPresetSystemEditor::showName(const char* name) {
@@ -64,6 +68,7 @@ void CPresetSystemEditor::setEntryTitle(int index, const char* name) {
 // The list's titles and the name field from the store.
 void CPresetSystemEditor::showStore() {
   if (!panel_ || !presets_) return;
+  tyx::PresetStoreLock hold(presets_);
   const PresetRecord* store = presets_->presetStore();
   if (!store) return;
   std::string names[kNumPresets];
@@ -253,6 +258,7 @@ void CPresetSystemEditor::attachPanel(tyx::PanelSurface* surface) {
   learnEnded_.clear();
   unlearnEnded_.clear();
   nameChanged_.clear();
+  storeChanged_.clear();
   panel_ = surface;
   showStore();
   if (!presets_) return;
@@ -337,6 +343,7 @@ void CPresetSystemEditor::panelValueChanged(int tag, float value) {
 // Neither end wraps around.
 void CPresetSystemEditor::stepPreset(float rockerValue) {
   if (rockerValue == 0.0f) return;
+  tyx::PresetStoreLock hold(presets_);
   VstInt32 c = presets_->getCurrentPreset();
   c = rockerValue > 0.0f ? std::min(c + 1, kNumPresets - 1) : std::max(c - 1, 0);
   const PresetRecord* store = presets_->presetStore();
@@ -351,6 +358,7 @@ void CPresetSystemEditor::stepPreset(float rockerValue) {
 
 void CPresetSystemEditor::choosePreset(int index) {
   if (!presetIndexValid(index)) return;
+  tyx::PresetStoreLock hold(presets_);
   panel_->setCurrentEntry(index);
   const std::string title = panel_->entryTitle(index);
   char name[kNameLength + 1] = {};
@@ -387,10 +395,15 @@ void CPresetSystemEditor::showPostedPanelState() {
   bool posted = false;
   if (learnEnded_.take(posted)) panel_->showValue(tyx::kTagLearn, 0.0f);
   if (unlearnEnded_.take(posted)) panel_->showValue(tyx::kTagUnlearn, 0.0f);
+  if (storeChanged_.take(posted)) {
+    nameChanged_.clear();  // the whole store shows, the current name with it
+    showStore();
+  }
   if (nameChanged_.take(posted)) showCurrentName();
 }
 
 void CPresetSystemEditor::showCurrentName() {
+  tyx::PresetStoreLock hold(presets_);
   const PresetRecord* store = presets_ ? presets_->presetStore() : nullptr;
   const VstInt32 current = presets_ ? presets_->getCurrentPreset() : -1;
   if (!store || !presetIndexValid(current)) return;

@@ -34,6 +34,7 @@ class CPresetSystemEditor : public AEffGUIEditor,
   void learnEnded() override;
   void unlearnEnded() override;
   void presetNameChanged(const char* name) override;
+  void presetStoreChanged() override;
   void loadStoredDefaults() override;
   virtual void readBank(const unsigned char* image, bool reversed);
   virtual void writeBank(unsigned char* image);
@@ -115,4 +116,5 @@ class CPresetSystemEditor : public AEffGUIEditor,
   tyx::Mailbox<bool> learnEnded_;
   tyx::Mailbox<bool> unlearnEnded_;
   tyx::Mailbox<bool> nameChanged_;
+  tyx::Mailbox<bool> storeChanged_;
 };

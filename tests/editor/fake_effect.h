@@ -93,6 +93,8 @@ class FakeEffect : public AudioEffectX, public PresetSystemServices, public Effe
   void attachPresetPanel(PresetSystemNotifications* notifications) override {
     panel = notifications;
   }
+  void lockPresetStore() override {}
+  void unlockPresetStore() override {}
 
   float values[kNumParams] = {};
   PresetRecord store[kNumPresets] = {};

@@ -41,6 +41,29 @@ TEST_F(ModuleTest, HostWithoutVersionGetsNoEffect) {
   EXPECT_EQ(open(), nullptr);
 }
 
+// While the entry point builds the effect the host has not received it yet: it
+// is only asked for its version. What changed meanwhile reaches it once it
+// holds the effect.
+TEST_F(ModuleTest, TheHostHearsOfTheEffectOnlyOnceItHoldsIt) {
+  ASSERT_NE(open(), nullptr);
+  ASSERT_FALSE(host().calls.empty());
+  for (const auto& [who, opcode] : host().calls) {
+    EXPECT_EQ(opcode, audioMasterVersion);
+    EXPECT_EQ(who, nullptr);
+  }
+  host().calls.clear();
+  dispatch(effect, effOpen);
+  int displayUpdates = 0;
+  for (const auto& [who, opcode] : host().calls) {
+    EXPECT_EQ(who, effect);
+    if (opcode == audioMasterUpdateDisplay) ++displayUpdates;
+  }
+  EXPECT_EQ(displayUpdates, 1) << "the construction's updates, sent once";
+  host().calls.clear();
+  dispatch(effect, effGetVstVersion);
+  for (const auto& call : host().calls) EXPECT_NE(call.second, audioMasterUpdateDisplay);
+}
+
 TEST_F(ModuleTest, MainIsTheSameEntryPoint) {
   EXPECT_EQ(module.symbol("main"), module.symbol("VSTPluginMain"));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "effect/tyx.h"
 #include "platform/os/file_chooser.h"
 #include "presets/panel/CPresetSystemEditor.h"
+#include "presets/panel/panel_surface.h"
 #include "support/temporary_folder.h"
 #include "support/test_host.h"
 
@@ -214,6 +216,32 @@ inline void expectCutImageApplied(const CutCase& c, const PresetState& before,
     EXPECT_EQ(after.names[currentBefore], "Loaded");
   }
 }
+
+// The panel's strip of controls as plain values.
+class FakePanel final : public PanelSurface {
+ public:
+  std::string nameFieldText() override { return name; }
+  void showName(const char* text) override { name = text; }
+  void setPresetEntries(const char* const* names, int count) override {
+    entries.assign(names, names + count);
+  }
+  void setEntryTitle(int index, const char* text) override { entries.at(index) = text; }
+  std::string entryTitle(int index) override { return entries.at(index); }
+  void setCurrentEntry(int index) override { current = index; }
+  float controlValue(int tag) override { return values[tag]; }
+  void showValue(int tag, float value) override { values[tag] = value; }
+  bool tagUnderPointer(int& tag) override {
+    tag = underPointer;
+    return pointerInWindow;
+  }
+
+  std::string name;
+  std::vector<std::string> entries;
+  int current = -1;
+  std::map<int, float> values;
+  int underPointer = -1;
+  bool pointerInWindow = true;
+};
 
 // Dialogs that answer from a queue of scripted answers and keep every request:
 // serve gives an editor's files one, and lets them open dialogs as if its

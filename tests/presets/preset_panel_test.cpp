@@ -12,34 +12,10 @@
 #include "engine/parameter_ids.h"
 #include "presets/image_file_support.h"
 #include "presets/panel/panel_table.h"
+#include "presets/preset_test_support.h"
 
 namespace tyx::test {
 namespace {
-
-class FakePanel final : public PanelSurface {
- public:
-  std::string nameFieldText() override { return name; }
-  void showName(const char* text) override { name = text; }
-  void setPresetEntries(const char* const* names, int count) override {
-    entries.assign(names, names + count);
-  }
-  void setEntryTitle(int index, const char* text) override { entries.at(index) = text; }
-  std::string entryTitle(int index) override { return entries.at(index); }
-  void setCurrentEntry(int index) override { current = index; }
-  float controlValue(int tag) override { return values[tag]; }
-  void showValue(int tag, float value) override { values[tag] = value; }
-  bool tagUnderPointer(int& tag) override {
-    tag = underPointer;
-    return pointerInWindow;
-  }
-
-  std::string name;
-  std::vector<std::string> entries;
-  int current = -1;
-  std::map<int, float> values;
-  int underPointer = -1;
-  bool pointerInWindow = true;
-};
 
 class PresetPanelTest : public ::testing::Test {
  protected:
@@ -120,6 +96,28 @@ TEST_F(PresetPanelTest, HostRenameReachesFieldAndListAtTheNextIdle) {
   editor().panelIdle();
   EXPECT_EQ(panel.name, "From the host");
   EXPECT_EQ(panel.entries[2], "From the host");
+}
+
+// A state the host restores, or a preset selected from outside the panel,
+// reaches the name field and the list at the next idle, not at the next opening.
+TEST_F(PresetPanelTest, RestoredStateReachesFieldAndListAtTheNextIdle) {
+  auto other = makeTyx();
+  setRecord(*other, 17, "Restored current", distinctValues(17));
+  setRecord(*other, 3, "Restored three", distinctValues(3));
+  other->selectPreset(17);
+  std::vector<unsigned char> chunk = chunkOf(*other);
+  open();
+  ASSERT_EQ(fx->setChunk(chunk.data(), VstInt32(chunk.size()), false), 0);
+  EXPECT_NE(panel.name, "Restored current");
+  editor().panelIdle();
+  EXPECT_EQ(panel.name, "Restored current");
+  EXPECT_EQ(panel.current, 17);
+  EXPECT_EQ(panel.entries[3], "Restored three");
+
+  fx->selectPreset(3);  // from the host's side, as a preset menu of a host does
+  editor().panelIdle();
+  EXPECT_EQ(panel.name, "Restored three");
+  EXPECT_EQ(panel.current, 3);
 }
 
 TEST_F(PresetPanelTest, LearnAndUnlearnAreAPairOfWhichAtMostOneIsOn) {

@@ -1,6 +1,7 @@
 #include "support/test_host.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "editor/Editor.h"
 #include "effect/tyx.h"
@@ -15,7 +16,9 @@ namespace tyx::test {
 
 namespace {
 TestHost g_host;
-}
+// Hosts call back from several threads at once.
+std::mutex g_hostCalls;
+}  // namespace
 
 TestHost& host() {
   return g_host;
@@ -73,13 +76,18 @@ VstIntPtr TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, voi
   }
 }
 
-VstIntPtr VST_CALL hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+VstIntPtr VST_CALL hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                 void* ptr, float opt) {
+  std::lock_guard<std::mutex> one(g_hostCalls);
+  g_host.calls.emplace_back(effect, opcode);
   return g_host.answer(opcode, index, value, ptr, opt);
 }
 
 std::unique_ptr<Tyx> makeTyx() {
-  return std::make_unique<Tyx>(hostCallback, &Editor::make);
+  auto effect = std::make_unique<Tyx>(hostCallback, &Editor::make);
+  AEffect* record = effect->getAeffect();
+  record->dispatcher(record, effOpen, 0, 0, nullptr, 0.0f);
+  return effect;
 }
 
 void resumeAt(Tyx& effect, float sampleRate) {

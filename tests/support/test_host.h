@@ -32,6 +32,8 @@ struct TestHost {
   std::vector<std::pair<VstInt32, float>> automated;
   // "begin 3", "end 3": the edits the effect announced, in order.
   std::vector<std::string> edits;
+  // Every call, with the effect it came with.
+  std::vector<std::pair<AEffect*, VstInt32>> calls;
   VstTimeInfo timeInfo{};
 
   VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
@@ -43,7 +45,8 @@ void resetHost();
 VstIntPtr VST_CALL hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                 void* ptr, float opt);
 
-// A Tyx made with the test host, suspended as a host finds it after loading.
+// A Tyx made with the test host, suspended and opened as a host finds it after
+// loading.
 std::unique_ptr<Tyx> makeTyx();
 // Resume at a rate, as a host does before processing.
 void resumeAt(Tyx& effect, float sampleRate);
