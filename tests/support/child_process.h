@@ -68,15 +68,27 @@ class BackgroundProcess {
     return pid_ > 0;
   }
   bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  // Asks it to end; one that has not ended a moment later (a program stuck in
+  // a dialog) is killed.
   void stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
+    for (int wait = 0; wait < kStopWaits; ++wait) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      usleep(kStopWaitMicroseconds);
+    }
+    kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
   pid_t pid() const { return pid_; }
 
  private:
+  static constexpr int kStopWaits = 40;
+  static constexpr useconds_t kStopWaitMicroseconds = 50000;
   pid_t pid_ = -1;
 };
 
