@@ -2,7 +2,6 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
-#include <lv2/options/options.h>
 
 #include <climits>
 #include <cstring>
@@ -10,26 +9,17 @@
 
 #include "effect/tyx.h"
 #include "engine/constants.h"
+#include "plugin/lv2/lv2_features.h"
 
 namespace tyx::lv2 {
 
 namespace {
 
-const void* featureData(const LV2_Feature* const* features, const char* uri) {
-  for (const LV2_Feature* const* f = features; f && *f; ++f)
-    if (std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
-  return nullptr;
-}
-
 // The host's largest block, if its options tell it.
-int32_t maxBlockLengthOf(const LV2_Options_Option* options, const LV2_URID_Map* map) {
-  if (!options || !map) return 0;
-  const LV2_URID key = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
-  const LV2_URID atomInt = map->map(map->handle, LV2_ATOM__Int);
-  for (const LV2_Options_Option* o = options; o->key; ++o)
-    if (o->key == key && o->type == atomInt && o->size == sizeof(int32_t))
-      return *static_cast<const int32_t*>(o->value);
-  return 0;
+int32_t maxBlockLengthOf(const LV2_Feature* const* features) {
+  const void* value =
+      optionValue(features, LV2_BUF_SIZE__maxBlockLength, LV2_ATOM__Int, sizeof(int32_t));
+  return value ? *static_cast<const int32_t*>(value) : 0;
 }
 
 bool acceptedRate(double rate) {
@@ -49,8 +39,7 @@ std::unique_ptr<PluginInstance> PluginInstance::create(double sampleRate,
 PluginInstance::PluginInstance(double sampleRate, const LV2_Feature* const* features)
     : sampleRate_(sampleRate) {
   map_ = static_cast<const LV2_URID_Map*>(featureData(features, LV2_URID__map));
-  maxBlockLength_ = maxBlockLengthOf(
-      static_cast<const LV2_Options_Option*>(featureData(features, LV2_OPTIONS__options)), map_);
+  maxBlockLength_ = maxBlockLengthOf(features);
   if (!map_) return;
   urids_.map(*map_);
   chunkKey_ = map_->map(map_->handle, kChunkKeyUri);

@@ -2,35 +2,20 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
-#include <lv2/options/options.h>
-#include <lv2/urid/urid.h>
 
 #include <cstdint>
 #include <cstring>
 
+#include "plugin/lv2/lv2_features.h"
 #include "plugin/lv2/x11_child_window.h"
 
 namespace tyx::lv2 {
 
 namespace {
 
-const void* featureData(const LV2_Feature* const* features, const char* uri) {
-  for (const LV2_Feature* const* f = features; f && *f; ++f)
-    if (std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
-  return nullptr;
-}
-
 float scaleFactorOf(const LV2_Feature* const* features) {
-  const auto* options =
-      static_cast<const LV2_Options_Option*>(featureData(features, LV2_OPTIONS__options));
-  const auto* map = static_cast<const LV2_URID_Map*>(featureData(features, LV2_URID__map));
-  if (!options || !map) return 1.0f;
-  const LV2_URID key = map->map(map->handle, LV2_UI__scaleFactor);
-  const LV2_URID atomFloat = map->map(map->handle, LV2_ATOM__Float);
-  for (const LV2_Options_Option* o = options; o->key; ++o)
-    if (o->key == key && o->type == atomFloat && o->size == sizeof(float))
-      return *static_cast<const float*>(o->value);
-  return 1.0f;
+  const void* value = optionValue(features, LV2_UI__scaleFactor, LV2_ATOM__Float, sizeof(float));
+  return value ? *static_cast<const float*>(value) : 1.0f;
 }
 
 }  // namespace

@@ -285,7 +285,23 @@ class ArdourRender : public ::testing::Test {
         << readText(log("render"));
   }
 
+  // The VST session: the preset's state from tyx27-render in the plug-in's
+  // chunk, the input on the track.
+  void prepareVstSession() {
+    writeInput(input);
+    ASSERT_EQ(runLogged({TYX27_RENDER_PATH, "--preset", kPreset, "--save-state", state.string()},
+                        log("state")),
+              0)
+        << readText(log("state"));
+    ASSERT_NO_FATAL_FAILURE(scanPlugin());
+    ASSERT_NO_FATAL_FAILURE(buildSession(vstPlugin()));
+    ASSERT_NO_FATAL_FAILURE(placeChunk(state));
+    ASSERT_NO_FATAL_FAILURE(placeInput(input));
+  }
+
   const fs::path work = WORK_DIR;
+  const fs::path input = work / "input.wav";
+  const fs::path state = work / "preset.state";
   std::string session = "tyx";
 };
 
@@ -311,17 +327,7 @@ Alignment align(const Stereo& ours, const Stereo& theirs) {
 }
 
 TEST_F(ArdourRender, ExportMatchesOurRenderOfTheSameStateAndInput) {
-  const fs::path input = work / "input.wav";
-  const fs::path state = work / "preset.state";
-  writeInput(input);
-  ASSERT_EQ(runLogged({TYX27_RENDER_PATH, "--preset", kPreset, "--save-state", state.string()},
-                      log("state")),
-            0)
-      << readText(log("state"));
-  ASSERT_NO_FATAL_FAILURE(scanPlugin());
-  ASSERT_NO_FATAL_FAILURE(buildSession(vstPlugin()));
-  ASSERT_NO_FATAL_FAILURE(placeChunk(state));
-  ASSERT_NO_FATAL_FAILURE(placeInput(input));
+  ASSERT_NO_FATAL_FAILURE(prepareVstSession());
 
   Stereo theirs;
   ASSERT_TRUE(exportSession(work / "ardour.wav", theirs)) << readText(log("export"));
@@ -347,17 +353,7 @@ TEST_F(ArdourRender, ExportMatchesOurRenderOfTheSameStateAndInput) {
 // session saved and loaded again by the export, plays what the VST plays with
 // that preset's state.
 TEST_F(ArdourRender, Lv2SessionWithAFactoryPresetRendersAsTheVst) {
-  const fs::path input = work / "input.wav";
-  const fs::path state = work / "preset.state";
-  writeInput(input);
-  ASSERT_EQ(runLogged({TYX27_RENDER_PATH, "--preset", kPreset, "--save-state", state.string()},
-                      log("state")),
-            0)
-      << readText(log("state"));
-  ASSERT_NO_FATAL_FAILURE(scanPlugin());
-  ASSERT_NO_FATAL_FAILURE(buildSession(vstPlugin()));
-  ASSERT_NO_FATAL_FAILURE(placeChunk(state));
-  ASSERT_NO_FATAL_FAILURE(placeInput(input));
+  ASSERT_NO_FATAL_FAILURE(prepareVstSession());
   Stereo vst;
   ASSERT_TRUE(exportSession(work / "vst.wav", vst)) << readText(log("export"));
 
