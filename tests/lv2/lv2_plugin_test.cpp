@@ -52,7 +52,7 @@ Stereo testInput(int frames) {
 class Instance {
  public:
   Instance(FakeLv2Host& host, double rate = kRate, bool withFeatures = true)
-      : host_(host), events_(host) {
+      : events_(host) {
     const LV2_Descriptor* d = tyx::lv2::pluginDescriptor();
     handle_ = d->instantiate(d, rate, "", withFeatures ? host.features(512) : nullFeatures_);
     if (!handle_) return;
@@ -123,7 +123,6 @@ class Instance {
   }
 
  private:
-  FakeLv2Host& host_;
   EventBuffer events_;
   const LV2_Feature* nullFeatures_[1] = {nullptr};
   LV2_Handle handle_ = nullptr;
