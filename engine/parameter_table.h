@@ -112,6 +112,9 @@ struct CellRule {
 
 struct ParameterRow {
   const char* name;
+  // The LV2 port symbol: a valid LV2 symbol, unique, and never changed once
+  // shipped (hosts keep sessions and presets by it).
+  const char* symbol;
   const char* label;
   int steps;                // 0 for continuous
   float constructionValue;  // until the first program is applied
@@ -204,55 +207,55 @@ constexpr float kLongestRange = 2.5f / 3.0f;
 
 // clang-format off
 inline constexpr ParameterRow kRows[kNumEngineParams] = {
-    // name           label  steps             constructed    CC   curve                     drives                slot            text                        display cell                         properties
-    {"Main In",       "dB",  0,                0.5f,          20,  curves::gain,             D::kSmoother,         kSmInputGain,   {T::kDecibels},             signedCell(C::kDecibelsFloored),     P::kNone},
-    {"Main Out",      "dB",  0,                0.5f,          22,  curves::gain,             D::kSmoother,         kSmOutputGain,  {T::kDecibels},             signedCell(C::kDecibelsFloored),     P::kNone},
-    {"Main Mix",      "%",   0,                0.5f,          21,  curves::unit,             D::kSmoother,         kSmMix,         twoSided(kMixFormat),       plainCell(C::kTwoSided),             P::kNone},
-    {"DlyL Fb",       "dB",  0,                0.0f,          23,  curves::unit,             D::kSmoother,         kSmFeedbackL,   {T::kDecibels},             signedCell(C::kDecibelsFloored),     P::kNone},
-    {"DlyR Fb",       "dB",  0,                0.0f,          24,  curves::unit,             D::kSmoother,         kSmFeedbackR,   {T::kDecibels},             signedCell(C::kDecibelsFloored),     P::kNone},
-    {"DlyL FbPan",    "%",   0,                0.0f,          25,  curves::unit,             D::kSmoother,         kSmPanL,        twoSided(kPanFormat),       plainCell(C::kTwoSided),             P::kNone},
-    {"DlyR FbPan",    "%",   0,                0.0f,          26,  curves::unit,             D::kSmoother,         kSmPanR,        twoSided(kPanFormat),       plainCell(C::kTwoSided),             P::kNone},
-    {"DlyL FbInv",    "",    2,                0.0f,          27,  nullptr,                  D::kFeedbackSign,     0,              names(kOffOn),              kNoCell,                             P::kSwitch},
-    {"DlyR FbInv",    "",    2,                0.0f,          28,  nullptr,                  D::kFeedbackSign,     1,              names(kOffOn),              kNoCell,                             P::kSwitch},
-    {"Mod LfoWave",   "",    5,                0.0f,          29,  nullptr,                  D::kLfoWave,          0,              names(kWaves),              kNoCell,                             P::kFiveSteps},
-    {"Mod LfoRate",   "Hz",  0,                0.5f,          30,  curves::lfoFreeRate,      D::kLfoRate,          0,              {T::kLfoRate},              plainCell(C::kLfoRate),              P::kNone},
-    {"Mod LfoOffset", "deg", 0,                0.5f,          31,  curves::lfoOffsetRadians, D::kLfoOffset,        0,              {T::kOffset},               signedCell(C::kDegrees),             P::kNone},
-    {"Mod Source",    "%",   0,                1.0f,          41,  curves::unit,             D::kSmoother,         kSmModSource,   twoSided(kSourceFormat),    plainCell(C::kTwoSided),             P::kNone},
-    {"Flt Mod",       "%",   0,                0.5f,          44,  curves::bipolar,          D::kSmoother,         kSmFilterDepth, {T::kSignedPercent},        signedCell(C::kScaledCurve, 100.0f), P::kNone},
-    {"Flt Type",      "",    3,                0.0f,          45,  nullptr,                  D::kFilterType,       0,              names(kFilterTypes),        kNoCell,                             P::kThreeSteps},
-    {"Flt Cutoff",    "Hz",  0,                1.0f,          46,  curves::cutoffHz,         D::kSmoother,         kSmCutoff,      {T::kWholeNumber},          plainCell(C::kKilo),                 P::kNone},
-    {"Flt Res",       "",    0,                0.0f,          47,  curves::resonance,        D::kSmoother,         kSmResonance,   scaled(10.0f),              plainCell(C::kScaledValue, 10.0f),   P::kNone},
-    {"Vco Manual",    "x",   0,                0.5f,          48,  curves::vcoManualRate,    D::kVcoManual,        0,              {T::kFloat},                plainCell(C::kScaledCurve),          P::kNone},
-    {"Vco Mod",       "%",   0,                0.5f,          49,  curves::bipolar,          D::kSmoother,         kSmVcoDepth,    {T::kSignedPercent},        signedCell(C::kScaledCurve, 100.0f), P::kNone},
-    {"DlyL DlyInv",   "",    2,                0.0f,          50,  nullptr,                  D::kOutputSign,       0,              names(kOffOn),              kNoCell,                             P::kSwitch},
-    {"DlyR DlyInv",   "",    2,                0.0f,          51,  nullptr,                  D::kOutputSign,       1,              names(kOffOn),              kNoCell,                             P::kSwitch},
-    {"Drv Gain",      "dB",  0,                0.0f,          52,  curves::driveGain,        D::kSmoother,         kSmDriveGain,   {T::kDecibels},             signedCell(C::kDecibels),            P::kNone},
-    {"Mod EnvSpeed",  "ms",  0,                0.0f,          53,  curves::envTimeMs,        D::kEnvSpeed,         0,              {T::kRoundedNumber},        plainCell(C::kScaledCurve),          P::kEnvSpeed},
-    {"Flt Mode",      "",    3,                0.0f,          54,  nullptr,                  D::kFilterMode,       0,              names(kFilterModes),        kNoCell,                             P::kThreeSteps},
-    {"DlyL Mode",     "",    2,                0.0f,          56,  nullptr,                  D::kDelayMode,        0,              names(kDelayModes),         kNoCell,                             P::kSwitch},
-    {"DlyR Mode",     "",    2,                0.0f,          57,  nullptr,                  D::kDelayMode,        1,              names(kDelayModes),         kNoCell,                             P::kSwitch},
-    {"DlyL Num",      "",    kNumNumerators,   0.0f,          58,  nullptr,                  D::kDelayNumerator,   0,              numbers(kDelayNumerators),  {C::kDelayNote},                     P::kFiveSteps},
-    {"DlyR Num",      "",    kNumNumerators,   0.0f,          59,  nullptr,                  D::kDelayNumerator,   1,              numbers(kDelayNumerators),  {C::kDelayNote},                     P::kFiveSteps},
-    {"DlyL Den",      "",    kNumDenominators, 0.0f,          60,  nullptr,                  D::kDelayDenominator, 0,              numbers(kDenominators),     {C::kDelayNote},                     P::kThirteenSteps},
-    {"DlyR Den",      "",    kNumDenominators, 0.0f,          61,  nullptr,                  D::kDelayDenominator, 1,              numbers(kDenominators),     {C::kDelayNote},                     P::kThirteenSteps},
-    {"DlyL Range",    "ms",  kNumDelayRanges,  kLongestRange, 62,  nullptr,                  D::kDelayRange,       0,              numbers(kDelayRangeMs),     kNoCell,                             P::kThreeSteps},
-    {"DlyR Range",    "ms",  kNumDelayRanges,  kLongestRange, 63,  nullptr,                  D::kDelayRange,       1,              numbers(kDelayRangeMs),     kNoCell,                             P::kThreeSteps},
-    {"Mod LfoMode",   "",    2,                0.0f,          75,  nullptr,                  D::kLfoMode,          0,              names(kLfoModes),           kNoCell,                             P::kSwitch},
-    {"Mod LfoNum",    "",    kNumNumerators,   0.0f,          76,  nullptr,                  D::kLfoNumerator,     0,              numbers(kLfoNumerators),    {C::kLfoNote},                       P::kFiveSteps},
-    {"Mod LfoDen",    "",    kNumDenominators, 0.0f,          77,  nullptr,                  D::kLfoDenominator,   0,              numbers(kDenominators),     {C::kLfoNote},                       P::kThirteenSteps},
-    {"DlyL Time",     "ms",  0,                0.4f,          78,  nullptr,                  D::kDelayTime,        0,              {T::kDelayTime},            plainCell(C::kDelayTime),            P::kDelayTime},
-    {"DlyR Time",     "ms",  0,                0.4f,          79,  nullptr,                  D::kDelayTime,        1,              {T::kDelayTime},            plainCell(C::kDelayTime),            P::kDelayTime},
-    {"Rvb Mode",      "",    2,                0.0f,          85,  nullptr,                  D::kReverbMode,       0,              names(kReverbModes),        kNoCell,                             P::kSwitch},
-    {"Rvb Type",      "",    2,                0.0f,          86,  nullptr,                  D::kReverbType,       0,              names(kReverbTypes),        kNoCell,                             P::kSwitch},
-    {"Rvb Damp",      "%",   0,                0.1f,          87,  curves::unit,             D::kReverbDamping,    0,              scaled(100.0f),             plainCell(C::kScaledValue, 100.0f),  P::kNone},
-    {"Rvb Amt",       "%",   0,                0.0f,          88,  curves::unit,             D::kReverbAmount,     0,              scaled(100.0f),             plainCell(C::kScaledValue, 100.0f),  P::kNone},
-    {"Main Bypass",   "",    2,                0.0f,          89,  nullptr,                  D::kSwitch,           kBypassSwitch,  names(kOffOn),              kNoCell,                             P::kSwitch},
-    {"Flt On",        "",    2,                0.0f,          90,  nullptr,                  D::kSwitch,           kFilterSwitch,  names(kOffOn),              kNoCell,                             P::kSwitch},
-    {"Drv On",        "",    2,                0.0f,          102, nullptr,                  D::kSwitch,           kDriveSwitch,   names(kOffOn),              kNoCell,                             P::kSwitch},
-    {"Mod On",        "",    2,                0.0f,          103, nullptr,                  D::kSwitch,           kModSwitch,     names(kOffOn),              kNoCell,                             P::kSwitch},
-    {"Vco On",        "",    2,                1.0f,          104, nullptr,                  D::kSwitch,           kVcoSwitch,     names(kOffOn),              kNoCell,                             P::kSwitch},
-    {"Rvb On",        "",    2,                0.0f,          105, nullptr,                  D::kSwitch,           kReverbSwitch,  names(kOffOn),              kNoCell,                             P::kSwitch},
-    {"Mod Sens",      "%",   0,                0.0f,          106, curves::sensitivity,      D::kSensitivity,      0,              {T::kSignedPercentOfValue}, plainCell(C::kScaledValue, 10.0f),   P::kNone},
+    // name           symbol            label  steps             constructed    CC   curve                     drives                slot            text                        display cell                         properties
+    {"Main In",       "main_in",        "dB",  0,                0.5f,          20,  curves::gain,             D::kSmoother,         kSmInputGain,   {T::kDecibels},             signedCell(C::kDecibelsFloored),     P::kNone},
+    {"Main Out",      "main_out",       "dB",  0,                0.5f,          22,  curves::gain,             D::kSmoother,         kSmOutputGain,  {T::kDecibels},             signedCell(C::kDecibelsFloored),     P::kNone},
+    {"Main Mix",      "main_mix",       "%",   0,                0.5f,          21,  curves::unit,             D::kSmoother,         kSmMix,         twoSided(kMixFormat),       plainCell(C::kTwoSided),             P::kNone},
+    {"DlyL Fb",       "dly_l_fb",       "dB",  0,                0.0f,          23,  curves::unit,             D::kSmoother,         kSmFeedbackL,   {T::kDecibels},             signedCell(C::kDecibelsFloored),     P::kNone},
+    {"DlyR Fb",       "dly_r_fb",       "dB",  0,                0.0f,          24,  curves::unit,             D::kSmoother,         kSmFeedbackR,   {T::kDecibels},             signedCell(C::kDecibelsFloored),     P::kNone},
+    {"DlyL FbPan",    "dly_l_fb_pan",   "%",   0,                0.0f,          25,  curves::unit,             D::kSmoother,         kSmPanL,        twoSided(kPanFormat),       plainCell(C::kTwoSided),             P::kNone},
+    {"DlyR FbPan",    "dly_r_fb_pan",   "%",   0,                0.0f,          26,  curves::unit,             D::kSmoother,         kSmPanR,        twoSided(kPanFormat),       plainCell(C::kTwoSided),             P::kNone},
+    {"DlyL FbInv",    "dly_l_fb_inv",   "",    2,                0.0f,          27,  nullptr,                  D::kFeedbackSign,     0,              names(kOffOn),              kNoCell,                             P::kSwitch},
+    {"DlyR FbInv",    "dly_r_fb_inv",   "",    2,                0.0f,          28,  nullptr,                  D::kFeedbackSign,     1,              names(kOffOn),              kNoCell,                             P::kSwitch},
+    {"Mod LfoWave",   "mod_lfo_wave",   "",    5,                0.0f,          29,  nullptr,                  D::kLfoWave,          0,              names(kWaves),              kNoCell,                             P::kFiveSteps},
+    {"Mod LfoRate",   "mod_lfo_rate",   "Hz",  0,                0.5f,          30,  curves::lfoFreeRate,      D::kLfoRate,          0,              {T::kLfoRate},              plainCell(C::kLfoRate),              P::kNone},
+    {"Mod LfoOffset", "mod_lfo_offset", "deg", 0,                0.5f,          31,  curves::lfoOffsetRadians, D::kLfoOffset,        0,              {T::kOffset},               signedCell(C::kDegrees),             P::kNone},
+    {"Mod Source",    "mod_source",     "%",   0,                1.0f,          41,  curves::unit,             D::kSmoother,         kSmModSource,   twoSided(kSourceFormat),    plainCell(C::kTwoSided),             P::kNone},
+    {"Flt Mod",       "flt_mod",        "%",   0,                0.5f,          44,  curves::bipolar,          D::kSmoother,         kSmFilterDepth, {T::kSignedPercent},        signedCell(C::kScaledCurve, 100.0f), P::kNone},
+    {"Flt Type",      "flt_type",       "",    3,                0.0f,          45,  nullptr,                  D::kFilterType,       0,              names(kFilterTypes),        kNoCell,                             P::kThreeSteps},
+    {"Flt Cutoff",    "flt_cutoff",     "Hz",  0,                1.0f,          46,  curves::cutoffHz,         D::kSmoother,         kSmCutoff,      {T::kWholeNumber},          plainCell(C::kKilo),                 P::kNone},
+    {"Flt Res",       "flt_res",        "",    0,                0.0f,          47,  curves::resonance,        D::kSmoother,         kSmResonance,   scaled(10.0f),              plainCell(C::kScaledValue, 10.0f),   P::kNone},
+    {"Vco Manual",    "vco_manual",     "x",   0,                0.5f,          48,  curves::vcoManualRate,    D::kVcoManual,        0,              {T::kFloat},                plainCell(C::kScaledCurve),          P::kNone},
+    {"Vco Mod",       "vco_mod",        "%",   0,                0.5f,          49,  curves::bipolar,          D::kSmoother,         kSmVcoDepth,    {T::kSignedPercent},        signedCell(C::kScaledCurve, 100.0f), P::kNone},
+    {"DlyL DlyInv",   "dly_l_dly_inv",  "",    2,                0.0f,          50,  nullptr,                  D::kOutputSign,       0,              names(kOffOn),              kNoCell,                             P::kSwitch},
+    {"DlyR DlyInv",   "dly_r_dly_inv",  "",    2,                0.0f,          51,  nullptr,                  D::kOutputSign,       1,              names(kOffOn),              kNoCell,                             P::kSwitch},
+    {"Drv Gain",      "drv_gain",       "dB",  0,                0.0f,          52,  curves::driveGain,        D::kSmoother,         kSmDriveGain,   {T::kDecibels},             signedCell(C::kDecibels),            P::kNone},
+    {"Mod EnvSpeed",  "mod_env_speed",  "ms",  0,                0.0f,          53,  curves::envTimeMs,        D::kEnvSpeed,         0,              {T::kRoundedNumber},        plainCell(C::kScaledCurve),          P::kEnvSpeed},
+    {"Flt Mode",      "flt_mode",       "",    3,                0.0f,          54,  nullptr,                  D::kFilterMode,       0,              names(kFilterModes),        kNoCell,                             P::kThreeSteps},
+    {"DlyL Mode",     "dly_l_mode",     "",    2,                0.0f,          56,  nullptr,                  D::kDelayMode,        0,              names(kDelayModes),         kNoCell,                             P::kSwitch},
+    {"DlyR Mode",     "dly_r_mode",     "",    2,                0.0f,          57,  nullptr,                  D::kDelayMode,        1,              names(kDelayModes),         kNoCell,                             P::kSwitch},
+    {"DlyL Num",      "dly_l_num",      "",    kNumNumerators,   0.0f,          58,  nullptr,                  D::kDelayNumerator,   0,              numbers(kDelayNumerators),  {C::kDelayNote},                     P::kFiveSteps},
+    {"DlyR Num",      "dly_r_num",      "",    kNumNumerators,   0.0f,          59,  nullptr,                  D::kDelayNumerator,   1,              numbers(kDelayNumerators),  {C::kDelayNote},                     P::kFiveSteps},
+    {"DlyL Den",      "dly_l_den",      "",    kNumDenominators, 0.0f,          60,  nullptr,                  D::kDelayDenominator, 0,              numbers(kDenominators),     {C::kDelayNote},                     P::kThirteenSteps},
+    {"DlyR Den",      "dly_r_den",      "",    kNumDenominators, 0.0f,          61,  nullptr,                  D::kDelayDenominator, 1,              numbers(kDenominators),     {C::kDelayNote},                     P::kThirteenSteps},
+    {"DlyL Range",    "dly_l_range",    "ms",  kNumDelayRanges,  kLongestRange, 62,  nullptr,                  D::kDelayRange,       0,              numbers(kDelayRangeMs),     kNoCell,                             P::kThreeSteps},
+    {"DlyR Range",    "dly_r_range",    "ms",  kNumDelayRanges,  kLongestRange, 63,  nullptr,                  D::kDelayRange,       1,              numbers(kDelayRangeMs),     kNoCell,                             P::kThreeSteps},
+    {"Mod LfoMode",   "mod_lfo_mode",   "",    2,                0.0f,          75,  nullptr,                  D::kLfoMode,          0,              names(kLfoModes),           kNoCell,                             P::kSwitch},
+    {"Mod LfoNum",    "mod_lfo_num",    "",    kNumNumerators,   0.0f,          76,  nullptr,                  D::kLfoNumerator,     0,              numbers(kLfoNumerators),    {C::kLfoNote},                       P::kFiveSteps},
+    {"Mod LfoDen",    "mod_lfo_den",    "",    kNumDenominators, 0.0f,          77,  nullptr,                  D::kLfoDenominator,   0,              numbers(kDenominators),     {C::kLfoNote},                       P::kThirteenSteps},
+    {"DlyL Time",     "dly_l_time",     "ms",  0,                0.4f,          78,  nullptr,                  D::kDelayTime,        0,              {T::kDelayTime},            plainCell(C::kDelayTime),            P::kDelayTime},
+    {"DlyR Time",     "dly_r_time",     "ms",  0,                0.4f,          79,  nullptr,                  D::kDelayTime,        1,              {T::kDelayTime},            plainCell(C::kDelayTime),            P::kDelayTime},
+    {"Rvb Mode",      "rvb_mode",       "",    2,                0.0f,          85,  nullptr,                  D::kReverbMode,       0,              names(kReverbModes),        kNoCell,                             P::kSwitch},
+    {"Rvb Type",      "rvb_type",       "",    2,                0.0f,          86,  nullptr,                  D::kReverbType,       0,              names(kReverbTypes),        kNoCell,                             P::kSwitch},
+    {"Rvb Damp",      "rvb_damp",       "%",   0,                0.1f,          87,  curves::unit,             D::kReverbDamping,    0,              scaled(100.0f),             plainCell(C::kScaledValue, 100.0f),  P::kNone},
+    {"Rvb Amt",       "rvb_amt",        "%",   0,                0.0f,          88,  curves::unit,             D::kReverbAmount,     0,              scaled(100.0f),             plainCell(C::kScaledValue, 100.0f),  P::kNone},
+    {"Main Bypass",   "main_bypass",    "",    2,                0.0f,          89,  nullptr,                  D::kSwitch,           kBypassSwitch,  names(kOffOn),              kNoCell,                             P::kSwitch},
+    {"Flt On",        "flt_on",         "",    2,                0.0f,          90,  nullptr,                  D::kSwitch,           kFilterSwitch,  names(kOffOn),              kNoCell,                             P::kSwitch},
+    {"Drv On",        "drv_on",         "",    2,                0.0f,          102, nullptr,                  D::kSwitch,           kDriveSwitch,   names(kOffOn),              kNoCell,                             P::kSwitch},
+    {"Mod On",        "mod_on",         "",    2,                0.0f,          103, nullptr,                  D::kSwitch,           kModSwitch,     names(kOffOn),              kNoCell,                             P::kSwitch},
+    {"Vco On",        "vco_on",         "",    2,                1.0f,          104, nullptr,                  D::kSwitch,           kVcoSwitch,     names(kOffOn),              kNoCell,                             P::kSwitch},
+    {"Rvb On",        "rvb_on",         "",    2,                0.0f,          105, nullptr,                  D::kSwitch,           kReverbSwitch,  names(kOffOn),              kNoCell,                             P::kSwitch},
+    {"Mod Sens",      "mod_sens",       "%",   0,                0.0f,          106, curves::sensitivity,      D::kSensitivity,      0,              {T::kSignedPercentOfValue}, plainCell(C::kScaledValue, 10.0f),   P::kNone},
 };
 // clang-format on
 
@@ -293,12 +296,31 @@ constexpr bool consistent(const ParameterRow& row) {
          (text.kind != T::kStepNumber || text.stepValues != nullptr) &&
          (text.kind != T::kTwoSided || text.format != nullptr);
 }
-constexpr bool everyRowConsistent() {
-  for (const ParameterRow& row : kRows)
-    if (!consistent(row)) return false;
+constexpr bool isLv2Symbol(const char* s) {
+  const auto letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  };
+  if (!s || !letter(*s)) return false;
+  for (; *s; ++s)
+    if (!letter(*s) && !(*s >= '0' && *s <= '9')) return false;
   return true;
 }
-static_assert(everyRowConsistent(), "steps, properties, texts and curves of a row agree");
+constexpr bool sameText(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+constexpr bool symbolUnique(int index) {
+  for (int other = 0; other < index; ++other)
+    if (sameText(kRows[other].symbol, kRows[index].symbol)) return false;
+  return true;
+}
+constexpr bool everyRowConsistent() {
+  for (int i = 0; i < kNumEngineParams; ++i)
+    if (!consistent(kRows[i]) || !isLv2Symbol(kRows[i].symbol) || !symbolUnique(i)) return false;
+  return true;
+}
+static_assert(everyRowConsistent(),
+              "steps, properties, texts and curves of a row agree; symbols are unique LV2 symbols");
 }  // namespace rows
 
 }  // namespace tyx

@@ -4,13 +4,18 @@
 # prints the apt-get line and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libsndfile1-dev libpng-dev libx11-dev libgtest-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ pkg-config libsndfile1-dev libpng-dev libx11-dev libgtest-dev libbenchmark-dev
+  lv2-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(clang libclang-rt-14-dev clang-format)
   # Third-party hosts and plug-ins the host tests and benchmarks run against.
   packages+=(ardour lsp-plugins-vst dragonfly-reverb-vst)
   # The editor window's tests under a real X server, driven with XTest.
   packages+=(xvfb libxtst-dev)
+  # The LV2 plug-in in LV2 hosts and tools: lilv (and its tools), the schemas'
+  # validator, jalv (its console and its GTK host, which embeds X11 UIs) on
+  # JACK's dummy driver.
+  packages+=(liblilv-dev lilv-utils sordi jalv jackd2)
   # The Windows build and its tests under Wine.
   packages+=(g++-mingw-w64-x86-64-posix wine wine64)
 fi

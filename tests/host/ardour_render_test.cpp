@@ -5,11 +5,8 @@
 // chunk, base64), the input becomes the track's one region, and ardour7-export
 // renders the session range.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,9 +19,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-extern char** environ;
+#include "plugin/lv2/bundle_layout.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -47,8 +46,7 @@ struct Stereo {
 };
 
 std::string readText(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  return tyx::test::readTextFile(path.string());
 }
 
 void writeText(const fs::path& path, const std::string& text) {
@@ -68,25 +66,8 @@ std::string base64(const std::string& bytes) {
   return text;
 }
 
-// Runs a program under coreutils' timeout, output into a log; the exit code.
 int runLogged(std::vector<std::string> argv, const fs::path& log) {
-  argv.insert(argv.begin(), {"timeout", std::to_string(kTimeoutSeconds)});
-  std::vector<char*> pointers;
-  for (std::string& argument : argv) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, "timeout", &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return tyx::test::runLogged(std::move(argv), log.string(), kTimeoutSeconds);
 }
 
 bool readStereo(const fs::path& path, Stereo& audio) {
@@ -177,8 +158,9 @@ class ArdourRender : public ::testing::Test {
                   "  </Config>\n</Ardour>\n");
   }
 
-  // Ardour keeps the session's files under the session folder's name.
-  fs::path sessionFolder() const { return work / "tyx"; }
+  // Ardour keeps the session's files under the session folder's name; one
+  // session for each plug-in format.
+  fs::path sessionFolder() const { return work / session; }
 
   std::string log(const char* step) const { return (work / (std::string(step) + ".log")).string(); }
 
@@ -193,17 +175,28 @@ class ArdourRender : public ::testing::Test {
         << readText(log("scan"));
   }
 
-  void buildSession() {
+  // The track's plug-in as Ardour's Lua makes it: the VST 2.4 module by name, or
+  // the LV2 plug-in by URI with a factory preset of its own applied.
+  static std::string vstPlugin() {
+    return "ARDOUR.LuaAPI.new_plugin(s, \"Tyx 27\", ARDOUR.PluginType.LXVST, \"\")";
+  }
+  static std::string lv2Plugin(const std::string& preset) {
+    return "ARDOUR.LuaAPI.new_plugin(s, \"" + std::string(tyx::lv2::kPluginUri) +
+           "\", ARDOUR.PluginType.LV2, \"" + preset + "\")";
+  }
+
+  void buildSession(const std::string& newPlugin) {
     writeText(work / "build.lua",
               "AudioEngine:set_backend(\"None (Dummy)\", \"\", \"\")\n"
               "local s = create_session(\"" +
-                  sessionFolder().string() + "\", \"tyx\", " + std::to_string(kRate) +
+                  sessionFolder().string() + "\", \"" + session + "\", " + std::to_string(kRate) +
                   ")\n"
                   "assert(s, \"no session\")\n"
                   "local tracks = s:new_audio_track(2, 2, nil, 1, \"Tyx\", "
                   "ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)\n"
-                  "local plugin = ARDOUR.LuaAPI.new_plugin(s, \"Tyx 27\", "
-                  "ARDOUR.PluginType.LXVST, \"\")\n"
+                  "local plugin = " +
+                  newPlugin +
+                  "\n"
                   "assert(not plugin:isnil(), \"Ardour does not know Tyx 27\")\n"
                   "assert(tracks:front():add_processor_by_index(plugin, 0, nil, true) == 0)\n"
                   "s:save_state(\"\", false, false, false, false, false)\n"
@@ -215,24 +208,28 @@ class ArdourRender : public ::testing::Test {
         << readText(log("lua"));
   }
 
-  // Our state in the plug-in's chunk, the input as the track's region, the
-  // session range around it.
-  void placeStateAndInput(const fs::path& state, const fs::path& input) {
-    const fs::path sessionFile = sessionFolder() / "tyx.ardour";
-    std::string session = readText(sessionFile);
-    const std::string open = "<chunk program=\"0\">";
-    const size_t chunkAt = session.find(open);
-    ASSERT_NE(chunkAt, std::string::npos) << "no plug-in chunk in the session";
-    const size_t chunkEnd = session.find("</chunk>", chunkAt);
-    ASSERT_NE(chunkEnd, std::string::npos);
-    session.replace(chunkAt + open.size(), chunkEnd - chunkAt - open.size(),
-                    base64(readText(state)));
+  fs::path sessionFile() const { return sessionFolder() / (session + ".ardour"); }
 
-    const fs::path audioFiles = sessionFolder() / "interchange" / "tyx" / "audiofiles";
+  // Our state in the VST plug-in's chunk.
+  void placeChunk(const fs::path& state) {
+    std::string text = readText(sessionFile());
+    const std::string open = "<chunk program=\"0\">";
+    const size_t chunkAt = text.find(open);
+    ASSERT_NE(chunkAt, std::string::npos) << "no plug-in chunk in the session";
+    const size_t chunkEnd = text.find("</chunk>", chunkAt);
+    ASSERT_NE(chunkEnd, std::string::npos);
+    text.replace(chunkAt + open.size(), chunkEnd - chunkAt - open.size(), base64(readText(state)));
+    writeText(sessionFile(), text);
+  }
+
+  // The input as the track's region, the session range around it.
+  void placeInput(const fs::path& input) {
+    std::string text = readText(sessionFile());
+    const fs::path audioFiles = sessionFolder() / "interchange" / session / "audiofiles";
     fs::create_directories(audioFiles);
     fs::copy_file(input, audioFiles / "input.wav");
     ASSERT_TRUE(replaceOnce(
-        session, "<Sources/>",
+        text, "<Sources/>",
         "<Sources>\n"
         "<Source name=\"input.wav\" type=\"audio\" flags=\"\" id=\"90001\" captured-for=\"\" "
         "channel=\"0\" origin=\"\"/>\n"
@@ -249,19 +246,18 @@ class ArdourRender : public ::testing::Test {
         "default-fade-in=\"0\" default-fade-out=\"0\" fade-in-active=\"0\" fade-out-active=\"0\" "
         "scale-amplitude=\"1\" source-0=\"90001\" source-1=\"90002\" master-source-0=\"90001\" "
         "master-source-1=\"90002\"/>";
-    const size_t playlistAt = session.find("<Playlist ");
+    const size_t playlistAt = text.find("<Playlist ");
     ASSERT_NE(playlistAt, std::string::npos) << "no playlist in the session";
-    const size_t playlistEnd = session.find("/>", playlistAt);
-    ASSERT_EQ(session.find('>', playlistAt), playlistEnd + 1)
-        << "the track's playlist is not empty";
-    session.replace(playlistEnd, 2, ">" + region + "</Playlist>");
-    ASSERT_TRUE(replaceOnce(session, "<Locations/>",
+    const size_t playlistEnd = text.find("/>", playlistAt);
+    ASSERT_EQ(text.find('>', playlistAt), playlistEnd + 1) << "the track's playlist is not empty";
+    text.replace(playlistEnd, 2, ">" + region + "</Playlist>");
+    ASSERT_TRUE(replaceOnce(text, "<Locations/>",
                             "<Locations>\n<Location id=\"90004\" name=\"session\" start=\"a0\" "
                             "end=\"" +
                                 audioTime(kInputFrames) +
                                 "\" flags=\"IsSessionRange\" locked=\"0\" timestamp=\"0\" "
                                 "cd=\"0\"/>\n</Locations>"));
-    writeText(sessionFile, session);
+    writeText(sessionFile(), text);
   }
 
   // Ardour 7.3's export may crash on its way out: a complete, non-silent file
@@ -270,7 +266,7 @@ class ArdourRender : public ::testing::Test {
     for (int attempt = 1; attempt <= kExportAttempts; ++attempt) {
       fs::remove(output);
       const int code = runLogged(
-          {ARDOUR_EXPORT, "-b", "float", "-o", output.string(), sessionFolder().string(), "tyx"},
+          {ARDOUR_EXPORT, "-b", "float", "-o", output.string(), sessionFolder().string(), session},
           log("export"));
       if (readStereo(output, audio) && audio.left.size() == static_cast<size_t>(kInputFrames) &&
           peakOf(audio) > 0.0f)
@@ -289,7 +285,24 @@ class ArdourRender : public ::testing::Test {
         << readText(log("render"));
   }
 
+  // The VST session: the preset's state from tyx27-render in the plug-in's
+  // chunk, the input on the track.
+  void prepareVstSession() {
+    writeInput(input);
+    ASSERT_EQ(runLogged({TYX27_RENDER_PATH, "--preset", kPreset, "--save-state", state.string()},
+                        log("state")),
+              0)
+        << readText(log("state"));
+    ASSERT_NO_FATAL_FAILURE(scanPlugin());
+    ASSERT_NO_FATAL_FAILURE(buildSession(vstPlugin()));
+    ASSERT_NO_FATAL_FAILURE(placeChunk(state));
+    ASSERT_NO_FATAL_FAILURE(placeInput(input));
+  }
+
   const fs::path work = WORK_DIR;
+  const fs::path input = work / "input.wav";
+  const fs::path state = work / "preset.state";
+  std::string session = "tyx";
 };
 
 // The lag of `theirs` against `ours` with the smallest largest difference.
@@ -314,16 +327,7 @@ Alignment align(const Stereo& ours, const Stereo& theirs) {
 }
 
 TEST_F(ArdourRender, ExportMatchesOurRenderOfTheSameStateAndInput) {
-  const fs::path input = work / "input.wav";
-  const fs::path state = work / "preset.state";
-  writeInput(input);
-  ASSERT_EQ(runLogged({TYX27_RENDER_PATH, "--preset", kPreset, "--save-state", state.string()},
-                      log("state")),
-            0)
-      << readText(log("state"));
-  ASSERT_NO_FATAL_FAILURE(scanPlugin());
-  ASSERT_NO_FATAL_FAILURE(buildSession());
-  ASSERT_NO_FATAL_FAILURE(placeStateAndInput(state, input));
+  ASSERT_NO_FATAL_FAILURE(prepareVstSession());
 
   Stereo theirs;
   ASSERT_TRUE(exportSession(work / "ardour.wav", theirs)) << readText(log("export"));
@@ -342,6 +346,36 @@ TEST_F(ArdourRender, ExportMatchesOurRenderOfTheSameStateAndInput) {
       "against the dry input %g\n",
       alignment.lag, alignment.largestDifference, peakOf(theirs), againstDry.largestDifference);
   EXPECT_LT(alignment.largestDifference, kTolerance);
+  EXPECT_GT(againstDry.largestDifference, 0.01f) << "the plug-in really ran in Ardour";
+}
+
+// The LV2 plug-in on the same track: a factory preset applied in Ardour, the
+// session saved and loaded again by the export, plays what the VST plays with
+// that preset's state.
+TEST_F(ArdourRender, Lv2SessionWithAFactoryPresetRendersAsTheVst) {
+  ASSERT_NO_FATAL_FAILURE(prepareVstSession());
+  Stereo vst;
+  ASSERT_TRUE(exportSession(work / "vst.wav", vst)) << readText(log("export"));
+
+  // Only our bundle on Ardour's LV2 path.
+  fs::create_directories(work / "lv2");
+  fs::create_directory_symlink(TYX27_LV2_BUNDLE, work / "lv2" / "Tyx27.lv2");
+  setenv("LV2_PATH", (work / "lv2").c_str(), 1);
+  session = "tyx-lv2";
+  ASSERT_NO_FATAL_FAILURE(buildSession(lv2Plugin(kPreset)));
+  ASSERT_NO_FATAL_FAILURE(placeInput(input));
+  Stereo lv2;
+  ASSERT_TRUE(exportSession(work / "lv2.wav", lv2)) << readText(log("export"));
+  unsetenv("LV2_PATH");
+
+  Stereo dry;
+  ASSERT_TRUE(readStereo(input, dry));
+  const Alignment alignment = align(vst, lv2);
+  const Alignment againstDry = align(dry, lv2);
+  std::printf("Ardour, LV2 against VST: lag %d frames, largest difference %g; against dry %g\n",
+              alignment.lag, alignment.largestDifference, againstDry.largestDifference);
+  EXPECT_EQ(alignment.lag, 0);
+  EXPECT_EQ(alignment.largestDifference, 0.0f) << "the same samples";
   EXPECT_GT(againstDry.largestDifference, 0.01f) << "the plug-in really ran in Ardour";
 }
 

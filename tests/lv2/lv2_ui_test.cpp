@@ -1,0 +1,268 @@
+// The LV2 UI in a host that embeds X11 UIs: jalv's GTK program (through suil)
+// on an X server and a JACK server of the test's own shows the editor with the
+// pixels the VST editor draws of itself, and a knob dragged with real X input
+// moves the host's control port.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plugin/lv2/bundle_layout.h"
+#include "support/child_process.h"
+#include "support/xvfb_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tyx::test::readTextFile;
+
+constexpr int kWidth = 875;
+constexpr int kHeight = 171;
+constexpr int kMixKnobX = 737;  // the mix knob's centre in the window
+constexpr int kMixKnobY = 47;
+constexpr int kWaitSteps = 200;
+constexpr auto kWaitStep = std::chrono::milliseconds(50);
+
+bool installed(const char* path) {
+  return access(path, X_OK) == 0;
+}
+
+class Lv2Ui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"/usr/bin/jalv.gtk3", "/usr/bin/jackd", "/usr/bin/jack_lsp"})
+      if (!installed(tool)) GTEST_SKIP() << tool << " is not installed (jalv, jackd2)";
+    if (tyx::test::findXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    fs::remove_all(work);
+    fs::create_directories(work / "lv2");
+    fs::create_directory_symlink(TYX27_LV2_BUNDLE, work / "lv2" / tyx::lv2::kBundleName);
+    setenv("LV2_PATH", (work / "lv2").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+    ASSERT_TRUE(xvfb.start());
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    const std::string server = "tyx27-ui-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    ASSERT_TRUE(jack.start(
+        {"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "44100", "-p", "512"},
+        log("jackd")));
+    bool up = false;
+    for (int i = 0; i < kWaitSteps && !up; ++i) {
+      up = tyx::test::runLogged({"jack_lsp"}, log("jack_lsp"), 10) == 0;
+      if (!up) std::this_thread::sleep_for(kWaitStep);
+    }
+    ASSERT_TRUE(up) << readTextFile(log("jackd"));
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    // The pointer away from where the window opens: the display shows the tempo.
+    XTestFakeMotionEvent(display, DefaultScreen(display), 1020, 760, 0);
+    XSync(display, False);
+  }
+  void TearDown() override {
+    host.stop();
+    jack.stop();
+    if (display) XCloseDisplay(display);
+    xvfb.stop();
+  }
+
+  std::string log(const std::string& step) const { return (work / (step + ".log")).string(); }
+
+  // The editor's window: the one of its size anywhere under the root.
+  Window findEditor(Window parent) {
+    Window root = 0, up = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(display, children[i], &a) && a.width == kWidth &&
+          a.height == kHeight && a.map_state == IsViewable)
+        found = children[i];
+      else
+        found = findEditor(children[i]);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  Window waitForEditor() {
+    for (int i = 0; i < kWaitSteps; ++i) {
+      if (Window w = findEditor(DefaultRootWindow(display))) return w;
+      std::this_thread::sleep_for(kWaitStep);
+    }
+    return 0;
+  }
+
+  std::vector<uint32_t> capture(Window window) {
+    std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        pixels.push_back(uint32_t(tyx::test::channelOf(p, image->red_mask)) << 16 |
+                         uint32_t(tyx::test::channelOf(p, image->green_mask)) << 8 |
+                         tyx::test::channelOf(p, image->blue_mask));
+      }
+    XDestroyImage(image);
+    return pixels;
+  }
+  // The VST editor's own picture of the same state, drawn without a display.
+  std::vector<uint32_t> vstPicture() {
+    const std::string file = (work / "vst.rgba").string();
+    EXPECT_EQ(tyx::test::runLogged({TYX27_RENDER_PATH, "--screenshot-raw", file}, log("shot"), 60),
+              0)
+        << readTextFile(log("shot"));
+    const std::string rgba = readTextFile(file);
+    std::vector<uint32_t> pixels;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+      pixels.push_back(uint32_t(uint8_t(rgba[i])) << 16 | uint32_t(uint8_t(rgba[i + 1])) << 8 |
+                       uint8_t(rgba[i + 2]));
+    return pixels;
+  }
+
+  void moveTo(Window window, int x, int y) {
+    int screenX = 0, screenY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &screenX, &screenY,
+                          &child);
+    XTestFakeMotionEvent(display, DefaultScreen(display), screenX, screenY, 0);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  }
+  void button(bool down) {
+    XTestFakeButtonEvent(display, 1, down ? True : False, 0);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  }
+
+  Window topLevelOf(Window window) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    while (XQueryTree(display, window, &root, &parent, &children, &count) && parent != root) {
+      if (children) XFree(children);
+      children = nullptr;
+      window = parent;
+    }
+    if (children) XFree(children);
+    return window;
+  }
+  // Keys by name; "Control_L+s" holds the first down while the second goes.
+  void keys(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      const size_t plus = name.find('+');
+      const std::string held = plus == std::string::npos ? "" : name.substr(0, plus);
+      const std::string key = plus == std::string::npos ? name : name.substr(plus + 1);
+      const KeyCode heldCode =
+          held.empty() ? 0 : XKeysymToKeycode(display, XStringToKeysym(held.c_str()));
+      const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key.c_str()));
+      if (heldCode) XTestFakeKeyEvent(display, heldCode, True, 0);
+      XTestFakeKeyEvent(display, code, True, 0);
+      XTestFakeKeyEvent(display, code, False, 0);
+      if (heldCode) XTestFakeKeyEvent(display, heldCode, False, 0);
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+  }
+  // With TYX27_UI_SHOTS naming a folder, the whole screen as a PPM picture,
+  // for a person to look at what the test saw.
+  void shoot(const std::string& name) {
+    const char* folder = std::getenv("TYX27_UI_SHOTS");
+    if (!folder) return;
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const int height = DisplayHeight(display, DefaultScreen(display));
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return;
+    std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        out << char(tyx::test::channelOf(p, image->red_mask))
+            << char(tyx::test::channelOf(p, image->green_mask))
+            << char(tyx::test::channelOf(p, image->blue_mask));
+      }
+    XDestroyImage(image);
+  }
+  // Typed into a dialog: lower-case letters, digits and slashes only.
+  static std::string savedStateFolder() {
+    return "/tmp/tyx27ui" + std::to_string(getpid()) + "/state";
+  }
+
+  const fs::path work = WORK_DIR;
+  tyx::test::XvfbServer xvfb;
+  tyx::test::BackgroundProcess jack;
+  tyx::test::BackgroundProcess host;
+  Display* display = nullptr;
+};
+
+TEST_F(Lv2Ui, JalvEmbedsTheEditorWithItsOwnPixelsAndAKnobDragMovesTheControlPort) {
+  ASSERT_TRUE(host.start({"jalv.gtk3", tyx::lv2::kPluginUri}, log("jalv")));
+  const Window editor = waitForEditor();
+  ASSERT_NE(editor, Window(0)) << "no editor window in jalv\n" << readTextFile(log("jalv"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few idle calls
+
+  shoot("opened");
+  const std::vector<uint32_t> shown = capture(editor);
+  const std::vector<uint32_t> drawn = vstPicture();
+  ASSERT_EQ(shown.size(), size_t(kWidth) * kHeight);
+  ASSERT_EQ(drawn.size(), shown.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != shown[i];
+  EXPECT_EQ(differing, 0u) << "the window in jalv shows what the VST editor draws";
+
+  // 50 pixels up on the mix knob: from 0.5 to 0.75 of its range.
+  moveTo(editor, kMixKnobX, kMixKnobY);
+  button(true);
+  for (int step = 1; step <= 5; ++step) moveTo(editor, kMixKnobX, kMixKnobY - 10 * step);
+  button(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // The host's own record of its ports: jalv saves its state (File, Save:
+  // Ctrl+S, a folder typed into its dialog).
+  const std::string saved = savedStateFolder();
+  fs::remove_all(fs::path(saved).parent_path());
+  fs::create_directories(fs::path(saved).parent_path());
+  moveTo(topLevelOf(editor), 20, 5);
+  keys({"Control_L+s"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  moveTo(DefaultRootWindow(display), 512, 384);
+  std::vector<std::string> typed;
+  for (char c : saved) typed.push_back(c == '/' ? "slash" : std::string(1, c));
+  shoot("dialog");
+  keys(typed);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  shoot("typed");
+  // The first Return may only close the entry's completion.
+  keys({"Return"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  keys({"Return"});
+  std::string state;
+  for (int i = 0; i < kWaitSteps && state.empty(); ++i) {
+    state = readTextFile(saved + "/state.ttl");
+    if (state.empty()) std::this_thread::sleep_for(kWaitStep);
+  }
+  ASSERT_FALSE(state.empty()) << "jalv saved no state\n" << readTextFile(log("jalv"));
+  const size_t at = state.find("\"main_mix\"");
+  ASSERT_NE(at, std::string::npos) << state;
+  const size_t value = state.find("pset:value", at);
+  ASSERT_NE(value, std::string::npos) << state;
+  EXPECT_NEAR(std::atof(state.c_str() + value + 10), 0.75, 0.006)
+      << "the drag moved jalv's control port";
+  fs::remove_all(fs::path(saved).parent_path());
+}
+
+}  // namespace
