@@ -170,7 +170,7 @@ LV2_State_Status PluginInstance::restore(LV2_State_Retrieve_Function retrieve,
     } else {
       return LV2_STATE_ERR_BAD_TYPE;
     }
-    if (preset < 0 || preset >= CPresetSystemEffect::kNumPresets) return LV2_STATE_ERR_UNKNOWN;
+    if (preset < 0 || preset >= tyx::kNumPresets) return LV2_STATE_ERR_UNKNOWN;
     tyx_->selectPreset(static_cast<VstInt32>(preset));
     return LV2_STATE_SUCCESS;
   }
