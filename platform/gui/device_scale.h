@@ -1,0 +1,57 @@
+#pragma once
+
+// The window's densities and how the 100 % panel's coordinates map to device
+// pixels at each. One rule everywhere (the artwork generator, the tables, the
+// toolkit): R(v) = floor(v + 0.5); a position x lands at R(s·x), a length L
+// becomes R(s·L), and a rectangle keeps its rounded origin and takes its
+// rounded size, so a control's device rectangle is exactly one device frame of
+// its bitmap. Coordinates are multiples of 0.25, so the products are exact.
+
+#include <cmath>
+
+namespace gui {
+
+// A density of the window: its artwork set and its device-pixel mapping.
+enum class Density : int { k100 = 100, k150 = 150, k200 = 200 };
+constexpr Density kDensities[] = {Density::k100, Density::k150, Density::k200};
+
+constexpr int percentOf(Density d) {
+  return static_cast<int>(d);
+}
+
+constexpr double scaleOf(Density d) {
+  return percentOf(d) / 100.0;
+}
+
+inline int roundToDevice(double v) {
+  return static_cast<int>(std::floor(v + 0.5));
+}
+
+inline int devicePosition(double x, Density d) {
+  return roundToDevice(scaleOf(d) * x);
+}
+
+inline int deviceLength(double length, Density d) {
+  return roundToDevice(scaleOf(d) * length);
+}
+
+struct DeviceRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+};
+
+// Origin rounded, size rounded.
+inline DeviceRect deviceRect(double left, double top, double right, double bottom, Density d) {
+  DeviceRect r;
+  r.left = devicePosition(left, d);
+  r.top = devicePosition(top, d);
+  r.right = r.left + deviceLength(right - left, d);
+  r.bottom = r.top + deviceLength(bottom - top, d);
+  return r;
+}
+
+}  // namespace gui
