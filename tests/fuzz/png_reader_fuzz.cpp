@@ -1,9 +1,10 @@
 // The PNG reader on any bytes: no crash, no read outside the input, and a
 // picture only of the size its header gives; a decoded picture then blits
-// into a small target from an offset the input chooses, inside its bounds.
-// Inputs that start as a PNG with valid checksums reach the inflate and the
-// filters: a fuzzer rarely guesses a CRC, so the first byte may ask for every
-// chunk's checksum to be made right before the reader sees the bytes.
+// into a small target from an offset the input's size chooses, inside its
+// bounds. A fuzzer rarely guesses a checksum, so each input is read twice: as
+// it is, and with every whole chunk's checksum made right, which lets changed
+// headers and data reach the inflate and the filters. Inputs are plain files,
+// so the small artwork files seed the corpus.
 
 #include <zlib.h>
 
@@ -40,28 +41,28 @@ void fixChecksums(unsigned char* bytes, std::size_t size) {
   }
 }
 
+void decodeAndDraw(const unsigned char* bytes, std::size_t size) {
+  const auto image = gui::decodePng(bytes, size);
+  if (!image) return;
+  if (image->width <= 0 || image->height <= 0 ||
+      image->pixels.size() != std::size_t(image->width) * std::size_t(image->height)) {
+    std::abort();
+  }
+  gui::Image target(16, 16);
+  CDrawContext context(target);
+  const int offset = int(size % 41) - 20;
+  context.drawImage(*image, CRect(-3, -3, 13, 13), CPoint(offset, -offset / 2));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3) return 0;
-  const int offsetX = int(int8_t(data[0]));
-  const int offsetY = int(int8_t(data[1]));
-  const bool fix = (data[2] & 1) != 0;
-  // Exactly the remaining bytes, copied so that any read past them is caught.
-  const size_t length = size - 3;
-  auto* bytes = static_cast<unsigned char*>(std::malloc(length + 1));
-  std::memcpy(bytes, data + 3, length);
-  if (fix) fixChecksums(bytes, length);
-  const auto image = gui::decodePng(bytes, length);
-  if (image) {
-    if (image->width <= 0 || image->height <= 0 ||
-        image->pixels.size() != size_t(image->width) * size_t(image->height)) {
-      std::abort();
-    }
-    gui::Image target(16, 16);
-    CDrawContext context(target);
-    context.drawImage(*image, CRect(-3, -3, 13, 13), CPoint(offsetX, offsetY));
-  }
+  // Exactly the input's bytes, copied so that any read past them is caught.
+  auto* bytes = static_cast<unsigned char*>(std::malloc(size + 1));
+  if (size > 0) std::memcpy(bytes, data, size);
+  decodeAndDraw(bytes, size);
+  fixChecksums(bytes, size);
+  decodeAndDraw(bytes, size);
   std::free(bytes);
   return 0;
 }
