@@ -4,15 +4,15 @@
 # prints the apt-get line and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libsndfile1-dev libpng-dev libx11-dev libgtest-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ pkg-config zlib1g-dev libsndfile1-dev libpng-dev libx11-dev libgtest-dev libbenchmark-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(clang libclang-rt-14-dev clang-format)
   # Third-party hosts and plug-ins the host tests and benchmarks run against.
   packages+=(ardour lsp-plugins-vst dragonfly-reverb-vst)
   # The editor window's tests under a real X server, driven with XTest.
   packages+=(xvfb libxtst-dev)
-  # The Windows build and its tests under Wine.
-  packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+  # The Windows build (zlib linked in statically) and its tests under Wine.
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
 fi
 
 missing=()

@@ -132,16 +132,12 @@ TEST_P(PngFilters, RgbAndRgbaRowsComeBackExactly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachFilter, PngFilters,
-                         ::testing::Values(FilterCase{"None", PNG_FILTER_NONE},
-                                           FilterCase{"Sub", PNG_FILTER_SUB},
-                                           FilterCase{"Up", PNG_FILTER_UP},
-                                           FilterCase{"Average", PNG_FILTER_AVG},
-                                           FilterCase{"Paeth", PNG_FILTER_PAETH},
-                                           FilterCase{"Mixed", PNG_ALL_FILTERS}),
-                         [](const ::testing::TestParamInfo<FilterCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachFilter, PngFilters,
+    ::testing::Values(FilterCase{"None", PNG_FILTER_NONE}, FilterCase{"Sub", PNG_FILTER_SUB},
+                      FilterCase{"Up", PNG_FILTER_UP}, FilterCase{"Average", PNG_FILTER_AVG},
+                      FilterCase{"Paeth", PNG_FILTER_PAETH}, FilterCase{"Mixed", PNG_ALL_FILTERS}),
+    [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
 TEST(PngReader, DataSplitOverManyChunksIsOneStream) {
   constexpr int kWidth = 40, kHeight = 30;
@@ -175,7 +171,8 @@ TEST(PngReader, FormatsBesidesEightBitRgbGiveNoPicture) {
 // ---------------------------------------------------------------- damaged files
 
 void putU32(Bytes& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(v >> shift));
 }
 
 // One chunk with its length and a checksum that matches, unless told otherwise.
@@ -228,9 +225,9 @@ TEST(PngReader, TheHandMadeFileDecodes) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->at(1, 1), gui::packRgba(100, 110, 120));
   // Chunks a reader may skip, and a suggested palette, change nothing.
-  const Bytes withExtras = file({chunk("IHDR", header(2, 2)), chunk("tEXt", {'a', 0, 'b'}),
-                                 chunk("PLTE", {1, 2, 3}), chunk("IDAT", deflated(rows())),
-                                 chunk("tIME", Bytes(7, 1)), chunk("IEND", {})});
+  const Bytes withExtras =
+      file({chunk("IHDR", header(2, 2)), chunk("tEXt", {'a', 0, 'b'}), chunk("PLTE", {1, 2, 3}),
+            chunk("IDAT", deflated(rows())), chunk("tIME", Bytes(7, 1)), chunk("IEND", {})});
   const std::optional<gui::Image> same = gui::decodePng(withExtras.data(), withExtras.size());
   ASSERT_TRUE(same);
   EXPECT_EQ(same->pixels, image->pixels);
@@ -259,22 +256,23 @@ TEST(PngReader, DamagedFilesGiveNoPicture) {
   const Case cases[] = {
       {"empty", {}},
       {"signature only", file({})},
-      {"wrong signature", [] {
+      {"wrong signature",
+       [] {
          Bytes f = goodFile();
          f[1] = 'Q';
          return f;
        }()},
-      {"header checksum wrong", file({chunk("IHDR", header(2, 2), false),
-                                      chunk("IDAT", pixels), chunk("IEND", {})})},
+      {"header checksum wrong",
+       file({chunk("IHDR", header(2, 2), false), chunk("IDAT", pixels), chunk("IEND", {})})},
       {"data checksum wrong",
        file({chunk("IHDR", header(2, 2)), chunk("IDAT", pixels, false), chunk("IEND", {})})},
       {"no header", file({chunk("IDAT", pixels), chunk("IEND", {})})},
-      {"header after data", file({chunk("IDAT", pixels), chunk("IHDR", header(2, 2)),
-                                  chunk("IEND", {})})},
+      {"header after data",
+       file({chunk("IDAT", pixels), chunk("IHDR", header(2, 2)), chunk("IEND", {})})},
       {"two headers", file({chunk("IHDR", header(2, 2)), chunk("IHDR", header(2, 2)),
                             chunk("IDAT", pixels), chunk("IEND", {})})},
-      {"header too short", file({chunk("IHDR", Bytes(12, 0)), chunk("IDAT", pixels),
-                                 chunk("IEND", {})})},
+      {"header too short",
+       file({chunk("IHDR", Bytes(12, 0)), chunk("IDAT", pixels), chunk("IEND", {})})},
       {"zero width", file({chunk("IHDR", header(0, 2)), chunk("IDAT", pixels), chunk("IEND", {})})},
       {"zero height",
        file({chunk("IHDR", header(2, 0)), chunk("IDAT", pixels), chunk("IEND", {})})},
@@ -292,10 +290,10 @@ TEST(PngReader, DamagedFilesGiveNoPicture) {
        file({chunk("IHDR", header(2, 2, 8, 2, 1)), chunk("IDAT", pixels), chunk("IEND", {})})},
       {"no data", file({chunk("IHDR", header(2, 2)), chunk("IEND", {})})},
       {"no end", file({chunk("IHDR", header(2, 2)), chunk("IDAT", pixels)})},
-      {"too few samples", file({chunk("IHDR", header(2, 2)), chunk("IDAT", deflated(tooFew)),
-                                chunk("IEND", {})})},
-      {"too many samples", file({chunk("IHDR", header(2, 2)), chunk("IDAT", deflated(tooMany)),
-                                 chunk("IEND", {})})},
+      {"too few samples",
+       file({chunk("IHDR", header(2, 2)), chunk("IDAT", deflated(tooFew)), chunk("IEND", {})})},
+      {"too many samples",
+       file({chunk("IHDR", header(2, 2)), chunk("IDAT", deflated(tooMany)), chunk("IEND", {})})},
       {"bytes after the stream",
        file({chunk("IHDR", header(2, 2)), chunk("IDAT", trailing), chunk("IEND", {})})},
       {"data that is no stream",
@@ -305,8 +303,8 @@ TEST(PngReader, DamagedFilesGiveNoPicture) {
              chunk("IDAT", secondHalf), chunk("IEND", {})})},
       {"unknown critical chunk", file({chunk("IHDR", header(2, 2)), chunk("XYZW", {1}),
                                        chunk("IDAT", pixels), chunk("IEND", {})})},
-      {"filter type 5", file({chunk("IHDR", header(2, 2)), chunk("IDAT", deflated(rows(5))),
-                              chunk("IEND", {})})},
+      {"filter type 5",
+       file({chunk("IHDR", header(2, 2)), chunk("IDAT", deflated(rows(5))), chunk("IEND", {})})},
       {"chunk longer than the format allows", hugeLength},
   };
   for (const Case& c : cases) {
@@ -314,8 +312,8 @@ TEST(PngReader, DamagedFilesGiveNoPicture) {
   }
   // The same rows with every filter type the format knows do decode.
   for (unsigned char filter = 0; filter <= 4; ++filter) {
-    const Bytes f = file({chunk("IHDR", header(2, 2)), chunk("IDAT", deflated(rows(filter))),
-                          chunk("IEND", {})});
+    const Bytes f = file(
+        {chunk("IHDR", header(2, 2)), chunk("IDAT", deflated(rows(filter))), chunk("IEND", {})});
     EXPECT_TRUE(gui::decodePng(f.data(), f.size())) << int(filter);
   }
 }
