@@ -35,23 +35,19 @@ inline int deviceLength(double length, Density d) {
   return roundToDevice(scaleOf(d) * length);
 }
 
+// A rectangle as the rule makes it: an origin and a size, each rounded on its own.
 struct DeviceRect {
   int left = 0;
   int top = 0;
-  int right = 0;
-  int bottom = 0;
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
+  int width = 0;
+  int height = 0;
+  int right() const { return left + width; }
+  int bottom() const { return top + height; }
 };
 
-// Origin rounded, size rounded.
 inline DeviceRect deviceRect(double left, double top, double right, double bottom, Density d) {
-  DeviceRect r;
-  r.left = devicePosition(left, d);
-  r.top = devicePosition(top, d);
-  r.right = r.left + deviceLength(right - left, d);
-  r.bottom = r.top + deviceLength(bottom - top, d);
-  return r;
+  return {devicePosition(left, d), devicePosition(top, d), deviceLength(right - left, d),
+          deviceLength(bottom - top, d)};
 }
 
 }  // namespace gui

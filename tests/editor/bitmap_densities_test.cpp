@@ -109,8 +109,8 @@ void expectOneFrame(const char* what, double left, double top, double right, dou
     const Loaded scaled(bitmap, density);
     ASSERT_TRUE(scaled.bitmap->isLoaded()) << what;
     const gui::DeviceRect rect = gui::deviceRect(left, top, right, bottom, density);
-    EXPECT_EQ(rect.width(), scaled.width()) << what << " at " << nameOf(density);
-    EXPECT_EQ(rect.height() * frames, scaled.height()) << what << " at " << nameOf(density);
+    EXPECT_EQ(rect.width, scaled.width()) << what << " at " << nameOf(density);
+    EXPECT_EQ(rect.height * frames, scaled.height()) << what << " at " << nameOf(density);
     EXPECT_EQ(rect.left, gui::devicePosition(left, density)) << what;
   }
 }
@@ -138,8 +138,8 @@ TEST(BitmapDensities, FieldsOverTheBackgroundLieInsideItAtEveryDensity) {
           gui::deviceRect(row.left, row.top, row.right, row.bottom, density);
       EXPECT_GE(rect.left, 0) << row.role;
       EXPECT_GE(rect.top, 0) << row.role;
-      EXPECT_LE(rect.right, background.width()) << row.role << " at " << nameOf(density);
-      EXPECT_LE(rect.bottom, background.height()) << row.role << " at " << nameOf(density);
+      EXPECT_LE(rect.right(), background.width()) << row.role << " at " << nameOf(density);
+      EXPECT_LE(rect.bottom(), background.height()) << row.role << " at " << nameOf(density);
     }
   }
 }

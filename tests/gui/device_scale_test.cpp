@@ -37,17 +37,17 @@ TEST(DeviceScale, RectanglesKeepTheirRoundedSizeWhereverTheyLie) {
   const gui::DeviceRect odd = gui::deviceRect(311, 40, 314, 42, Density::k150);
   const gui::DeviceRect even = gui::deviceRect(312, 40, 315, 42, Density::k150);
   EXPECT_EQ(odd.left, 467);
-  EXPECT_EQ(odd.width(), 5);
-  EXPECT_EQ(even.width(), 5);
-  EXPECT_EQ(odd.height(), 3);
+  EXPECT_EQ(odd.width, 5);
+  EXPECT_EQ(even.width, 5);
+  EXPECT_EQ(odd.height, 3);
   // Its right edge is not the right edge's own position rounded (471).
-  EXPECT_EQ(odd.right, 472);
+  EXPECT_EQ(odd.right(), 472);
   // At 200 % everything doubles.
   const gui::DeviceRect twice = gui::deviceRect(210, 156.5, 322, 169.5, Density::k200);
   EXPECT_EQ(twice.left, 420);
   EXPECT_EQ(twice.top, 313);
-  EXPECT_EQ(twice.width(), 224);
-  EXPECT_EQ(twice.height(), 26);
+  EXPECT_EQ(twice.width, 224);
+  EXPECT_EQ(twice.height, 26);
 }
 
 }  // namespace
