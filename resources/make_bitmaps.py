@@ -1113,7 +1113,8 @@ def arrow_button(bg, save, state):
     d.line([(cx * s, tail * s), (cx * s, tip * s)], fill=colour, width=int(P(1.4) * s))
     dirn = 1 if tip > tail else -1
     barb = P(2.8)
-    d.polygon([((cx - barb) * s, (tip - dirn * barb) * s), ((cx + barb) * s, (tip - dirn * barb) * s),
+    d.polygon([((cx - barb) * s, (tip - dirn * barb) * s),
+               ((cx + barb) * s, (tip - dirn * barb) * s),
                (cx * s, (tip + dirn * P(0.6)) * s)], fill=colour)
     return down(img)
 
@@ -1418,7 +1419,8 @@ def build():
     for x in COLONS:
         dots = [(1.5, 2.4), (1.5, 6.0)]
         bm.add(166, x, COLON_TOP, 3, 8,
-               lambda bg, d=dots: [dots_frame(bg, d, False, (3, 8)), dots_frame(bg, d, True, (3, 8))],
+               lambda bg, d=dots: [dots_frame(bg, d, False, (3, 8)),
+                                   dots_frame(bg, d, True, (3, 8))],
                0)
 
     for bid, x, y, w, direction in STEP_BUTTONS:
