@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Composes whole-window previews from the committed bitmaps, as the editor draws them.
 
-Every control of the window and of the preset strip is drawn at its rectangle
-with a chosen frame over bitmap 128. Writes PNG files to a folder (default
-/tmp/tyx27-preview): one per state plus enlarged crops, for looking at seams.
+Every control of the window and of the preset strip is drawn at its device
+rectangle with a chosen frame over bitmap 128, at each density (100 %, 150 %,
+200 %). Writes PNG files to a folder (default /tmp/tyx27-preview), one folder
+per density: one picture per state plus enlarged crops, for looking at seams.
 
     python3 resources/compose_preview.py [OUT_DIR]
 """
 
+import math
 import os
 import sys
 
@@ -51,21 +53,37 @@ STRIP_CONTROLS = [
 ]
 
 
-def load(bid, cache={}):
-    if bid not in cache:
-        cache[bid] = Image.open(os.path.join(BITMAPS, "%d.bmp" % bid)).convert("RGB")
-    return cache[bid]
+DENSITIES = (100, 150, 200)
 
 
-def compose(pick_frame):
+def R(v):
+    """The rounding rule of platform/gui/device_scale.h and make_bitmaps.py."""
+    return math.floor(v + 0.5)
+
+
+def device(v, density):
+    return R(v * density / 100)
+
+
+def load(bid, density, cache={}):
+    key = (bid, density)
+    if key not in cache:
+        name = "%d.bmp" % bid if density == 100 else "%d/%d.png" % (density, bid)
+        cache[key] = Image.open(os.path.join(BITMAPS, name)).convert("RGB")
+    return cache[key]
+
+
+def compose(pick_frame, density):
     """pick_frame(index, bitmap, frames) -> frame to show."""
-    img = load(128).copy()
+    img = load(128, density).copy()
     controls = WINDOW_CONTROLS + STRIP_CONTROLS
     for i, (bid, x, y, fh, frames) in enumerate(controls):
-        strip = load(bid)
+        strip = load(bid, density)
+        fh = device(fh, density)
         assert strip.height == fh * frames, bid
         k = pick_frame(i, bid, frames)
-        img.paste(strip.crop((0, k * fh, strip.width, (k + 1) * fh)), (x, y))
+        img.paste(strip.crop((0, k * fh, strip.width, (k + 1) * fh)),
+                  (device(x, density), device(y, density)))
     return img
 
 
@@ -97,17 +115,19 @@ TEXT_COLOUR = (36, 36, 32)
 VERSION_AT = (740, 70)
 
 
-def with_texts(img, name, controller):
+def with_texts(img, name, controller, density):
     d = ImageDraw.Draw(img)
-    f = ImageFont.truetype(FONT, 9)
-    d.text(NAME_FIELD_CENTRE, name, font=f, fill=TEXT_COLOUR, anchor="mm")
-    d.text(CONTROLLER_DISPLAY_CENTRE, controller, font=f, fill=TEXT_COLOUR, anchor="mm")
+    f = ImageFont.truetype(FONT, device(9, density))
+    s = density / 100
+    for (x, y), t in ((NAME_FIELD_CENTRE, name), (CONTROLLER_DISPLAY_CENTRE, controller)):
+        d.text((x * s, y * s), t, font=f, fill=TEXT_COLOUR, anchor="mm")
     return img
 
 
-def about_view():
-    img = load(129).copy()
-    ImageDraw.Draw(img).text(VERSION_AT, "v.1.6.0", font=ImageFont.truetype(FONT, 11),
+def about_view(density):
+    img = load(129, density).copy()
+    at = (device(VERSION_AT[0], density), device(VERSION_AT[1], density))
+    ImageDraw.Draw(img).text(at, "v.1.6.0", font=ImageFont.truetype(FONT, device(11, density)),
                              fill=(255, 255, 255))
     return img
 
@@ -117,23 +137,45 @@ def enlarged(img, box, scale):
     return crop.resize((crop.width * scale, crop.height * scale), Image.NEAREST)
 
 
+# Crops in 100 % coordinates: whole thirds of the window, and close-ups of details.
+PARTS = (("left", (0, 0, 292, 171)), ("centre", (286, 0, 584, 171)),
+         ("right", (578, 0, 875, 171)))
+DETAILS = (("knobs", (150, 15, 290, 142)), ("switches", (30, 15, 160, 142)),
+           ("display", (286, 15, 400, 142)), ("strip", (0, 150, 520, 171)),
+           ("strip-right", (500, 150, 875, 171)))
+
+
+def device_box(box, density):
+    return tuple(device(v, density) for v in box)
+
+
+def write_density(out, density):
+    """Whole windows at the density, each third and each detail enlarged so that one
+    100 % pixel becomes four screen pixels."""
+    folder = os.path.join(out, str(density))
+    os.makedirs(folder, exist_ok=True)
+    zoom = 400 // density if density != 150 else None
+    for name, pick in (("first", first), ("last", last), ("mixed", mixed)):
+        img = compose(pick, density)
+        if pick is mixed:
+            with_texts(img, "Stereo Slapback", "not assigned", density)
+        img.save(os.path.join(folder, "window-%s.png" % name))
+        for part, box in PARTS + (DETAILS if pick is mixed else ()):
+            crop = img.crop(device_box(box, density))
+            if zoom:
+                crop = crop.resize((crop.width * zoom, crop.height * zoom), Image.NEAREST)
+            else:  # 150 %: shown as it is, and twice (3 screen pixels a 100 % pixel)
+                crop.resize((crop.width * 2, crop.height * 2), Image.NEAREST).save(
+                    os.path.join(folder, "%s-%s-x2.png" % (name, part)))
+            crop.save(os.path.join(folder, "%s-%s%s.png" % (name, part, "-x%d" % zoom
+                                                             if zoom else "")))
+    about_view(density).save(os.path.join(folder, "about.png"))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "/tmp/tyx27-preview"
-    os.makedirs(out, exist_ok=True)
-    for name, pick in (("first", first), ("last", last), ("mixed", mixed)):
-        img = compose(pick)
-        if pick is mixed:
-            with_texts(img, "Stereo Slapback", "not assigned")
-        img.save(os.path.join(out, "window-%s.png" % name))
-        img.resize((img.width * 2, img.height * 2), Image.LANCZOS).save(
-            os.path.join(out, "window-%s-x2.png" % name))
-        for part, box in (("left", (0, 0, 292, 171)), ("centre", (286, 0, 584, 171)),
-                          ("right", (578, 0, 875, 171))):
-            enlarged(img, box, 4).save(os.path.join(out, "%s-%s-x4.png" % (name, part)))
-    about = about_view()
-    about.save(os.path.join(out, "about.png"))
-    about.resize((about.width * 2, about.height * 2), Image.LANCZOS).save(
-        os.path.join(out, "about-x2.png"))
+    for density in DENSITIES:
+        write_density(out, density)
     print(out)
 
 

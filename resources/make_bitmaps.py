@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the Tyx 27 panel artwork and writes resources/bitmaps/<id>.bmp.
+"""Draws the Tyx 27 panel artwork at each density and writes resources/bitmaps/.
 
+100 %: <id>.bmp; 150 % and 200 %: 150/<id>.png and 200/<id>.png. Every density
+comes from the same drawing code, which works in the 100 % panel's coordinates
+and maps them to device pixels through the functions under "density" below.
 Needs Debian's python3-pil and fonts-dejavu-core. The output is committed, so a
 build never runs this. Every run writes the same bytes.
 
@@ -26,6 +29,93 @@ FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 
 WIDTH, HEIGHT = 875, 171
 SS = 4  # supersampling factor for round shapes
+DENSITIES = (100, 150, 200)
+
+# ---------------------------------------------------------------- density
+# The scale of the picture being drawn: 1 while the 100 % set is drawn, so that
+# every mapping below hands its argument through untouched and the 100 % bytes
+# stay exactly those of the drawing code alone.
+S = 1
+
+
+def R(v):
+    """The rounding rule, the same as platform/gui/device_scale.h: floor(v + 0.5)."""
+    return math.floor(v + 0.5)
+
+
+def P(v):
+    """A position or radius in continuous coordinates (text anchors, round shapes)."""
+    return v if S == 1 else S * v
+
+
+def D(v):
+    """A position of the 100 % panel on the device pixel grid: R(s·v)."""
+    return v if S == 1 else R(S * v)
+
+
+def L(v):
+    """A length in whole device pixels: R(s·v)."""
+    return v if S == 1 else R(S * v)
+
+
+def box(x0, y0, x1, y1):
+    """An inclusive pixel box: origin rounded, size rounded, as a control's rectangle."""
+    if S == 1:
+        return [x0, y0, x1, y1]
+    left, top = R(S * x0), R(S * y0)
+    return [left, top, left + R(S * (x1 - x0 + 1)) - 1, top + R(S * (y1 - y0 + 1)) - 1]
+
+
+class Scaled:
+    """ImageDraw in 100 % coordinates: boxes by the rule, points and radii scaled,
+    line widths in whole device pixels. At 100 % it calls ImageDraw unchanged."""
+
+    def __init__(self, draw):
+        self.draw = draw
+
+    def rectangle(self, xy, **kw):
+        self._width(kw)
+        self.draw.rectangle(box(*xy), **kw)
+
+    def rounded_rectangle(self, xy, r, **kw):
+        self._width(kw)
+        self.draw.rounded_rectangle(box(*xy), L(r), **kw)
+
+    def ellipse(self, xy, **kw):
+        self._width(kw)
+        self.draw.ellipse(box(*xy), **kw)
+
+    def polygon(self, points, **kw):
+        self.draw.polygon([(P(x), P(y)) for x, y in points], **kw)
+
+    def line(self, xy, fill, width=None):
+        if S == 1:
+            kw = {} if width is None else {"width": width}
+            self.draw.line(xy, fill=fill, **kw)
+            return
+        width = 1 if width is None else width
+        if len(xy) == 4 and (xy[0] == xy[2] or xy[1] == xy[3]):
+            # a straight line of whole pixels stays one, width R(s) thick
+            x0, y0, x1, y1 = xy
+            x0, x1 = min(x0, x1), max(x0, x1)
+            y0, y1 = min(y0, y1), max(y0, y1)
+            left, top = D(x0), D(y0)
+            right = left + L(x1 - x0 + 1) - 1 if y0 == y1 else left + L(width) - 1
+            bottom = top + L(y1 - y0 + 1) - 1 if x0 == x1 else top + L(width) - 1
+            self.draw.rectangle([left, top, right, bottom], fill=fill)
+            return
+        xy = [P(v) for v in xy] if not isinstance(xy[0], tuple) else [(P(x), P(y)) for x, y in xy]
+        self.draw.line(xy, fill=fill, width=L(width))
+
+    def text(self, xy, s, font, fill, anchor=None):
+        self.draw.text((P(xy[0]), P(xy[1])), s, font=font, fill=fill, anchor=anchor)
+
+    @staticmethod
+    def _width(kw):
+        if "width" in kw:
+            kw["width"] = L(kw["width"])
+        elif "outline" in kw and S != 1:
+            kw["width"] = L(1)
 
 # ---------------------------------------------------------------- colours
 PANEL = (38, 41, 46)
@@ -53,6 +143,8 @@ _fonts = {}
 
 
 def font(size, bold=True, condensed=True, mono=False):
+    """DejaVu at the density's size of a 100 % point size."""
+    size = L(size)
     if mono:
         name = "DejaVuSansMono-Bold.ttf" if bold else "DejaVuSansMono.ttf"
     else:
@@ -69,13 +161,16 @@ def font(size, bold=True, condensed=True, mono=False):
 
 
 def text(draw, xy, s, size=7, fill=LEGEND, anchor="mm", bold=True, condensed=True):
-    draw.text(xy, s, font=font(size, bold, condensed), fill=fill, anchor=anchor)
+    """xy in 100 % coordinates."""
+    draw.text((P(xy[0]), P(xy[1])), s, font=font(size, bold, condensed), fill=fill, anchor=anchor)
 
 
 def spaced_text(draw, xy, s, size, fill, spacing, anchor="m", bold=True, condensed=False):
-    """Letter-spaced text, centred (anchor m) or left-aligned (l) at xy's height."""
+    """Letter-spaced text, centred (anchor m) or left-aligned (l) at xy's height; xy and
+    spacing in device pixels."""
     f = font(size, bold, condensed)
     widths = [f.getlength(c) for c in s]
+    spacing = P(spacing)
     total = sum(widths) + spacing * (len(s) - 1)
     x = xy[0] - total / 2 if anchor == "m" else xy[0]
     for c, w in zip(s, widths):
@@ -259,26 +354,24 @@ def stack(frames):
     return out
 
 
-def rounded(draw, box, r, **kw):
-    draw.rounded_rectangle(box, r, **kw)
-
-
 # ---------------------------------------------------------------- the bare panel
-def draw_screw(draw, cx, cy):
-    draw.ellipse([cx - 4, cy - 4, cx + 4, cy + 4], fill=(20, 21, 23))
-    draw.ellipse([cx - 3, cy - 3, cx + 3, cy + 3], fill=(120, 124, 130))
-    draw.ellipse([cx - 2, cy - 3, cx + 2, cy + 1], fill=(156, 160, 166))
-    draw.line([cx - 2, cy, cx + 2, cy], fill=(52, 54, 58))
-    draw.line([cx, cy - 2, cx, cy + 2], fill=(52, 54, 58))
+# Drawn in 100 % coordinates through Scaled; text through text() and spaced_text().
+def draw_screw(sd, cx, cy):
+    sd.ellipse([cx - 4, cy - 4, cx + 4, cy + 4], fill=(20, 21, 23))
+    sd.ellipse([cx - 3, cy - 3, cx + 3, cy + 3], fill=(120, 124, 130))
+    sd.ellipse([cx - 2, cy - 3, cx + 2, cy + 1], fill=(156, 160, 166))
+    sd.line([cx - 2, cy, cx + 2, cy], fill=(52, 54, 58))
+    sd.line([cx, cy - 2, cx, cy + 2], fill=(52, 54, 58))
 
 
 EARS = ((0, 29), (848, 874))
 
 
-def brush(img, box, seed):
-    """Horizontal brushed-metal grain: a brightness per row plus fine noise, same every run."""
+def brush(img, area, seed):
+    """Horizontal brushed-metal grain: a brightness per row plus fine noise, same every run.
+    Drawn at the density's own pixels, so the grain stays as fine as metal's."""
     rnd = random.Random(seed)
-    x0, y0, x1, y1 = box
+    x0, y0, x1, y1 = box(*area)
     px = img.load()
     for y in range(y0, y1 + 1):
         row = rnd.uniform(-2.2, 2.2)
@@ -288,35 +381,44 @@ def brush(img, box, seed):
             px[x, y] = (int(r + n + 0.5), int(g + n + 0.5), int(b + n * 1.1 + 0.5))
 
 
-def draw_ears(img, draw):
+def draw_ears(img, sd):
     for x0, x1 in EARS:
-        draw.rectangle([x0, 0, x1, STRIP_TOP - 1], fill=(44, 47, 52))
+        sd.rectangle([x0, 0, x1, STRIP_TOP - 1], fill=(44, 47, 52))
     brush(img, (0, 0, WIDTH - 1, STRIP_TOP - 1), 27)
     for x0, x1 in EARS:
         edge = x1 if x0 == 0 else x0
-        draw.line([edge, 0, edge, STRIP_TOP - 1], fill=PLATE_EDGE_DARK)
-        draw.line([edge + (1 if x0 == 0 else -1), 0, edge + (1 if x0 == 0 else -1), STRIP_TOP - 1],
-                  fill=(58, 62, 68))
+        sd.line([edge, 0, edge, STRIP_TOP - 1], fill=PLATE_EDGE_DARK)
+        sd.line([edge + (1 if x0 == 0 else -1), 0, edge + (1 if x0 == 0 else -1), STRIP_TOP - 1],
+                fill=(58, 62, 68))
         cx = (x0 + x1) // 2
         for cy in (26, 127):
             # slotted rack hole with a screw in it
-            rounded(draw, [cx - 6, cy - 5, cx + 6, cy + 5], 5, fill=(14, 15, 17))
-            draw_screw(draw, cx, cy)
+            sd.rounded_rectangle([cx - 6, cy - 5, cx + 6, cy + 5], 5, fill=(14, 15, 17))
+            draw_screw(sd, cx, cy)
 
 
-def draw_plate(draw, box):
-    x0, y0, x1, y1 = box
-    rounded(draw, [x0, y0, x1, y1], 4, fill=PLATE)
+def draw_plate(sd, area):
+    x0, y0, x1, y1 = area
+    sd.rounded_rectangle([x0, y0, x1, y1], 4, fill=PLATE)
     # a bevel: light along the top and left, dark along the bottom and right
-    draw.line([x0 + 3, y0, x1 - 3, y0], fill=PLATE_EDGE_LIGHT)
-    draw.line([x0, y0 + 3, x0, y1 - 3], fill=PLATE_EDGE_LIGHT)
-    draw.line([x0 + 3, y1, x1 - 3, y1], fill=PLATE_EDGE_DARK)
-    draw.line([x1, y0 + 3, x1, y1 - 3], fill=PLATE_EDGE_DARK)
+    sd.line([x0 + 3, y0, x1 - 3, y0], fill=PLATE_EDGE_LIGHT)
+    sd.line([x0, y0 + 3, x0, y1 - 3], fill=PLATE_EDGE_LIGHT)
+    if S == 1:
+        sd.line([x0 + 3, y1, x1 - 3, y1], fill=PLATE_EDGE_DARK)
+        sd.line([x1, y0 + 3, x1, y1 - 3], fill=PLATE_EDGE_DARK)
+    else:
+        # the plate's own last pixels, wherever its rounded size ends
+        left, top, right, bottom = box(x0, y0, x1, y1)
+        edge = L(1)
+        sd.draw.rectangle([D(x0 + 3), bottom - edge + 1, D(x1 - 3 + 1) - 1, bottom],
+                          fill=PLATE_EDGE_DARK)
+        sd.draw.rectangle([right - edge + 1, D(y0 + 3), right, D(y1 - 3 + 1) - 1],
+                          fill=PLATE_EDGE_DARK)
 
 
-def draw_vertical_text(img, box, s, size, fill, bg):
-    """Text reading from bottom to top, centred in box (inclusive bounds)."""
-    x0, y0, x1, y1 = box
+def draw_vertical_text(img, area, s, size, fill, bg):
+    """Text reading from bottom to top, centred in area (inclusive bounds)."""
+    x0, y0, x1, y1 = box(*area)
     w, h = x1 - x0 + 1, y1 - y0 + 1
     tmp = Image.new("RGB", (h, w), bg)
     d = ImageDraw.Draw(tmp)
@@ -324,52 +426,63 @@ def draw_vertical_text(img, box, s, size, fill, bg):
     img.paste(tmp.rotate(90, expand=True), (x0, y0))
 
 
-def draw_knob_scale(draw, cx, label_y, scale_y, low, high, label):
-    draw.text((cx, label_y), label, font=font(7), fill=LEGEND, anchor="mm")
+def draw_knob_scale(draw, x, y, w, h, low, high, label):
+    """The knob's name above it and its scale ends below, placed from its device rectangle."""
+    cx = D(x) + L(w) / 2
+    draw.text((cx, D(y) - P(5)), label, font=font(7), fill=LEGEND, anchor="mm")
     fs = font(6, bold=False)
-    draw.text((cx - 12, scale_y), low, font=fs, fill=SCALE_TEXT, anchor="mm")
-    draw.text((cx + 12, scale_y), high, font=fs, fill=SCALE_TEXT, anchor="mm")
+    scale_y = D(y) + L(h) + P(3)
+    draw.text((cx - P(12), scale_y), low, font=fs, fill=SCALE_TEXT, anchor="mm")
+    draw.text((cx + P(12), scale_y), high, font=fs, fill=SCALE_TEXT, anchor="mm")
 
 
 def draw_slide_legends(draw, x, y, w, labels, size=6, below_height=None):
     """Legends above a slide switch (or below it, given its height): the outer ones flush
-    with its ends, so they never touch."""
+    with its ends, so they never touch. Placed from the switch's device rectangle."""
     n = len(labels)
-    ly = y - 4 if below_height is None else y + below_height + 4
+    left, right = D(x), D(x) + L(w)
+    ly = P(y - 4) if below_height is None else D(y) + L(below_height) + P(4)
     for i, s in enumerate(labels):
         if i == 0:
-            xy, anchor = (x - 1, ly), "lm"
+            xy, anchor = (left - P(1), ly), "lm"
         elif i == n - 1:
-            xy, anchor = (x + w + 1, ly), "rm"
+            xy, anchor = (right + P(1), ly), "rm"
         else:
-            xy, anchor = (x + w * (i + 0.5) / n, ly), "mm"
+            xy, anchor = (left + (right - left) * (i + 0.5) / n, ly), "mm"
         draw.text(xy, s, font=font(size), fill=LEGEND, anchor=anchor)
 
 
-def draw_meter_bezel(draw, x, y):
-    draw.rectangle([x - 2, y - 2, x + METER_W + 1, y + METER_H + 1], fill=PLATE_EDGE_DARK)
-    draw.rectangle([x - 1, y - 1, x + METER_W, y + METER_H], fill=RECESS)
+def draw_meter_bezel(sd, x, y):
+    """The recess around a meter, drawn out from the meter's device rectangle."""
+    left, top = D(x), D(y)
+    right, bottom = left + L(METER_W) - 1, top + L(METER_H) - 1
+    one = L(1)
+    sd.draw.rectangle([left - 2 * one, top - 2 * one, right + 2 * one, bottom + 2 * one],
+                      fill=PLATE_EDGE_DARK)
+    sd.draw.rectangle([left - one, top - one, right + one, bottom + one], fill=RECESS)
     fs = font(5, bold=False)
     for db, label in ((0, "0"), (-6, "6"), (-12, "12"), (-24, "24")):
-        ty = y + round((-db / 24) * (METER_H - 3)) + 1
-        draw.line([x + METER_W + 2, ty, x + METER_W + 3, ty], fill=SCALE_TEXT)
-        draw.text((x + METER_W + 5, ty), label, font=fs, fill=SCALE_TEXT, anchor="lm")
+        ty = top + L(round((-db / 24) * (METER_H - 3)) + 1)
+        sd.draw.rectangle([right + 3 * one, ty, right + 5 * one - 1, ty + one - 1],
+                          fill=SCALE_TEXT)
+        sd.draw.text((right + 5 * one + P(1), ty + (one - 1) / 2), label, font=fs, fill=SCALE_TEXT,
+                     anchor="lm")
 
 
-def draw_drag_strip(img, box):
-    x0, y0, x1, y1 = box
-    d = ImageDraw.Draw(img)
-    d.rectangle([x0, y0, x1 - 1, y1 - 1], fill=PLATE_EDGE_DARK)
-    d.rectangle([x0 + 1, y0 + 1, x1 - 2, y1 - 2], fill=(30, 32, 35))
+def draw_drag_strip(img, area):
+    x0, y0, x1, y1 = area
+    sd = Scaled(ImageDraw.Draw(img))
+    sd.rectangle([x0, y0, x1 - 1, y1 - 1], fill=PLATE_EDGE_DARK)
+    sd.rectangle([x0 + 1, y0 + 1, x1 - 2, y1 - 2], fill=(30, 32, 35))
     # ribs of a jog strip, lit from above
     for y in range(y0 + 2, y1 - 2, 3):
-        d.line([x0 + 2, y, x1 - 3, y], fill=(86, 90, 97))
-        d.line([x0 + 2, y + 1, x1 - 3, y + 1], fill=(18, 19, 21))
+        sd.line([x0 + 2, y, x1 - 3, y], fill=(86, 90, 97))
+        sd.line([x0 + 2, y + 1, x1 - 3, y + 1], fill=(18, 19, 21))
 
 
-def draw_delay_row(img, draw, dy, name):
+def draw_delay_row(img, draw, sd, dy, name):
     draw_vertical_text(img, (34, 20 + dy, 40, 70 + dy), name, 6, LEGEND, PLATE)
-    draw_meter_bezel(draw, METERS[0][0], METERS[0][1] + dy)
+    draw_meter_bezel(sd, METERS[0][0], METERS[0][1] + dy)
     # switch names above, positions below: above the right row's mode switch sits the link
     text(draw, (100.5, 20 + dy), "mode", 6)
     text(draw, (137, 20 + dy), "range", 6)
@@ -381,46 +494,47 @@ def draw_delay_row(img, draw, dy, name):
     text(draw, (252, 64 + dy), "dly", 6, fill=SCALE_TEXT)
 
 
-def draw_display_section(img, draw):
+def draw_display_section(img, draw, sd):
     x0, y0, x1, y1 = DISPLAY_WINDOW_RECT
-    spaced_text(draw, (329, 19), "TEMPO \u00b7 VALUE", 5, LEGEND, 1)
-    draw.rectangle([x0 - 2, y0 - 2, x1 + 2, y1 + 2], fill=PLATE_EDGE_DARK)
-    draw.rectangle([x0 - 1, y0 - 1, x1 + 1, y1 + 1], fill=(70, 74, 80))
-    draw.rectangle([x0, y0, x1, y1], fill=DISPLAY_WINDOW)
+    spaced_text(draw, (P(329), P(19)), "TEMPO \u00b7 VALUE", 5, LEGEND, 1)
+    sd.rectangle([x0 - 2, y0 - 2, x1 + 2, y1 + 2], fill=PLATE_EDGE_DARK)
+    sd.rectangle([x0 - 1, y0 - 1, x1 + 1, y1 + 1], fill=(70, 74, 80))
+    sd.rectangle([x0, y0, x1, y1], fill=DISPLAY_WINDOW)
     # logo
     lx0, ly0, lx1, ly1 = LOGO_RECT
     cx = (lx0 + lx1) / 2
     f = font(14, bold=True, condensed=False)
     name, number = "Tyx ", "27"
-    x = round(cx - (f.getlength(name) + f.getlength(number)) / 2)
-    draw.text((x, ly0 + 9), name, font=f, fill=(238, 238, 238), anchor="lm")
-    draw.text((x + f.getlength(name), ly0 + 9), number, font=f, fill=(255, 72, 44), anchor="lm")
-    draw.text((cx, ly0 + 20), "V A N T R E L", font=font(6, condensed=True), fill=(176, 180, 186),
-              anchor="mm")
+    x = round(P(cx) - (f.getlength(name) + f.getlength(number)) / 2)
+    draw.text((x, P(ly0 + 9)), name, font=f, fill=(238, 238, 238), anchor="lm")
+    draw.text((x + f.getlength(name), P(ly0 + 9)), number, font=f, fill=(255, 72, 44),
+              anchor="lm")
+    text(draw, (cx, ly0 + 20), "V A N T R E L", 6, fill=(176, 180, 186))
 
 
 def draw_bare_panel():
-    img = Image.new("RGB", (WIDTH, HEIGHT), PANEL)
+    img = Image.new("RGB", (L(WIDTH), L(HEIGHT)), PANEL)
     draw = ImageDraw.Draw(img)
-    draw_ears(img, draw)
-    for box in PLATES.values():
-        draw_plate(draw, box)
+    sd = Scaled(draw)
+    draw_ears(img, sd)
+    for area in PLATES.values():
+        draw_plate(sd, area)
 
     # top margin: product line
-    spaced_text(draw, (36, 7), "STEREO DELAY", 6, (150, 156, 164), 2, anchor="l")
-    spaced_text(draw, (794, 7), "MODEL TX-27", 6, (150, 156, 164), 2, anchor="m")
+    spaced_text(draw, (P(36), P(7)), "STEREO DELAY", 6, (150, 156, 164), 2, anchor="l")
+    spaced_text(draw, (P(794), P(7)), "MODEL TX-27", 6, (150, 156, 164), 2, anchor="m")
 
     # the two delay rows and the link between them
     d0 = PLATES["delay"]
-    draw.line([d0[0] + 1, DELAY_DIVIDER_Y, 54, DELAY_DIVIDER_Y], fill=PLATE_EDGE_DARK)
-    draw.line([93, DELAY_DIVIDER_Y, d0[2] - 1, DELAY_DIVIDER_Y], fill=PLATE_EDGE_DARK)
-    draw.line([d0[0] + 1, DELAY_DIVIDER_Y + 1, 54, DELAY_DIVIDER_Y + 1], fill=PLATE_EDGE_LIGHT)
-    draw.line([93, DELAY_DIVIDER_Y + 1, d0[2] - 1, DELAY_DIVIDER_Y + 1], fill=PLATE_EDGE_LIGHT)
-    draw_delay_row(img, draw, 0, "LEFT")
-    draw_delay_row(img, draw, DELAY_ROW_STEP, "RIGHT")
+    sd.line([d0[0] + 1, DELAY_DIVIDER_Y, 54, DELAY_DIVIDER_Y], fill=PLATE_EDGE_DARK)
+    sd.line([93, DELAY_DIVIDER_Y, d0[2] - 1, DELAY_DIVIDER_Y], fill=PLATE_EDGE_DARK)
+    sd.line([d0[0] + 1, DELAY_DIVIDER_Y + 1, 54, DELAY_DIVIDER_Y + 1], fill=PLATE_EDGE_LIGHT)
+    sd.line([93, DELAY_DIVIDER_Y + 1, d0[2] - 1, DELAY_DIVIDER_Y + 1], fill=PLATE_EDGE_LIGHT)
+    draw_delay_row(img, draw, sd, 0, "LEFT")
+    draw_delay_row(img, draw, sd, DELAY_ROW_STEP, "RIGHT")
     text(draw, (60, 80), "link", 6)
 
-    draw_display_section(img, draw)
+    draw_display_section(img, draw, sd)
 
     # filter
     draw_slide_legends(draw, 397, 25, 31, ["in", "fb", "fx"])
@@ -437,35 +551,42 @@ def draw_bare_panel():
 
     for bid, x, y, label, low, high, _accent, _v in KNOBS:
         w, h = knob_size(bid)
-        draw_knob_scale(draw, x + w / 2, y - 5, y + h + 3, low, high, label)
+        draw_knob_scale(draw, x, y, w, h, low, high, label)
 
-    for box in DRAG_STRIPS:
-        draw_drag_strip(img, box)
+    for area in DRAG_STRIPS:
+        draw_drag_strip(img, area)
 
-    draw_preset_strip(img, draw)
+    draw_preset_strip(img, draw, sd)
     return img
 
 
-def draw_lcd(draw, box):
-    x0, y0, x1, y1 = box
-    draw.rectangle([x0, y0, x1 - 1, y1 - 1], fill=LCD_FILL, outline=LCD_FRAME)
+def draw_lcd(sd, area):
+    x0, y0, x1, y1 = area
+    sd.rectangle([x0, y0, x1 - 1, y1 - 1], fill=LCD_FILL, outline=LCD_FRAME, width=1)
 
 
-def draw_preset_strip(img, draw):
-    draw.rectangle([0, STRIP_TOP, WIDTH - 1, HEIGHT - 1], fill=STRIP)
-    draw.line([0, STRIP_TOP, WIDTH - 1, STRIP_TOP], fill=(64, 68, 74))
-    draw.line([0, STRIP_TOP + 1, WIDTH - 1, STRIP_TOP + 1], fill=(12, 12, 14))
-    draw_lcd(draw, NAME_FIELD)
+def draw_preset_strip(img, draw, sd):
+    sd.rectangle([0, STRIP_TOP, WIDTH - 1, HEIGHT - 1], fill=STRIP)
+    sd.line([0, STRIP_TOP, WIDTH - 1, STRIP_TOP], fill=(64, 68, 74))
+    sd.line([0, STRIP_TOP + 1, WIDTH - 1, STRIP_TOP + 1], fill=(12, 12, 14))
+    draw_lcd(sd, NAME_FIELD)
     mx0, my0, mx1, my1 = PRESET_MENU
-    draw.rectangle([mx0, my0, mx1 - 1, my1 - 1], fill=(70, 74, 80), outline=LCD_FRAME)
+    sd.rectangle([mx0, my0, mx1 - 1, my1 - 1], fill=(70, 74, 80), outline=LCD_FRAME, width=1)
     cx = (mx0 + mx1 - 1) / 2
-    draw.polygon([(cx - 3, my0 + 4), (cx + 3, my0 + 4), (cx, my0 + 8)], fill=LEGEND)
-    draw_lcd(draw, CONTROLLER_DISPLAY)
+    if S == 1:
+        sd.polygon([(cx - 3, my0 + 4), (cx + 3, my0 + 4), (cx, my0 + 8)], fill=LEGEND)
+    else:
+        # the menu symbol centred in the button's device rectangle
+        left, top, right, _bottom = box(mx0, my0, mx1 - 1, my1 - 1)
+        c = (left + right + 1) / 2
+        draw.polygon([(c - P(3.5), top + P(4)), (c + P(3.5), top + P(4)), (c, top + P(8.5))],
+                     fill=LEGEND)
+    draw_lcd(sd, CONTROLLER_DISPLAY)
     text(draw, (415, 163), "A", 7, fill=STRIP_TEXT)
     text(draw, (479, 163), "B", 7, fill=STRIP_TEXT)
     text(draw, (380, 163), "memo", 5, fill=STRIP_TEXT)
     text(draw, (685, 163), "cc", 6, fill=STRIP_TEXT)
-    spaced_text(draw, (558, 163), "VANTREL", 6, (116, 120, 126), 3)
+    spaced_text(draw, (P(558), P(163)), "VANTREL", 6, (116, 120, 126), 3)
 
 
 # ---------------------------------------------------------------- knobs
@@ -500,17 +621,17 @@ def knob_skirt(bg):
     # scale: 11 ticks over the sweep, ends longer
     for i in range(11):
         a = math.radians(-KNOB_SWEEP_DEG / 2 + KNOB_SWEEP_DEG * i / 10)
-        r0 = 14.6 if i in (0, 10) else 15.3
-        r1 = 17.6
+        r0 = P(14.6) if i in (0, 10) else P(15.3)
+        r1 = P(17.6)
         sx, sy = math.sin(a), -math.cos(a)
         d.line([((cx + sx * r0) * SS, (cy + sy * r0) * SS),
-                ((cx + sx * r1) * SS, (cy + sy * r1) * SS)], fill=TICK, width=SS)
+                ((cx + sx * r1) * SS, (cy + sy * r1) * SS)], fill=TICK, width=round(P(1) * SS))
     # soft drop shadow to the lower right, light from the upper left
-    shadow = soft_mask(img.size, cx + 1.3, cy + 1.9, SKIRT_R + 0.2, 1.1, 0.7)
+    shadow = soft_mask(img.size, cx + P(1.3), cy + P(1.9), P(SKIRT_R + 0.2), P(1.1), 0.7)
     img = Image.composite(Image.new("RGB", img.size, (6, 6, 7)), img, shadow)
     d = ImageDraw.Draw(img)
-    ellipse_ss(d, cx, cy, SKIRT_R + 0.4, fill=(10, 10, 11))
-    conical_disc(d, cx, cy, SKIRT_R, (22, 23, 26), (92, 96, 104))
+    ellipse_ss(d, cx, cy, P(SKIRT_R + 0.4), fill=(10, 10, 11))
+    conical_disc(d, cx, cy, P(SKIRT_R), (22, 23, 26), (92, 96, 104))
     return img
 
 
@@ -520,14 +641,14 @@ def knob_cap(size):
     cx, cy = w / 2, h / 2
     cap = Image.new("RGB", size, (0, 0, 0))
     d = ImageDraw.Draw(cap)
-    conical_disc(d, cx, cy, CAP_R + 0.7, (34, 35, 38), (214, 218, 224), sharpness=2.2)  # rim
-    ellipse_ss(d, cx, cy, CAP_R - 0.3, fill=(14, 14, 16))
-    conical_disc(d, cx, cy, CAP_R - 0.8, (30, 31, 34), (58, 60, 66))
+    conical_disc(d, cx, cy, P(CAP_R + 0.7), (34, 35, 38), (214, 218, 224), sharpness=2.2)  # rim
+    ellipse_ss(d, cx, cy, P(CAP_R - 0.3), fill=(14, 14, 16))
+    conical_disc(d, cx, cy, P(CAP_R - 0.8), (30, 31, 34), (58, 60, 66))
     # a broad satin sheen on the upper left of the cap
-    sheen = soft_mask(size, cx - 2.6, cy - 3.0, 4.2, 2.0, 0.16)
+    sheen = soft_mask(size, cx - P(2.6), cy - P(3.0), P(4.2), P(2.0), 0.16)
     cap = Image.composite(Image.new("RGB", size, (236, 238, 242)), cap, sheen)
     mask = Image.new("L", size, 0)
-    ellipse_ss(ImageDraw.Draw(mask), cx, cy, CAP_R + 0.7, fill=255)
+    ellipse_ss(ImageDraw.Draw(mask), cx, cy, P(CAP_R + 0.7), fill=255)
     return cap, mask
 
 
@@ -545,13 +666,13 @@ def knob_frame(skirt, cap, cap_mask, accent, value):
         bx, by = math.sin(b), -math.cos(b)
         light = 0.5 + 0.5 * (-(bx * 0.6) - (by * 0.8))  # facing the light: brighter
         groove = lerp((8, 8, 9), (40, 42, 46), light * 0.5)
-        d.line([((cx + bx * (CAP_R + 0.9)) * SS, (cy + by * (CAP_R + 0.9)) * SS),
-                ((cx + bx * (SKIRT_R - 0.3)) * SS, (cy + by * (SKIRT_R - 0.3)) * SS)],
-               fill=groove, width=int(SS * 0.9))
+        d.line([((cx + bx * P(CAP_R + 0.9)) * SS, (cy + by * P(CAP_R + 0.9)) * SS),
+                ((cx + bx * P(SKIRT_R - 0.3)) * SS, (cy + by * P(SKIRT_R - 0.3)) * SS)],
+               fill=groove, width=int(SS * P(0.9)))
     img.paste(cap, (0, 0), cap_mask)
     d = ImageDraw.Draw(img)
     # pointer: a white line from the insert to the rim, with a dark edge for contrast
-    p0, p1 = 2.8, CAP_R + 0.3
+    p0, p1 = P(2.8), P(CAP_R + 0.3)
     nx, ny = -sy, sx
 
     def quad(r0, r1, half0, half1):
@@ -560,12 +681,12 @@ def knob_frame(skirt, cap, cap_mask, accent, value):
                 ((cx + sx * r1 - nx * half1) * SS, (cy + sy * r1 - ny * half1) * SS),
                 ((cx + sx * r0 - nx * half0) * SS, (cy + sy * r0 - ny * half0) * SS)]
 
-    d.polygon(quad(p0, p1, 1.05, 0.95), fill=(6, 6, 7))
-    d.polygon(quad(p0 + 0.3, p1 - 0.2, 0.6, 0.55), fill=(246, 246, 242))
+    d.polygon(quad(p0, p1, P(1.05), P(0.95)), fill=(6, 6, 7))
+    d.polygon(quad(p0 + P(0.3), p1 - P(0.2), P(0.6), P(0.55)), fill=(246, 246, 242))
     # coloured insert marks the section
-    ellipse_ss(d, cx, cy, 2.6, fill=lerp(accent, (0, 0, 0), 0.45))
-    ellipse_ss(d, cx - 0.3, cy - 0.3, 2.0, fill=accent)
-    ellipse_ss(d, cx - 0.8, cy - 0.8, 0.7, fill=lerp(accent, (255, 255, 255), 0.6))
+    ellipse_ss(d, cx, cy, P(2.6), fill=lerp(accent, (0, 0, 0), 0.45))
+    ellipse_ss(d, cx - P(0.3), cy - P(0.3), P(2.0), fill=accent)
+    ellipse_ss(d, cx - P(0.8), cy - P(0.8), P(0.7), fill=lerp(accent, (255, 255, 255), 0.6))
     return down(img)
 
 
@@ -582,16 +703,17 @@ def round_button(bg, on):
     img = up(bg)
     d = ImageDraw.Draw(img)
     cx, cy = w / 2, h / 2
-    ellipse_ss(d, cx + 0.6, cy + 0.9, 8.6, fill=lerp(PLATE, (0, 0, 0), 0.5))
-    ellipse_ss(d, cx, cy, 8.2, fill=(14, 15, 16))
+    ellipse_ss(d, cx + P(0.6), cy + P(0.9), P(8.6), fill=lerp(PLATE, (0, 0, 0), 0.5))
+    ellipse_ss(d, cx, cy, P(8.2), fill=(14, 15, 16))
     # bezel ring, lit from the upper left
-    shaded_disc(d, cx, cy, 7.6, (60, 63, 68), (150, 154, 160), steps=10)
+    shaded_disc(d, cx, cy, P(7.6), (60, 63, 68), (150, 154, 160), steps=10)
     if on:
-        ellipse_ss(d, cx, cy, 5.8, fill=(120, 50, 10))
-        shaded_disc(d, cx, cy, 5.4, (230, 110, 20), (255, 226, 150), steps=14, light_dir=(0, 0))
+        ellipse_ss(d, cx, cy, P(5.8), fill=(120, 50, 10))
+        shaded_disc(d, cx, cy, P(5.4), (230, 110, 20), (255, 226, 150), steps=14,
+                    light_dir=(0, 0))
     else:
-        ellipse_ss(d, cx, cy, 5.8, fill=(22, 22, 24))
-        shaded_disc(d, cx, cy, 5.4, (46, 40, 36), (92, 82, 74), steps=12)
+        ellipse_ss(d, cx, cy, P(5.8), fill=(22, 22, 24))
+        shaded_disc(d, cx, cy, P(5.4), (46, 40, 36), (92, 82, 74), steps=12)
     return down(img)
 
 
@@ -600,19 +722,21 @@ def bypass_button(bg, on):
     img = up(bg)
     d = ImageDraw.Draw(img)
     s = SS
-    d.rounded_rectangle([1 * s, 1 * s, (w - 1) * s, (h - 1) * s], 3 * s, fill=(10, 10, 11))
+    one = P(1)
+    d.rounded_rectangle([one * s, one * s, (w - one) * s, (h - one) * s], P(3) * s,
+                        fill=(10, 10, 11))
     top = (88, 92, 98) if not on else (72, 76, 82)
-    d.rounded_rectangle([2 * s, 2 * s, (w - 2) * s, (h - 2) * s], 2 * s, fill=top)
-    inset = 1 if on else 0
-    d.rounded_rectangle([(3 + inset) * s, (3 + inset) * s, (w - 3) * s, (h - 3) * s], 2 * s,
-                        fill=(58, 61, 66) if not on else (48, 50, 54))
+    d.rounded_rectangle([P(2) * s, P(2) * s, (w - P(2)) * s, (h - P(2)) * s], P(2) * s, fill=top)
+    inset = P(1) if on else 0
+    d.rounded_rectangle([(P(3) + inset) * s, (P(3) + inset) * s, (w - P(3)) * s, (h - P(3)) * s],
+                        P(2) * s, fill=(58, 61, 66) if not on else (48, 50, 54))
     # LED window in the button
     led = (255, 40, 24) if on else (70, 22, 20)
     cx, cy = w / 2 + inset * 0.5, h / 2 + inset * 0.5
-    ellipse_ss(d, cx, cy, 3.4, fill=(20, 8, 8))
-    ellipse_ss(d, cx, cy, 2.6, fill=led)
+    ellipse_ss(d, cx, cy, P(3.4), fill=(20, 8, 8))
+    ellipse_ss(d, cx, cy, P(2.6), fill=led)
     if on:
-        ellipse_ss(d, cx - 0.7, cy - 0.7, 1.0, fill=(255, 200, 180))
+        ellipse_ss(d, cx - P(0.7), cy - P(0.7), P(1.0), fill=(255, 200, 180))
     return down(img)
 
 
@@ -621,22 +745,30 @@ def slide_switch(bg, positions, pos):
     img = up(bg)
     d = ImageDraw.Draw(img)
     s = SS
+    one = int(P(1))  # hairlines stay one pixel until there is room for two
     # recessed slot
-    d.rounded_rectangle([1 * s, 2 * s, (w - 1) * s, (h - 2) * s], 2 * s, fill=(70, 74, 80))
-    d.rounded_rectangle([1 * s, 2 * s, (w - 1) * s - 2, (h - 2) * s - 2], 2 * s, fill=(8, 8, 9))
-    slot_w = w - 4
-    thumb_w = max(7, round(slot_w / positions) + 1)
+    d.rounded_rectangle([one * s, L(2) * s, (w - one) * s, (h - L(2)) * s], L(2) * s,
+                        fill=(70, 74, 80))
+    d.rounded_rectangle([one * s, L(2) * s, (w - one) * s - 2 * one, (h - L(2)) * s - 2 * one],
+                        L(2) * s, fill=(8, 8, 9))
+    slot_w = w - L(4)
+    thumb_w = max(L(7), round(slot_w / positions) + one)
     travel = slot_w - thumb_w
-    tx = 2 + (travel * pos / (positions - 1) if positions > 1 else 0)
-    ty0, ty1 = 3, h - 3
+    tx = L(2) + (travel * pos / (positions - 1) if positions > 1 else 0)
+    if S != 1:
+        tx = round(tx)  # the thumb on whole device pixels, as at 100 %
+    ty0 = 3 if S == 1 else math.floor(P(3))
+    ty1 = h - ty0
     d.rectangle([tx * s, ty0 * s, (tx + thumb_w) * s, ty1 * s], fill=(30, 31, 34))
-    d.rectangle([tx * s, ty0 * s, (tx + thumb_w) * s - s, ty1 * s - s], fill=(196, 200, 206))
-    d.rectangle([tx * s + s, ty0 * s + s, (tx + thumb_w) * s - s, ty1 * s - s],
-                fill=(150, 154, 160))
+    d.rectangle([tx * s, ty0 * s, (tx + thumb_w) * s - one * s, ty1 * s - one * s],
+                fill=(196, 200, 206))
+    d.rectangle([tx * s + one * s, ty0 * s + one * s, (tx + thumb_w) * s - one * s,
+                 ty1 * s - one * s], fill=(150, 154, 160))
     # grip ribs across the thumb
-    for i in range(1, thumb_w - 1, 2):
-        x = (tx + i + 0.5) * s
-        d.line([x, (ty0 + 1.5) * s, x, (ty1 - 1.5) * s], fill=(96, 100, 106), width=s)
+    for i in range(one, thumb_w - one, 2 * one):
+        x = (tx + i + 0.5 * one) * s
+        d.line([x, (ty0 + P(1.5)) * s, x, (ty1 - P(1.5)) * s], fill=(96, 100, 106),
+               width=one * s)
     return down(img)
 
 
@@ -660,6 +792,9 @@ PIXEL_GLYPHS = {
 }
 
 
+PIXEL_GLYPH_ROWS = 5
+
+
 def pixel_text_width(s):
     return sum(len(PIXEL_GLYPHS[c][0]) for c in s) + len(s) - 1
 
@@ -680,21 +815,48 @@ def section_name(bg, name, lit):
     w, h = bg.size
     img = bg.copy()
     d = ImageDraw.Draw(img)
+    one = L(1)
     d.rectangle([0, 0, w - 1, h - 1], fill=(10, 10, 11))
     if lit:
         # warm glow, brightest along the middle of the key
-        for i in range(w - 2):
-            t = 1 - abs((i + 0.5) - (w - 2) / 2) / ((w - 2) / 2)
-            d.line([1 + i, 1, 1 + i, h - 2], fill=lerp((70, 30, 6), (150, 70, 14), t))
+        inner = w - 2 * one
+        for i in range(inner):
+            t = 1 - abs((i + 0.5) - inner / 2) / (inner / 2)
+            d.line([one + i, one, one + i, h - 1 - one], fill=lerp((70, 30, 6), (150, 70, 14), t))
         ink = (255, 224, 150)
     else:
-        d.rectangle([1, 1, w - 2, h - 2], fill=(30, 31, 34))
-        d.line([1, 1, w - 2, 1], fill=(46, 48, 52))
+        d.rectangle([one, one, w - 1 - one, h - 1 - one], fill=(30, 31, 34))
+        if S == 1:
+            d.line([1, 1, w - 2, 1], fill=(46, 48, 52))
+        else:
+            d.rectangle([one, one, w - 1 - one, 2 * one - 1], fill=(46, 48, 52))
         ink = (132, 136, 142)
-    length = pixel_text_width(name)
     tmp = img.rotate(-90, expand=True)  # h x w, text runs left to right
-    draw_pixel_text(tmp, (h - length + 1) // 2, (w - 5 + 1) // 2, name, ink)
+    if S == 1:
+        length = pixel_text_width(name)
+        draw_pixel_text(tmp, (h - length + 1) // 2, (w - 5 + 1) // 2, name, ink)
+    else:
+        # larger keys have room for real letters of the same height: DejaVu at the size
+        # whose capitals are the pixel face's five rows scaled
+        f = section_name_font()
+        ImageDraw.Draw(tmp).text((h / 2, w / 2), name, font=f, fill=ink, anchor="mm")
     return tmp.rotate(90, expand=True)
+
+
+def section_name_font():
+    """The largest face whose capitals are at most the scaled pixel face's height and whose
+    longest name fits every key, so all keys of a density share one size."""
+    cap_limit = L(PIXEL_GLYPH_ROWS)
+    size = L(8)
+    while size > 1:
+        f = ImageFont.truetype(os.path.join(FONT_DIR, "DejaVuSansCondensed-Bold.ttf"), size)
+        cap = -f.getbbox("E", anchor="ls")[1]
+        fits = all(f.getlength(name) <= L(fh) - 2 * L(1)
+                   for _b, _x, _y, _w, fh, name in SECTION_NAMES)
+        if cap <= cap_limit and fits:
+            return f
+        size -= 1
+    raise SystemExit("no face fits the section keys")
 
 
 # ---------------------------------------------------------------- display
@@ -707,20 +869,21 @@ SEGMENTS = {
 def segment_polys(w, h):
     """Slanted seven-segment outlines in a w x h cell (float pixels)."""
     slant = 0.14
-    t = 1.8  # stroke
-    left, right = 2.6, w - 2.2
-    top, bottom, mid = 1.2, h - 1.2, h / 2
+    t = P(1.8)  # stroke
+    left, right = P(2.6), w - P(2.2)
+    top, bottom, mid = P(1.2), h - P(1.2), h / 2
+    inset = P(0.9)
 
     def pt(x, y):
         return (x + slant * (mid - y), y)
 
     def hseg(y):
-        x0, x1 = left + 0.9, right - 0.9
+        x0, x1 = left + inset, right - inset
         return [pt(x0, y), pt(x0 + t / 2, y - t / 2), pt(x1 - t / 2, y - t / 2), pt(x1, y),
                 pt(x1 - t / 2, y + t / 2), pt(x0 + t / 2, y + t / 2)]
 
     def vseg(x, y0, y1):
-        y0, y1 = y0 + 0.9, y1 - 0.9
+        y0, y1 = y0 + inset, y1 - inset
         return [pt(x, y0), pt(x + t / 2, y0 + t / 2), pt(x + t / 2, y1 - t / 2), pt(x, y1),
                 pt(x - t / 2, y1 - t / 2), pt(x - t / 2, y0 + t / 2)]
 
@@ -729,7 +892,7 @@ def segment_polys(w, h):
         "a": hseg(top + t / 2), "g": hseg(mid), "d": hseg(bottom - t / 2),
         "f": vseg(left + t / 2, top, mid), "b": vseg(right - t / 2, top, mid),
         "e": vseg(left + t / 2, mid, bottom), "c": vseg(right - t / 2, mid, bottom),
-        "p": vseg(cxm, mid - 4.2, mid + 4.2),
+        "p": vseg(cxm, mid - P(4.2), mid + P(4.2)),
     }
 
 
@@ -749,18 +912,22 @@ def digit_frame(bg, ch):
         if name in lit:
             gd.polygon(pts, fill=255)
     # lit segments bleed a little light into the window around them
-    halo = glow.filter(ImageFilter.GaussianBlur(SS * 0.9)).point(lambda v: v * 0.45)
+    halo = glow.filter(ImageFilter.GaussianBlur(SS * P(0.9))).point(lambda v: v * 0.45)
     img = Image.composite(Image.new("RGB", img.size, SEGMENT_ON), img,
                           ImageChops.subtract(halo, glow))
     return down(img)
 
 
-def dots_frame(bg, dots, lit):
-    """Decimal point or colon: round dots at the given centres."""
+def dots_frame(bg, dots, lit, size):
+    """Decimal point or colon: round dots at the given centres of a 100 % cell of that size,
+    kept in the same place of the cell at every density."""
     img = up(bg)
     d = ImageDraw.Draw(img)
+    w, h = bg.size
     for cx, cy in dots:
-        ellipse_ss(d, cx, cy, 1.05, fill=SEGMENT_ON if lit else SEGMENT_OFF)
+        if S != 1:
+            cx, cy = cx * w / size[0], cy * h / size[1]
+        ellipse_ss(d, cx, cy, P(1.05), fill=SEGMENT_ON if lit else SEGMENT_OFF)
     return down(img)
 
 
@@ -768,9 +935,11 @@ def dots_frame(bg, dots, lit):
 def meter_frame(bg, k):
     img = bg.copy()
     d = ImageDraw.Draw(img)
-    d.rectangle([0, 0, METER_W - 1, METER_H - 1], fill=RECESS)
+    w, h = bg.size
+    one = L(1)
+    d.rectangle([0, 0, w - 1, h - 1], fill=RECESS)
     level = k * METER_LEDS / (METER_FRAMES - 1)
-    led_h = METER_H / METER_LEDS
+    led_h = h / METER_LEDS
     for i in range(METER_LEDS):  # i = 0 at the bottom
         if i >= METER_LEDS - 2:
             on = (255, 48, 32)
@@ -781,9 +950,9 @@ def meter_frame(bg, k):
         off = lerp(on, RECESS, 0.82)
         t = max(0.0, min(1.0, level - i))
         c = lerp(off, on, t)
-        y1 = METER_H - round(i * led_h) - 1
-        y0 = METER_H - round((i + 1) * led_h) + 1
-        d.rectangle([1, y0, METER_W - 2, y1], fill=c)
+        y1 = h - round(i * led_h) - 1
+        y0 = h - round((i + 1) * led_h) + one
+        d.rectangle([one, y0, w - 1 - one, y1], fill=c)
     return img
 
 
@@ -824,21 +993,63 @@ def draw_wave_symbol(img, x0, y0, kind, colour):
         prev = y
 
 
+def wave_value(kind, u):
+    """The symbol's height (-1 to 1) at u (0 to 1) across one period, for larger densities."""
+    if kind == "sine":
+        return math.sin(2 * math.pi * u)
+    if kind == "square":
+        return 1 if u < 0.5 else -1
+    if kind == "triangle":
+        return 1 - 2 * abs(2 * u - 1)
+    if kind == "saw":
+        return -1 + 2 * ((2 * u) % 1)
+    step = RANDOM_STEPS[min(int(u * len(RANDOM_STEPS)), len(RANDOM_STEPS) - 1)]
+    return 1 - 2 * step / (WAVE_SYMBOL_H - 1)
+
+
+def wave_trace(kind, left, top, width, height, samples=64):
+    """The symbol as a polyline through its pixel centres' span: steps as vertical jumps."""
+    points = []
+    prev = None
+    for i in range(samples + 1):
+        u = min(i / samples, 1 - 1e-9)
+        v = wave_value(kind, u)
+        x = left + u * width
+        y = top + (1 - v) / 2 * height
+        if prev is not None and abs(v - prev) > 0.5 and kind in ("square", "saw", "random"):
+            points.append((x, points[-1][1]))
+        points.append((x, y))
+        prev = v
+    return points
+
+
 def wave_frame(bg, selected):
+    w, h = bg.size
     img = up(bg)
     d = ImageDraw.Draw(img)
     s = SS
-    cell = WAVE_H / len(WAVES)
+    cell = h / len(WAVES)
     boxes = []
     for i in range(len(WAVES)):
         y0 = round(i * cell)
         y1 = round((i + 1) * cell) - 1
         boxes.append((y0, y1))
         lit = i == selected
-        d.rounded_rectangle([0, (y0 + 0.5) * s, WAVE_W * s - 1, (y1 + 0.5) * s], 2 * s,
+        d.rounded_rectangle([0, (y0 + P(0.5)) * s, w * s - 1, (y1 + P(0.5)) * s], P(2) * s,
                             fill=(10, 10, 11))
-        d.rounded_rectangle([1 * s, (y0 + 1.5) * s, (WAVE_W - 1) * s - 1, (y1 - 0.5) * s],
-                            1.5 * s, fill=(24, 52, 84) if lit else (30, 31, 34))
+        d.rounded_rectangle([P(1) * s, (y0 + P(1.5)) * s, (w - P(1)) * s - 1, (y1 - P(0.5)) * s],
+                            P(1.5) * s, fill=(24, 52, 84) if lit else (30, 31, 34))
+    if S != 1:
+        # the traces drawn as lines of the scaled width, not as enlarged pixels
+        for i, kind in enumerate(WAVES):
+            y0, y1 = boxes[i]
+            colour = (170, 225, 255) if i == selected else (112, 116, 122)
+            left = P((WAVE_W - WAVE_SYMBOL_W) // 2 + 1 + 0.5)
+            top = (y0 + y1 + 1) / 2 - P(WAVE_SYMBOL_H - 1) / 2 + P(0.5)
+            trace = wave_trace(kind, left, top, P(WAVE_SYMBOL_W - 1), P(WAVE_SYMBOL_H - 1))
+            d.line([(x * s, y * s) for x, y in trace], fill=colour, width=round(P(1) * s),
+                   joint="curve")
+        return down(img)
     img = down(img)
     for i, kind in enumerate(WAVES):
         y0, y1 = boxes[i]
@@ -854,22 +1065,22 @@ def step_button(bg, direction, pressed):
     img = up(bg)
     d = ImageDraw.Draw(img)
     s = SS
-    off = 1 if pressed else 0
-    d.rounded_rectangle([1 * s, 1 * s, (w - 1) * s, (h - 1) * s], 3 * s, fill=(8, 8, 9))
+    off = P(1) if pressed else 0
+
+    def inset(a, b, c, e, r, fill):
+        d.rounded_rectangle([P(a) * s, P(b) * s, (w - P(c)) * s, (h - P(e)) * s], P(r) * s,
+                            fill=fill)
+
+    inset(1, 1, 1, 1, 3, (8, 8, 9))
     if not pressed:
-        d.rounded_rectangle([1.6 * s, 1.6 * s, (w - 1.6) * s, (h - 1.6) * s], 2.6 * s,
-                            fill=(128, 132, 138))
-        d.rounded_rectangle([2.4 * s, 2.4 * s, (w - 1.6) * s, (h - 1.6) * s], 2.4 * s,
-                            fill=(34, 35, 38))
-        d.rounded_rectangle([2.4 * s, 2.4 * s, (w - 2.4) * s, (h - 2.4) * s], 2.2 * s,
-                            fill=(78, 82, 88))
+        inset(1.6, 1.6, 1.6, 1.6, 2.6, (128, 132, 138))
+        inset(2.4, 2.4, 1.6, 1.6, 2.4, (34, 35, 38))
+        inset(2.4, 2.4, 2.4, 2.4, 2.2, (78, 82, 88))
     else:
-        d.rounded_rectangle([1.6 * s, 1.6 * s, (w - 1.6) * s, (h - 1.6) * s], 2.6 * s,
-                            fill=(40, 42, 45))
-        d.rounded_rectangle([2.6 * s, 2.6 * s, (w - 1.8) * s, (h - 1.8) * s], 2.2 * s,
-                            fill=(62, 65, 70))
+        inset(1.6, 1.6, 1.6, 1.6, 2.6, (40, 42, 45))
+        inset(2.6, 2.6, 1.8, 1.8, 2.2, (62, 65, 70))
     cx, cy = w / 2 + off * 0.5, h / 2 + off * 0.5
-    r = 3.2
+    r = P(3.2)
     if direction < 0:
         tri = [(cx - r, cy), (cx + r * 0.7, cy - r), (cx + r * 0.7, cy + r)]
     else:
@@ -887,20 +1098,24 @@ def arrow_button(bg, save, state):
     s = SS
     colour = [(150, 154, 160), (230, 232, 236), AMBER][state]
     face = [(44, 46, 50), (56, 59, 64), (34, 35, 38)][state]
-    d.rounded_rectangle([1 * s, 1 * s, (w - 1) * s, (h - 1) * s], 2 * s, fill=(10, 10, 11))
-    d.rounded_rectangle([1.8 * s, 1.8 * s, (w - 1.8) * s, (h - 1.8) * s], 1.6 * s, fill=face)
+    d.rounded_rectangle([P(1) * s, P(1) * s, (w - P(1)) * s, (h - P(1)) * s], P(2) * s,
+                        fill=(10, 10, 11))
+    d.rounded_rectangle([P(1.8) * s, P(1.8) * s, (w - P(1.8)) * s, (h - P(1.8)) * s],
+                        P(1.6) * s, fill=face)
     cx = w / 2
     # tray
-    d.line([(4.5 * s, 9.5 * s), (4.5 * s, 11.8 * s), ((w - 4.5) * s, 11.8 * s),
-            ((w - 4.5) * s, 9.5 * s)], fill=colour, width=int(1.2 * s))
+    d.line([(P(4.5) * s, P(9.5) * s), (P(4.5) * s, P(11.8) * s), ((w - P(4.5)) * s, P(11.8) * s),
+            ((w - P(4.5)) * s, P(9.5) * s)], fill=colour, width=int(P(1.2) * s))
     if save:
-        tip, tail = 9.6, 3.0
+        tip, tail = P(9.6), P(3.0)
     else:
-        tip, tail = 3.0, 9.6
-    d.line([(cx * s, tail * s), (cx * s, tip * s)], fill=colour, width=int(1.4 * s))
+        tip, tail = P(3.0), P(9.6)
+    d.line([(cx * s, tail * s), (cx * s, tip * s)], fill=colour, width=int(P(1.4) * s))
     dirn = 1 if tip > tail else -1
-    d.polygon([((cx - 2.8) * s, (tip - dirn * 2.8) * s), ((cx + 2.8) * s, (tip - dirn * 2.8) * s),
-               (cx * s, (tip + dirn * 0.6) * s)], fill=colour)
+    barb = P(2.8)
+    d.polygon([((cx - barb) * s, (tip - dirn * barb) * s),
+               ((cx + barb) * s, (tip - dirn * barb) * s),
+               (cx * s, (tip + dirn * P(0.6)) * s)], fill=colour)
     return down(img)
 
 
@@ -908,10 +1123,11 @@ def label_button(bg, label, state):
     w, h = bg.size
     img = bg.copy()
     d = ImageDraw.Draw(img)
+    one = L(1)
     face = [(40, 42, 46), (58, 61, 66), (96, 62, 20)][state]
     colour = [(190, 194, 200), (250, 250, 250), (255, 214, 140)][state]
-    d.rounded_rectangle([0, 0, w - 1, h - 1], 2, fill=(10, 10, 11))
-    d.rounded_rectangle([1, 1, w - 2, h - 2], 2, fill=face)
+    d.rounded_rectangle([0, 0, w - 1, h - 1], L(2), fill=(10, 10, 11))
+    d.rounded_rectangle([one, one, w - 1 - one, h - 1 - one], L(2), fill=face)
     spaced_text(d, (w / 2, h / 2), label, 6, colour, 1, condensed=True)
     return img
 
@@ -922,18 +1138,18 @@ def rocker(bg, state):
     img = up(bg)
     d = ImageDraw.Draw(img)
     s = SS
-    d.rounded_rectangle([0, 0, w * s - 1, h * s - 1], 3 * s, fill=(10, 10, 11))
+    d.rounded_rectangle([0, 0, w * s - 1, h * s - 1], P(3) * s, fill=(10, 10, 11))
     half = w / 2
     for side in (-1, 1):
-        x0 = 1 if side < 0 else half + 0.5
-        x1 = half - 0.5 if side < 0 else w - 1
+        x0 = P(1) if side < 0 else half + P(0.5)
+        x1 = half - P(0.5) if side < 0 else w - P(1)
         hover = state == (1 if side < 0 else 2)
         pressed = state == (3 if side < 0 else 4)
         face = (34, 35, 38) if pressed else ((64, 67, 72) if hover else (48, 50, 54))
-        d.rounded_rectangle([x0 * s, 1 * s, x1 * s, (h - 1) * s], 2 * s, fill=face)
+        d.rounded_rectangle([x0 * s, P(1) * s, x1 * s, (h - P(1)) * s], P(2) * s, fill=face)
         colour = AMBER if pressed else ((244, 244, 244) if hover else (160, 164, 170))
-        cx, cy = (x0 + x1) / 2, h / 2 + (0.5 if pressed else 0)
-        r = 3.0
+        cx, cy = (x0 + x1) / 2, h / 2 + (P(0.5) if pressed else 0)
+        r = P(3.0)
         tri = ([(cx - r, cy), (cx + r * 0.8, cy - r), (cx + r * 0.8, cy + r)] if side < 0 else
                [(cx + r, cy), (cx - r * 0.8, cy - r), (cx - r * 0.8, cy + r)])
         d.polygon([(x * s, y * s) for x, y in tri], fill=colour)
@@ -947,14 +1163,14 @@ def learn_button(bg, label, state):
     d = ImageDraw.Draw(img)
     s = SS
     face = [(44, 46, 50), (60, 63, 68), (44, 46, 50)][state]
-    d.rounded_rectangle([0, 0, w * s - 1, h * s - 1], 3 * s, fill=(10, 10, 11))
-    d.rounded_rectangle([1 * s, 1 * s, (w - 1) * s, (h - 1) * s], 2 * s, fill=face)
+    d.rounded_rectangle([0, 0, w * s - 1, h * s - 1], P(3) * s, fill=(10, 10, 11))
+    d.rounded_rectangle([P(1) * s, P(1) * s, (w - P(1)) * s, (h - P(1)) * s], P(2) * s, fill=face)
     led = [(70, 22, 20), (110, 34, 28), LED_RED][state]
-    ellipse_ss(d, w / 2, 4.0, 1.7, fill=led)
+    ellipse_ss(d, w / 2, P(4.0), P(1.7), fill=led)
     img = down(img)
     d = ImageDraw.Draw(img)
     colour = [(180, 184, 190), (250, 250, 250), (255, 120, 100)][state]
-    d.text((w / 2, 11), label, font=font(6), fill=colour, anchor="mm")
+    d.text((w / 2, P(11)), label, font=font(6), fill=colour, anchor="mm")
     return img
 
 
@@ -987,8 +1203,8 @@ def draw_iec_socket(d, x, y):
 
 
 def draw_rear():
-    img = Image.new("RGB", (WIDTH, HEIGHT), (26, 27, 30))
-    d = ImageDraw.Draw(img)
+    img = Image.new("RGB", (L(WIDTH), L(HEIGHT)), (26, 27, 30))
+    d = Scaled(ImageDraw.Draw(img))
     # chassis seen from behind, with the backs of the rack ears
     for x0, x1 in ((0, 29), (846, 874)):
         d.rectangle([x0, 0, x1, 152], fill=(36, 38, 42))
@@ -1028,7 +1244,7 @@ def draw_rear():
     d.rounded_rectangle([200, 32, 420, 118], 3, outline=(140, 144, 150))
     for sx, sy in ((206, 38), (414, 38), (206, 112), (414, 112)):
         d.ellipse([sx - 2, sy - 2, sx + 2, sy + 2], fill=(116, 120, 126))
-    spaced_text(d, (310, 47), "VANTREL", 11, (30, 32, 36), 3)
+    spaced_text(d.draw, (P(310), P(47)), "VANTREL", 11, (30, 32, 36), 3)
     d.line([236, 57, 384, 57], fill=(120, 124, 130))
     d.text((310, 68), "Tyx 27  Stereo Delay", font=font(10, condensed=False),
            fill=(30, 32, 36), anchor="mm")
@@ -1146,7 +1362,9 @@ class Bitmaps:
         return self.bare.crop((x, y, x + w, y + h))
 
     def add(self, bid, x, y, w, h, make_frames, resting):
-        """make_frames(bg) -> list of frames; a second use must sit on the same panel."""
+        """make_frames(bg) -> list of frames; a second use must sit on the same panel.
+        x, y, w, h: the control's 100 % rectangle, drawn at its device rectangle."""
+        x, y, w, h = D(x), D(y), L(w), L(h)
         bg = self.crop(x, y, w, h)
         if bid in self.images:
             first = self.images[bid][2]
@@ -1154,7 +1372,10 @@ class Bitmaps:
                 self.problems.append("bitmap %d: panel differs under the use at (%d, %d)" %
                                      (bid, x, y))
         else:
-            self.images[bid] = (stack(make_frames(bg)), h, bg)
+            frames = make_frames(bg)
+            if any(f.size != (w, h) for f in frames):
+                self.problems.append("bitmap %d: a frame is not %d x %d" % (bid, w, h))
+            self.images[bid] = (stack(frames), h, bg)
         self.uses.append((bid, x, y, resting))
 
     def window_background(self):
@@ -1192,12 +1413,15 @@ def build():
                0)
     for x in POINTS:
         bm.add(163, x, POINT_TOP, 3, 2,
-               lambda bg: [dots_frame(bg, [(1.5, 1.0)], False), dots_frame(bg, [(1.5, 1.0)], True)],
+               lambda bg: [dots_frame(bg, [(1.5, 1.0)], False, (3, 2)),
+                           dots_frame(bg, [(1.5, 1.0)], True, (3, 2))],
                0)
     for x in COLONS:
         dots = [(1.5, 2.4), (1.5, 6.0)]
         bm.add(166, x, COLON_TOP, 3, 8,
-               lambda bg, d=dots: [dots_frame(bg, d, False), dots_frame(bg, d, True)], 0)
+               lambda bg, d=dots: [dots_frame(bg, d, False, (3, 8)),
+                                   dots_frame(bg, d, True, (3, 8))],
+               0)
 
     for bid, x, y, w, direction in STEP_BUTTONS:
         bm.add(bid, x, y, w, 19,
@@ -1230,15 +1454,23 @@ def build():
 BIT_DEPTH = {129: 8, 163: 4, 166: 4}
 
 
-def main():
+def draw_density(density):
+    """Every bitmap of one density: id -> picture. Stops on a panel mismatch."""
+    global S
+    S = 1 if density == 100 else density / 100
     bm = build()
     if bm.problems:
         for p in bm.problems:
-            print(p, file=sys.stderr)
+            print("%d %%: %s" % (density, p), file=sys.stderr)
         sys.exit(1)
     outputs = {128: bm.window_background(), 129: draw_rear()}
     for bid, (strip, _fh, _bg) in bm.images.items():
         outputs[bid] = strip
+    S = 1
+    return outputs
+
+
+def write_bmp_set(outputs):
     os.makedirs(OUT_DIR, exist_ok=True)
     for bid in sorted(outputs):
         bits = BIT_DEPTH.get(bid, 24)
@@ -1246,6 +1478,25 @@ def main():
         with open(os.path.join(OUT_DIR, "%d.bmp" % bid), "wb") as f:
             f.write(data)
         print("%d.bmp  %d x %d  %d-bit" % (bid, outputs[bid].width, outputs[bid].height, bits))
+
+
+def write_png_set(density, outputs):
+    """8-bit RGB PNG, not interlaced, no metadata: the same bytes for the same pictures."""
+    folder = os.path.join(OUT_DIR, str(density))
+    os.makedirs(folder, exist_ok=True)
+    for bid in sorted(outputs):
+        img = outputs[bid].convert("RGB")
+        img.save(os.path.join(folder, "%d.png" % bid), "PNG", compress_level=9)
+        print("%d/%d.png  %d x %d" % (density, bid, img.width, img.height))
+
+
+def main():
+    for density in DENSITIES:
+        outputs = draw_density(density)
+        if density == 100:
+            write_bmp_set(outputs)
+        else:
+            write_png_set(density, outputs)
 
 
 if __name__ == "__main__":

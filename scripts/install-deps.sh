@@ -4,8 +4,8 @@
 # prints the apt-get line and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libsndfile1-dev libpng-dev libx11-dev libgtest-dev libbenchmark-dev
-  lv2-dev)
+packages=(cmake ninja-build g++ pkg-config zlib1g-dev libsndfile1-dev libpng-dev libx11-dev libgtest-dev
+  libbenchmark-dev lv2-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(clang libclang-rt-14-dev clang-format)
   # Third-party hosts and plug-ins the host tests and benchmarks run against.
@@ -16,8 +16,8 @@ if [[ "${1:-}" == "--test" ]]; then
   # validator, jalv (its console and its GTK host, which embeds X11 UIs) on
   # JACK's dummy driver.
   packages+=(liblilv-dev lilv-utils sordi jalv jackd2)
-  # The Windows build and its tests under Wine.
-  packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+  # The Windows build (zlib linked in statically) and its tests under Wine.
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
 fi
 
 missing=()

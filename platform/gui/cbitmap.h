@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/gui/device_scale.h"
 #include "platform/gui/draw_context.h"
 #include "platform/gui/gui_types.h"
 #include "platform/gui/image.h"
@@ -13,6 +14,8 @@ class CBitmap {
  public:
   // The embedded bitmap of that id; 0 × 0 when there is none or it does not decode.
   explicit CBitmap(int32_t resourceId);
+  // The same, drawn for a density: its size in that density's device pixels.
+  CBitmap(int32_t resourceId, gui::Density density);
   // From encoded bytes; 0 × 0 when they do not decode.
   CBitmap(const unsigned char* bmpBytes, std::size_t size);
   explicit CBitmap(gui::Image image);
@@ -29,6 +32,7 @@ class CBitmap {
   CCoord getHeight() const { return image_.height; }
   bool isLoaded() const { return !image_.empty(); }
   int32_t getResourceId() const { return resourceId_; }
+  gui::Density getDensity() const { return density_; }
   const gui::Image& getImage() const { return image_; }
 
   // The bitmap's pixels from offset, into rect.
@@ -46,5 +50,6 @@ class CBitmap {
 
   gui::Image image_;
   int32_t resourceId_ = -1;
+  gui::Density density_ = gui::Density::k100;
   int32_t references_ = 1;
 };

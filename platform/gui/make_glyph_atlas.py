@@ -1,23 +1,32 @@
 #!/usr/bin/python3
 """Writes glyph_atlas_data.cpp: anti-aliased coverage of the printable ASCII
-characters of DejaVu Sans at the pixel sizes the window uses, so the plug-in
-draws text the same on every machine and needs no font of the user's.
+characters, Latin-1's and the euro sign, of DejaVu Sans at the pixel sizes the
+window uses at each density, so the plug-in draws text the same on every
+machine and needs no font of the user's.
 
 Run: /usr/bin/python3 platform/gui/make_glyph_atlas.py [font.ttf] > platform/gui/glyph_atlas_data.cpp
      clang-format -i platform/gui/glyph_atlas_data.cpp
 Needs python3-pil and fonts-dejavu-core.
 """
+import math
 import sys
 
 from PIL import Image, ImageDraw, ImageFont
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
-SIZES = [9, 10, 11, 12]
-FIRST, LAST = 32, 126
+# The window's sizes at 100 %, and each at 150 % and 200 % by the rounding rule
+# of platform/gui/device_scale.h: R(v) = floor(v + 0.5).
+BASE_SIZES = [9, 10, 11, 12]
+SCALES = [1, 1.5, 2]
+SIZES = sorted({math.floor(size * scale + 0.5) for size in BASE_SIZES for scale in SCALES})
+FIRST, LAST = 32, 126  # held in order, found by index
+# Beyond ASCII, found by search: Latin-1's printable half and the euro sign.
+EXTRA = list(range(0xA0, 0x100)) + [0x20AC]
 
 
 def render_glyph(font, ch, ascent, descent):
-    pad = 4
+    # room for accents above the ascent and for the widest overhangs
+    pad = 4 if ord(ch) <= LAST else 4 + font.size // 2
     width = int(font.getlength(ch)) + 2 * pad + 8
     height = ascent + descent + 2 * pad
     image = Image.new("L", (width, height), 0)
@@ -46,7 +55,7 @@ def main():
         ascent, descent = font.getmetrics()
         coverage = bytearray()
         glyphs = []
-        for code in range(FIRST, LAST + 1):
+        for code in list(range(FIRST, LAST + 1)) + EXTRA:
             ch = chr(code)
             w, h, left, top, data = render_glyph(font, ch, ascent, descent)
             advance = int(round(font.getlength(ch) * 64))
@@ -61,9 +70,13 @@ def main():
             out.append("    {%d, %d, %d, %d, %d, %d}," % g)
         out.append("};")
         faces.append((size, ascent, descent))
+    out.append("const char32_t kExtraCodes[] = {")
+    out.append("    " + ", ".join("0x%X" % c for c in EXTRA) + ",")
+    out.append("};")
     out.append("const GlyphFace kFaces[] = {")
     for size, ascent, descent in faces:
-        out.append(f"    {{{size}, {ascent}, {descent}, {FIRST}, {LAST}, kGlyphs{size}, kCoverage{size}}},")
+        out.append(f"    {{{size}, {ascent}, {descent}, {FIRST}, {LAST}, kGlyphs{size}, kCoverage{size},"
+                   f" kExtraCodes, {len(EXTRA)}}},")
     out.append("};")
     out.append("}  // namespace")
     out.append("")
