@@ -33,10 +33,10 @@ std::map<int, int> framesOfEveryBitmap() {
   std::map<int, int> frames = {{tyx::kBackgroundBitmap, kSingleFrame},
                                {tyx::kAboutBitmap, kSingleFrame}};
   for (const tyx::ControlRow& row : tyx::kControlTable) {
-    if (row.bitmap != 0 && row.frames > 0) frames[row.bitmap] = row.frames;
+    if (row.strip.bitmap != 0 && row.strip.frames > 0) frames[row.strip.bitmap] = row.strip.frames;
   }
   for (const tyx::PanelRow& row : tyx::kPanelTable) {
-    if (row.bitmap != tyx::kBackgroundBitmap) frames[row.bitmap] = row.images;
+    if (!tyx::drawsTheBackground(row)) frames[row.strip.bitmap] = row.strip.frames;
   }
   return frames;
 }
@@ -103,29 +103,29 @@ TEST(BitmapDensities, EveryBitmapIsItsHundredPercentLayoutScaled) {
 }
 
 // A rectangle of the 100 % window, at a density, is one frame of its bitmap there.
-void expectOneFrame(const char* what, double left, double top, double right, double bottom,
-                    int bitmap, int frames) {
+void expectOneFrame(const char* what, const gui::LayoutRect& r, const gui::StripLayout& strip) {
   for (Density density : gui::kDensities) {
-    const Loaded scaled(bitmap, density);
+    const Loaded scaled(strip.bitmap, density);
     ASSERT_TRUE(scaled.bitmap->isLoaded()) << what;
-    const gui::DeviceRect rect = gui::deviceRect(left, top, right, bottom, density);
+    const gui::DeviceRect rect = gui::deviceRect(r.left, r.top, r.right, r.bottom, density);
     EXPECT_EQ(rect.width, scaled.width()) << what << " at " << nameOf(density);
-    EXPECT_EQ(rect.height * frames, scaled.height()) << what << " at " << nameOf(density);
-    EXPECT_EQ(rect.left, gui::devicePosition(left, density)) << what;
+    EXPECT_EQ(rect.height, gui::deviceLength(strip.frameHeight, density)) << what;
+    EXPECT_EQ(rect.height * strip.frames, scaled.height()) << what << " at " << nameOf(density);
+    EXPECT_EQ(rect.left, gui::devicePosition(r.left, density)) << what;
   }
 }
 
 TEST(BitmapDensities, EveryControlIsOneFrameOfItsBitmapAtEveryDensity) {
   for (const tyx::ControlRow& row : tyx::kControlTable) {
-    if (row.bitmap == 0 || row.kind == tyx::ControlKind::kAbout) continue;
-    expectOneFrame(row.role, row.left, row.top, row.right, row.bottom, row.bitmap, row.frames);
+    if (row.strip.bitmap == 0 || row.kind == tyx::ControlKind::kAbout) continue;
+    expectOneFrame(row.role, row.rect, row.strip);
   }
 }
 
 TEST(BitmapDensities, EveryPanelButtonIsOneImageOfItsBitmapAtEveryDensity) {
   for (const tyx::PanelRow& row : tyx::kPanelTable) {
-    if (row.bitmap == tyx::kBackgroundBitmap) continue;
-    expectOneFrame(row.role, row.left, row.top, row.right, row.bottom, row.bitmap, row.images);
+    if (tyx::drawsTheBackground(row)) continue;
+    expectOneFrame(row.role, row.rect, row.strip);
   }
 }
 
@@ -133,9 +133,9 @@ TEST(BitmapDensities, FieldsOverTheBackgroundLieInsideItAtEveryDensity) {
   for (Density density : gui::kDensities) {
     const Loaded background(tyx::kBackgroundBitmap, density);
     for (const tyx::PanelRow& row : tyx::kPanelTable) {
-      if (row.bitmap != tyx::kBackgroundBitmap) continue;
+      if (!tyx::drawsTheBackground(row)) continue;
       const gui::DeviceRect rect =
-          gui::deviceRect(row.left, row.top, row.right, row.bottom, density);
+          gui::deviceRect(row.rect.left, row.rect.top, row.rect.right, row.rect.bottom, density);
       EXPECT_GE(rect.left, 0) << row.role;
       EXPECT_GE(rect.top, 0) << row.role;
       EXPECT_LE(rect.right(), background.width()) << row.role << " at " << nameOf(density);
