@@ -58,7 +58,7 @@ DENSITIES = (100, 150, 200)
 
 def R(v):
     """The rounding rule of platform/gui/device_scale.h and make_bitmaps.py."""
-    return math.floor(v + 0.5)
+    return math.ceil(v - 0.5)
 
 
 def device(v, density):

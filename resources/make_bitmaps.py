@@ -39,8 +39,10 @@ S = 1
 
 
 def R(v):
-    """The rounding rule, the same as platform/gui/device_scale.h: floor(v + 0.5)."""
-    return math.floor(v + 0.5)
+    """The rounding rule, the same as platform/gui/device_scale.h: to the nearest
+    whole pixel, halves down (ceil(v - 0.5)), so the 100 % panel's half-pixel
+    edges (the name field at 156.5) stay in the rows they have always had."""
+    return math.ceil(v - 0.5)
 
 
 def P(v):

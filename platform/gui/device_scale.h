@@ -2,7 +2,9 @@
 
 // The window's densities and how the 100 % panel's coordinates map to device
 // pixels at each. One rule everywhere (the artwork generator, the tables, the
-// toolkit): R(v) = floor(v + 0.5); a position x lands at R(s·x), a length L
+// toolkit): R(v) = ceil(v − 0.5), the nearest whole pixel with halves rounded
+// down, so that at 100 % the panel's half-pixel edges (the name field's 156.5)
+// keep the rows they have always had; a position x lands at R(s·x), a length L
 // becomes R(s·L), and a rectangle keeps its rounded origin and takes its
 // rounded size, so a control's device rectangle is exactly one device frame of
 // its bitmap. Coordinates are multiples of 0.25, so the products are exact.
@@ -24,7 +26,7 @@ constexpr double scaleOf(Density d) {
 }
 
 inline int roundToDevice(double v) {
-  return static_cast<int>(std::floor(v + 0.5));
+  return static_cast<int>(std::ceil(v - 0.5));
 }
 
 inline int devicePosition(double x, Density d) {

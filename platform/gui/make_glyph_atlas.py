@@ -15,10 +15,10 @@ from PIL import Image, ImageDraw, ImageFont
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 # The window's sizes at 100 %, and each at 150 % and 200 % by the rounding rule
-# of platform/gui/device_scale.h: R(v) = floor(v + 0.5).
+# of platform/gui/device_scale.h: R(v) = ceil(v - 0.5), halves down.
 BASE_SIZES = [9, 10, 11, 12]
 SCALES = [1, 1.5, 2]
-SIZES = sorted({math.floor(size * scale + 0.5) for size in BASE_SIZES for scale in SCALES})
+SIZES = sorted({math.ceil(size * scale - 0.5) for size in BASE_SIZES for scale in SCALES})
 FIRST, LAST = 32, 126  # held in order, found by index
 # Beyond ASCII, found by search: Latin-1's printable half and the euro sign.
 EXTRA = list(range(0xA0, 0x100)) + [0x20AC]

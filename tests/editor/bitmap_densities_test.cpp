@@ -95,9 +95,9 @@ TEST(BitmapDensities, EveryBitmapIsItsHundredPercentLayoutScaled) {
       }
     }
   }
-  // The whole pictures: 875 × 171 becomes 1313 × 257 and 1750 × 342.
-  EXPECT_EQ(Loaded(tyx::kBackgroundBitmap, Density::k150).width(), 1313);
-  EXPECT_EQ(Loaded(tyx::kBackgroundBitmap, Density::k150).height(), 257);
+  // The whole pictures: 875 × 171 becomes 1312 × 256 and 1750 × 342.
+  EXPECT_EQ(Loaded(tyx::kBackgroundBitmap, Density::k150).width(), 1312);
+  EXPECT_EQ(Loaded(tyx::kBackgroundBitmap, Density::k150).height(), 256);
   EXPECT_EQ(Loaded(tyx::kAboutBitmap, Density::k200).width(), 1750);
   EXPECT_EQ(Loaded(tyx::kAboutBitmap, Density::k200).height(), 342);
 }

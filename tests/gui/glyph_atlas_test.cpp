@@ -33,7 +33,7 @@ TEST(GlyphAtlas, EveryWindowSizeHasItsOwnFaceAtEveryDensity) {
       EXPECT_EQ(gui::nearestGlyphFace(scaled).size, scaled);
     }
   }
-  EXPECT_EQ(sizes, (std::set<int>{9, 10, 11, 12, 14, 15, 17, 18, 20, 22, 24}));
+  EXPECT_EQ(sizes, (std::set<int>{9, 10, 11, 12, 13, 15, 16, 18, 20, 22, 24}));
 }
 
 std::vector<char32_t> heldCodes() {
