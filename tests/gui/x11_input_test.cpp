@@ -50,7 +50,9 @@ struct ScreenArea {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-class X11InputTest : public ::testing::Test {
+// A host window at (kHostX, kHostY) on an X server of the suite's own, which
+// the test drives through XTest; skipped without Xvfb or XTest.
+class XServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server_ = tyx::test::startXvfb();
@@ -58,7 +60,7 @@ class X11InputTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { tyx::test::stopXvfb(server_); }
 
-  void SetUp() override {
+  void openHost(int width, int height) {
     if (!server_ || !(display_ = XOpenDisplay(server_->display().c_str()))) {
       GTEST_SKIP() << "no X server (Xvfb) to test with";
     }
@@ -67,11 +69,28 @@ class X11InputTest : public ::testing::Test {
       GTEST_SKIP() << "the X server has no XTest";
     }
     XSetErrorHandler(hostErrorHandler);
-    const Window root = DefaultRootWindow(display_);
-    host_ = XCreateSimpleWindow(display_, root, kHostX, kHostY, unsigned(kFrameRect.getWidth()),
-                                unsigned(kFrameRect.getHeight()), 0, 0, 0x404040);
+    host_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), kHostX, kHostY,
+                                unsigned(width), unsigned(height), 0, 0, 0x404040);
     XMapWindow(display_, host_);
     XSync(display_, False);
+  }
+  void TearDown() override {
+    if (host_) XDestroyWindow(display_, host_);
+    if (display_) XCloseDisplay(display_);
+  }
+
+  static tyx::test::XvfbServer* server_;
+  Display* display_ = nullptr;
+  Window host_ = 0;
+};
+
+tyx::test::XvfbServer* XServerTest::server_ = nullptr;
+
+class X11InputTest : public XServerTest {
+ protected:
+  void SetUp() override {
+    openHost(int(kFrameRect.getWidth()), int(kFrameRect.getHeight()));
+    if (IsSkipped()) return;
 
     frame_ = new CFrame(kFrameRect, reinterpret_cast<void*>(host_), &editor_);
     ASSERT_NE(frame_->getNativeWindow(), nullptr);
@@ -93,8 +112,7 @@ class X11InputTest : public ::testing::Test {
 
   void TearDown() override {
     if (frame_) frame_->close();
-    if (host_) XDestroyWindow(display_, host_);
-    if (display_) XCloseDisplay(display_);
+    XServerTest::TearDown();
   }
 
   // Idles the frame, as a host would, until the condition holds.
@@ -186,17 +204,12 @@ class X11InputTest : public ::testing::Test {
     return Window(static_cast<gui::X11Window*>(frame_->getNativeWindow())->windowId());
   }
 
-  static tyx::test::XvfbServer* server_;
-  Display* display_ = nullptr;
-  Window host_ = 0;
   guitest::RecordingEditor editor_;
   guitest::RecordingListener listener_;
   CFrame* frame_ = nullptr;
   CTextEdit* field_ = nullptr;
   COptionMenu* menu_ = nullptr;
 };
-
-tyx::test::XvfbServer* X11InputTest::server_ = nullptr;
 
 TEST_F(X11InputTest, ThePopupOpensBeyondTheEditorAndAClickSelects) {
   clickOnFrame(kMenuRect.getCenter());
@@ -329,36 +342,14 @@ TEST_F(X11InputTest, TypingIntoTheFieldWithTheKeyboardFocus) {
   EXPECT_EQ(XSetErrorHandler(hostErrorHandler), &hostErrorHandler);
 }
 
-}  // namespace
-
-namespace {
-
-using namespace std::chrono_literals;
-
 // The backend alone, holding the keyboard: what each key press delivers. A
 // spare keycode is mapped to the keysym under test, as a keyboard layout
 // would map a key of its own.
-class X11KeyTest : public ::testing::Test {
+class X11KeyTest : public XServerTest {
  protected:
-  static void SetUpTestSuite() {
-    server_ = tyx::test::startXvfb();
-    if (server_) setenv("DISPLAY", server_->display().c_str(), 1);
-  }
-  static void TearDownTestSuite() { tyx::test::stopXvfb(server_); }
-
   void SetUp() override {
-    if (!server_ || !(display_ = XOpenDisplay(server_->display().c_str()))) {
-      GTEST_SKIP() << "no X server (Xvfb) to test with";
-    }
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
-      GTEST_SKIP() << "the X server has no XTest";
-    }
-    XSetErrorHandler(hostErrorHandler);
-    host_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), kHostX, kHostY, 200, 50, 0,
-                                0, 0x404040);
-    XMapWindow(display_, host_);
-    XSync(display_, False);
+    openHost(200, 50);
+    if (IsSkipped()) return;
     ASSERT_TRUE(window_.open(reinterpret_cast<void*>(host_), 200, 50));
     window_.setKeyboardFocus(true);
     spare_ = spareKeycode();
@@ -368,8 +359,7 @@ class X11KeyTest : public ::testing::Test {
   void TearDown() override {
     if (spare_) mapSpareTo(NoSymbol);
     window_.close();
-    if (host_) XDestroyWindow(display_, host_);
-    if (display_) XCloseDisplay(display_);
+    XServerTest::TearDown();
   }
 
   KeyCode spareKeycode() {
@@ -423,14 +413,9 @@ class X11KeyTest : public ::testing::Test {
   }
   KeyCode keycodeOf(KeySym symbol) { return XKeysymToKeycode(display_, symbol); }
 
-  static tyx::test::XvfbServer* server_;
-  Display* display_ = nullptr;
-  Window host_ = 0;
   gui::X11Window window_;
   KeyCode spare_ = 0;
 };
-
-tyx::test::XvfbServer* X11KeyTest::server_ = nullptr;
 
 struct TypedCase {
   const char* name;
