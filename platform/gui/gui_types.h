@@ -121,8 +121,8 @@ enum CKnobMode : int32_t {
   kLinearMode = 2,
 };
 
-// A key: the character it types (0 for none) and a virtual key for the others,
-// numbered as VST hosts number them.
+// A key: the character it types as a Unicode code point (0 for none) and a
+// virtual key for the others, numbered as VST hosts number them.
 enum CVirtualKey : uint8_t {
   kVirtualKeyNone = 0,
   kVirtualKeyBack = 1,

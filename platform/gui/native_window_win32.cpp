@@ -20,15 +20,29 @@ constexpr int kWheelNotch = WHEEL_DELTA;
 constexpr UINT_PTR kIdleTimerId = 1;
 constexpr UINT kIdleTimerMilliseconds = 30;
 
-// Open editor windows of this module; the class lives while there are any.
-// Editors run on the host's GUI thread, one thread for all of them.
-int openWindowCount = 0;
-
+// One class per module, named after it, so that two plug-in DLLs of ours
+// (or two copies of one) never share a window procedure.
 std::wstring classNameOf(HINSTANCE module) {
   wchar_t name[64];
   std::swprintf(name, sizeof name / sizeof name[0], L"Tyx27Editor%p", static_cast<void*>(module));
   return name;
 }
+
+// Windows keeps a DLL's classes registered after the DLL unloads, their
+// window procedure pointing into code that is gone; a later load at the same
+// address would find the class "already registered" and use it. The C++
+// runtime runs this destructor when the module unloads (and when a program
+// ends), so the class lasts exactly as long as the module, without a DllMain
+// of ours. No windows of the class are left by then: the host closes its
+// editors before it unloads the plug-in, and a class that still has windows
+// stays registered.
+struct WindowClassUnregistration {
+  ~WindowClassUnregistration() {
+    const HINSTANCE module = tyx::thisModule();
+    UnregisterClassW(classNameOf(module).c_str(), module);
+  }
+};
+const WindowClassUnregistration unregisterWhenTheModuleUnloads;
 
 int32_t modifierFlags(WPARAM keys) {
   int32_t flags = 0;
@@ -371,8 +385,11 @@ void* Win32Window::windowHandle() const {
 
 namespace {
 
-bool registerClassOnce(HINSTANCE module, const std::wstring& name) {
-  if (openWindowCount > 0) return true;
+// Registered by the first window that needs it, from whichever thread: a
+// class that is already registered (by an earlier window, or by another
+// thread a moment before) is as good as one registered now. Windows keeps
+// the one fact there is to keep, so no state of ours is shared.
+bool ensureWindowClass(HINSTANCE module, const std::wstring& name) {
   WNDCLASSEXW windowClass = {};
   windowClass.cbSize = sizeof windowClass;
   windowClass.style = CS_DBLCLKS;
@@ -380,11 +397,7 @@ bool registerClassOnce(HINSTANCE module, const std::wstring& name) {
   windowClass.hInstance = module;
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   windowClass.lpszClassName = name.c_str();
-  return RegisterClassExW(&windowClass) != 0;
-}
-
-void unregisterClassWhenUnused(HINSTANCE module, const std::wstring& name) {
-  if (openWindowCount == 0) UnregisterClassW(name.c_str(), module);
+  return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 }  // namespace
@@ -448,12 +461,9 @@ bool Win32Window::open(void* parent, int width, int height) {
   State& s = *state;
   s.module = tyx::thisModule();
   s.className = classNameOf(s.module);
-  if (!registerClassOnce(s.module, s.className)) return false;
-  if (!s.create(parentWindow, WS_CHILD | WS_CLIPSIBLINGS, 0, RECT{0, 0, width, height})) {
-    unregisterClassWhenUnused(s.module, s.className);
+  if (!ensureWindowClass(s.module, s.className)) return false;
+  if (!s.create(parentWindow, WS_CHILD | WS_CLIPSIBLINGS, 0, RECT{0, 0, width, height}))
     return false;
-  }
-  ++openWindowCount;
   SetTimer(s.window, kIdleTimerId, kIdleTimerMilliseconds, nullptr);
   ShowWindow(s.window, SW_SHOWNA);
   state_ = std::move(state);
@@ -472,8 +482,6 @@ void Win32Window::close() {
   s.popups.clear();
   if (s.window) KillTimer(s.window, kIdleTimerId);
   s.destroyWindow();
-  --openWindowCount;
-  unregisterClassWhenUnused(s.module, s.className);
   state_.reset();
 }
 

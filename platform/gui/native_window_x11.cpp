@@ -65,17 +65,19 @@ constexpr KeyMapping kKeys[] = {
     {XK_Up, kVirtualKeyUp},          {XK_Down, kVirtualKeyDown},     {XK_Delete, kVirtualKeyDelete},
 };
 
+// The typed character comes from the keysym that the key and its modifiers
+// select (Shift, Caps Lock, Num Lock and the group as XLookupString applies
+// them), not from XLookupString's Latin-1 text, which has no euro sign and
+// no letter of any other script.
 CKeyCode keyOf(XKeyEvent& event) {
   char text[8] = {};
   KeySym symbol = NoSymbol;
-  const int length = XLookupString(&event, text, sizeof text - 1, &symbol, nullptr);
+  XLookupString(&event, text, sizeof text - 1, &symbol, nullptr);
   CKeyCode key;
   for (const KeyMapping& mapping : kKeys) {
     if (mapping.symbol == symbol) key.virt = mapping.virt;
   }
-  if (key.virt == kVirtualKeyNone && length == 1) {
-    key.character = static_cast<unsigned char>(text[0]);
-  }
+  if (key.virt == kVirtualKeyNone) key.character = int32_t(x11::codePointOfKeysym(symbol));
   if (event.state & ShiftMask) key.modifier |= kKeyModifierShift;
   if (event.state & ControlMask) key.modifier |= kKeyModifierControl;
   if (event.state & Mod1Mask) key.modifier |= kKeyModifierAlternate;
@@ -94,6 +96,64 @@ int bitsPerPixelOf(Display* display, int depth) {
 }
 
 }  // namespace
+
+namespace x11 {
+
+namespace {
+
+// Keysym values that are their own code points, and the keypad's characters,
+// which sit at a fixed distance from ASCII.
+constexpr KeySym kFirstPrintableAscii = 0x20;
+constexpr KeySym kLastPrintableAscii = 0x7e;
+constexpr KeySym kFirstLatin1Letter = 0xa0;
+constexpr KeySym kLastLatin1 = 0xff;
+constexpr KeySym kUnicodeKeysymBase = 0x01000000;
+constexpr KeySym kKeypadAsciiBase = 0xff80;  // XK_KP_Space is ' ' + 0xff80
+constexpr KeySym kKeypadFirstSign = XK_KP_Multiply;
+constexpr KeySym kKeypadLastDigit = XK_KP_9;
+constexpr uint32_t kLastCodePoint = 0x10ffff;
+constexpr uint32_t kFirstC1Control = 0x7f;  // DEL, then the C1 controls
+constexpr uint32_t kLastC1Control = 0x9f;
+constexpr uint32_t kFirstSurrogate = 0xd800;
+constexpr uint32_t kLastSurrogate = 0xdfff;
+
+bool isKeypadCharacter(KeySym symbol) {
+  return symbol == XK_KP_Space || symbol == XK_KP_Equal ||
+         (symbol >= kKeypadFirstSign && symbol <= kKeypadLastDigit);
+}
+
+uint32_t legacyCodePoint(KeySym symbol) {
+  const KeysymCharacter* begin = kLegacyKeysymCharacters;
+  const KeysymCharacter* end = begin + kLegacyKeysymCharacterCount;
+  const KeysymCharacter* found = std::lower_bound(
+      begin, end, symbol, [](const KeysymCharacter& entry, KeySym s) { return entry.keysym < s; });
+  return found != end && found->keysym == symbol ? found->codePoint : 0;
+}
+
+bool isTypedCharacter(uint32_t codePoint) {
+  return codePoint >= kFirstPrintableAscii && codePoint <= kLastCodePoint &&
+         !(codePoint >= kFirstC1Control && codePoint <= kLastC1Control) &&
+         !(codePoint >= kFirstSurrogate && codePoint <= kLastSurrogate);
+}
+
+}  // namespace
+
+uint32_t codePointOfKeysym(KeySym symbol) {
+  uint32_t codePoint = 0;
+  if ((symbol >= kFirstPrintableAscii && symbol <= kLastPrintableAscii) ||
+      (symbol >= kFirstLatin1Letter && symbol <= kLastLatin1)) {
+    codePoint = uint32_t(symbol);
+  } else if (symbol >= kUnicodeKeysymBase && symbol <= kUnicodeKeysymBase + kLastCodePoint) {
+    codePoint = uint32_t(symbol - kUnicodeKeysymBase);
+  } else if (isKeypadCharacter(symbol)) {
+    codePoint = uint32_t(symbol - kKeypadAsciiBase);
+  } else {
+    codePoint = legacyCodePoint(symbol);
+  }
+  return isTypedCharacter(codePoint) ? codePoint : 0;
+}
+
+}  // namespace x11
 
 struct X11Window::Connection {
   Display* display = nullptr;
@@ -195,6 +255,10 @@ void X11Window::Connection::translate(XEvent& x, std::vector<Event>& events) {
       break;
     case DestroyNotify:
       if (x.xdestroywindow.window == window) windowGone = true;
+      return;
+    case MappingNotify:
+      // Another layout: XLookupString must not go on with the old one's keysyms.
+      XRefreshKeyboardMapping(&x.xmapping);
       return;
     default:
       return;

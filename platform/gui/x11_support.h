@@ -1,10 +1,12 @@
 #pragma once
 
 // What the X11 window and its pop-ups share: the error handler kept to our own
-// calls, the buttons and modifiers of an X state, and the visual's channels.
+// calls, the buttons and modifiers of an X state, the visual's channels, and
+// the characters that keysyms type.
 
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/gui/gui_types.h"
@@ -83,5 +85,19 @@ inline Channel channelOf(unsigned long mask) {
   }
   return c;
 }
+
+// A legacy keysym and the character it types (x11_keysym_table.cpp, sorted
+// by keysym, written by make_keysym_table.py).
+struct KeysymCharacter {
+  uint16_t keysym;
+  uint16_t codePoint;
+};
+extern const KeysymCharacter kLegacyKeysymCharacters[];
+extern const std::size_t kLegacyKeysymCharacterCount;
+
+// The character a keysym types, as a Unicode code point; 0 for keys that type
+// none (function and cursor keys, modifiers, dead keys) and for control
+// characters. No input method is involved: one key, one character.
+uint32_t codePointOfKeysym(KeySym symbol);
 
 }  // namespace gui::x11

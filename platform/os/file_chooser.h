@@ -1,9 +1,12 @@
 #pragma once
 
-// A modal open or save dialog for one file type. On Linux it runs zenity or
-// kdialog when one is installed (started with an argument vector, never through
-// a shell); without either the dialog returns nothing. Tests install their own
-// chooser.
+// An open or save dialog for one file type. On Linux it runs zenity or kdialog
+// when one is installed (started with an argument vector, never through a
+// shell); without either no dialog is shown. Tests install their own chooser.
+//
+// Two ways to run one: runFileChooser holds the calling thread until the
+// dialog ends; a FileDialog runs beside it and is watched from the editor's
+// idle, so the host's UI thread goes on while the user picks a file.
 
 #include <functional>
 #include <memory>
@@ -25,32 +28,40 @@ struct FileChooserRequest {
 using FileChooser = std::function<std::vector<std::string>(const FileChooserRequest&)>;
 
 std::vector<std::string> runFileChooser(const FileChooserRequest& request);
+// Replaces the platform dialog (tests); an empty function restores it. A
+// FileDialog started meanwhile answers from it at its next poll.
+void setFileChooserForTesting(FileChooser chooser);
 
 enum class DialogProgress { kNone, kOpen, kChosen };
 
-// A dialog watched from the window's idle, so that the host's thread goes on
-// while the user chooses.
+// One dialog at a time, from start until its result has been polled or it is
+// cancelled. Used from one thread, the one that started it.
 class FileDialog {
  public:
   virtual ~FileDialog() = default;
   // Starts the dialog; false when none can be shown (no dialog program, one
-  // already open).
+  // already open or its result not yet polled, the process not started).
   virtual bool start(const FileChooserRequest& request) = 0;
   // Never blocks. kOpen while it runs; once, when it has ended, kChosen with
-  // the chosen paths (empty when cancelled); kNone when no dialog was started since.
+  // the chosen paths (empty when cancelled or failed; the default extension
+  // added as runFileChooser adds it); kNone when no dialog was started since.
   virtual DialogProgress poll(std::vector<std::string>& paths) = 0;
-  // Ends an open dialog without a result.
+  // Ends an open dialog without a result: its process is ended and reaped,
+  // nothing of it stays behind. Harmless when none is open. The destructor
+  // does the same.
   virtual void cancel() = 0;
 };
 
-// The platform's dialog.
+// The platform's: on Linux a dialog program beside the host; on Windows the
+// common dialog, modal as Windows hosts expect: start returns when the user
+// has chosen, and the next poll reports it.
 std::unique_ptr<FileDialog> makeFileDialog();
 
-// A name chosen for saving without an extension gets the file type's, as the
-// toolkit's dialogs do for their default extension; a path that has one keeps it.
-void addDefaultExtension(const FileChooserRequest& request, std::vector<std::string>& paths);
-// Replaces the platform dialog (tests); an empty function restores it.
-void setFileChooserForTesting(FileChooser chooser);
+// Replaces the dialog that a FileDialog runs from its next start on (tests,
+// for one that stays open); an empty function restores it. It goes before
+// the chooser above.
+using FileDialogFactory = std::function<std::unique_ptr<FileDialog>()>;
+void setFileDialogForTesting(FileDialogFactory factory);
 
 // The separator of paths shown in and returned by dialogs.
 char pathSeparator();

@@ -2,6 +2,7 @@
 // commdlg.h needs the types of windows.h first.
 #include <commdlg.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/os/file_chooser.h"
@@ -59,6 +60,12 @@ std::vector<std::string> runPlatformFileChooser(const FileChooserRequest& reques
   const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
   if (!chosen || path[0] == L'\0') return {};
   return {toNarrow(std::wstring(path.data()))};
+}
+
+// The common dialog runs its own message loop, and Windows hosts expect a
+// plug-in's dialogs to be modal.
+std::unique_ptr<FileDialog> makePlatformFileDialog() {
+  return makeModalFileDialog(runPlatformFileChooser);
 }
 
 char pathSeparator() {

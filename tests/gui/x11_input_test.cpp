@@ -1,7 +1,8 @@
 // The text field and the pop-up menu under a real X server with real input:
 // the test starts its own Xvfb, makes a host window, opens a frame in it and
 // drives it through XTest. With TYX_SCREENSHOT_DIR set it leaves pictures
-// (PPM) of the open pop-up and of a field being edited there.
+// (PPM) of the open pop-up and of a field being edited there. And the keys
+// the backend delivers: the typed character as a Unicode code point.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/screenshot_file.h"
 #include "gui_test_support.h"
@@ -49,7 +51,9 @@ struct ScreenArea {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-class X11InputTest : public ::testing::Test {
+// A host window at (kHostX, kHostY) on an X server of the suite's own, which
+// the test drives through XTest; skipped without Xvfb or XTest.
+class XServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server_ = tyx::test::startXvfb();
@@ -57,7 +61,7 @@ class X11InputTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { tyx::test::stopXvfb(server_); }
 
-  void SetUp() override {
+  void openHost(int width, int height) {
     if (!server_ || !(display_ = XOpenDisplay(server_->display().c_str()))) {
       GTEST_SKIP() << "no X server (Xvfb) to test with";
     }
@@ -66,11 +70,28 @@ class X11InputTest : public ::testing::Test {
       GTEST_SKIP() << "the X server has no XTest";
     }
     XSetErrorHandler(hostErrorHandler);
-    const Window root = DefaultRootWindow(display_);
-    host_ = XCreateSimpleWindow(display_, root, kHostX, kHostY, unsigned(kFrameRect.getWidth()),
-                                unsigned(kFrameRect.getHeight()), 0, 0, 0x404040);
+    host_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), kHostX, kHostY,
+                                unsigned(width), unsigned(height), 0, 0, 0x404040);
     XMapWindow(display_, host_);
     XSync(display_, False);
+  }
+  void TearDown() override {
+    if (host_) XDestroyWindow(display_, host_);
+    if (display_) XCloseDisplay(display_);
+  }
+
+  static tyx::test::XvfbServer* server_;
+  Display* display_ = nullptr;
+  Window host_ = 0;
+};
+
+tyx::test::XvfbServer* XServerTest::server_ = nullptr;
+
+class X11InputTest : public XServerTest {
+ protected:
+  void SetUp() override {
+    openHost(int(kFrameRect.getWidth()), int(kFrameRect.getHeight()));
+    if (IsSkipped()) return;
 
     frame_ = new CFrame(kFrameRect, reinterpret_cast<void*>(host_), &editor_);
     ASSERT_NE(frame_->getNativeWindow(), nullptr);
@@ -92,8 +113,7 @@ class X11InputTest : public ::testing::Test {
 
   void TearDown() override {
     if (frame_) frame_->close();
-    if (host_) XDestroyWindow(display_, host_);
-    if (display_) XCloseDisplay(display_);
+    XServerTest::TearDown();
   }
 
   // Idles the frame, as a host would, until the condition holds.
@@ -174,17 +194,12 @@ class X11InputTest : public ::testing::Test {
     return Window(static_cast<gui::X11Window*>(frame_->getNativeWindow())->windowId());
   }
 
-  static tyx::test::XvfbServer* server_;
-  Display* display_ = nullptr;
-  Window host_ = 0;
   guitest::RecordingEditor editor_;
   guitest::RecordingListener listener_;
   CFrame* frame_ = nullptr;
   CTextEdit* field_ = nullptr;
   COptionMenu* menu_ = nullptr;
 };
-
-tyx::test::XvfbServer* X11InputTest::server_ = nullptr;
 
 TEST_F(X11InputTest, ThePopupOpensBeyondTheEditorAndAClickSelects) {
   clickOnFrame(kMenuRect.getCenter());
@@ -315,6 +330,158 @@ TEST_F(X11InputTest, TypingIntoTheFieldWithTheKeyboardFocus) {
   EXPECT_EQ(focus, focusBefore);
   // Our handler came and went around our calls; the host's is still in place.
   EXPECT_EQ(XSetErrorHandler(hostErrorHandler), &hostErrorHandler);
+}
+
+// The backend alone, holding the keyboard: what each key press delivers. A
+// spare keycode is mapped to the keysym under test, as a keyboard layout
+// would map a key of its own.
+class X11KeyTest : public XServerTest {
+ protected:
+  void SetUp() override {
+    openHost(200, 50);
+    if (IsSkipped()) return;
+    ASSERT_TRUE(window_.open(reinterpret_cast<void*>(host_), 200, 50));
+    window_.setKeyboardFocus(true);
+    spare_ = spareKeycode();
+    ASSERT_NE(spare_, 0) << "no keycode without keysyms";
+  }
+
+  void TearDown() override {
+    if (spare_) mapSpareTo(NoSymbol);
+    window_.close();
+    XServerTest::TearDown();
+  }
+
+  KeyCode spareKeycode() {
+    int first = 0, last = 0, perKeycode = 0;
+    XDisplayKeycodes(display_, &first, &last);
+    KeySym* symbols = XGetKeyboardMapping(display_, KeyCode(first), last - first + 1, &perKeycode);
+    KeyCode spare = 0;
+    for (int code = last; code >= first && !spare && symbols; --code) {
+      bool empty = true;
+      for (int i = 0; i < perKeycode; ++i) {
+        if (symbols[(code - first) * perKeycode + i] != NoSymbol) empty = false;
+      }
+      if (empty) spare = KeyCode(code);
+    }
+    if (symbols) XFree(symbols);
+    return spare;
+  }
+
+  void mapSpareTo(KeySym symbol) {
+    KeySym symbols[] = {symbol, symbol};  // without and with Shift
+    XChangeKeyboardMapping(display_, spare_, 2, symbols, 1);
+    XSync(display_, False);
+  }
+
+  // The key down the window delivers for one press of code, with the keycode
+  // held held down around it (0: none).
+  CKeyCode press(KeyCode code, KeyCode held = 0) {
+    if (held) XTestFakeKeyEvent(display_, held, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (held) XTestFakeKeyEvent(display_, held, False, CurrentTime);
+    XSync(display_, False);
+    const size_t releases = held ? 2 : 1;
+    std::vector<CKeyCode> downs;
+    size_t ups = 0;
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (ups < releases && std::chrono::steady_clock::now() < end) {
+      std::vector<gui::Event> events;
+      window_.pollEvents(events);
+      for (const gui::Event& e : events) {
+        if (e.type == gui::EventType::keyDown) downs.push_back(e.key);
+        if (e.type == gui::EventType::keyUp) ++ups;
+      }
+      std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(ups, releases) << "the key did not arrive";
+    return downs.empty() ? CKeyCode{-1, kVirtualKeyNone, 0} : downs.back();
+  }
+  CKeyCode pressKeysym(KeySym symbol, KeyCode held = 0) {
+    return press(XKeysymToKeycode(display_, symbol), held);
+  }
+  KeyCode keycodeOf(KeySym symbol) { return XKeysymToKeycode(display_, symbol); }
+
+  gui::X11Window window_;
+  KeyCode spare_ = 0;
+};
+
+struct TypedCase {
+  const char* name;
+  KeySym symbol;
+  int32_t codePoint;
+};
+
+TEST_F(X11KeyTest, ALayoutsKeyTypesItsCharacterAsACodePoint) {
+  // The window has read the keyboard's mapping before the layout changes.
+  EXPECT_EQ(pressKeysym(XK_a).character, 'a');
+  const TypedCase cases[] = {
+      {"e acute", XK_eacute, 0xe9},
+      {"u diaeresis", XK_udiaeresis, 0xfc},
+      {"euro sign", XK_EuroSign, 0x20ac},
+      {"Latin-2 s caron", XK_scaron, 0x161},
+      {"Latin-9 oe", XK_oe, 0x153},
+      {"Cyrillic zhe", XK_Cyrillic_zhe, 0x436},
+      {"Greek lambda", XK_Greek_lambda, 0x3bb},
+      {"a Unicode keysym", 0x100263a, 0x263a},
+      {"beyond 16 bits", 0x101f3b5, 0x1f3b5},
+      {"keypad multiply", XK_KP_Multiply, '*'},
+      {"keypad digit", XK_KP_7, '7'},
+      {"dead acute", XK_dead_acute, 0},
+  };
+  for (const TypedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    mapSpareTo(c.symbol);
+    const CKeyCode key = press(spare_);
+    EXPECT_EQ(key.character, c.codePoint);
+    EXPECT_EQ(key.virt, kVirtualKeyNone);
+    EXPECT_EQ(key.modifier, 0);
+  }
+}
+
+TEST_F(X11KeyTest, PlainAsciiArrivesAsItsCodePointShiftedOrNot) {
+  const KeyCode shift = keycodeOf(XK_Shift_L);
+  EXPECT_EQ(pressKeysym(XK_q).character, 'q');
+  EXPECT_EQ(pressKeysym(XK_7).character, '7');
+  EXPECT_EQ(pressKeysym(XK_space).character, ' ');
+  const CKeyCode capital = pressKeysym(XK_q, shift);
+  EXPECT_EQ(capital.character, 'Q');
+  EXPECT_EQ(capital.modifier, kKeyModifierShift);
+  // With Control the key still names its character; the modifier says the rest.
+  const CKeyCode shortcut = pressKeysym(XK_q, keycodeOf(XK_Control_L));
+  EXPECT_EQ(shortcut.character, 'q');
+  EXPECT_EQ(shortcut.modifier, kKeyModifierControl);
+}
+
+struct ControlCase {
+  const char* name;
+  KeySym symbol;
+  uint8_t virt;
+};
+
+TEST_F(X11KeyTest, ControlKeysComeAsVirtualKeysWithoutACharacter) {
+  const ControlCase cases[] = {
+      {"backspace", XK_BackSpace, kVirtualKeyBack},
+      {"tab", XK_Tab, kVirtualKeyTab},
+      {"return", XK_Return, kVirtualKeyReturn},
+      {"keypad enter", XK_KP_Enter, kVirtualKeyEnter},
+      {"escape", XK_Escape, kVirtualKeyEscape},
+      {"home", XK_Home, kVirtualKeyHome},
+      {"end", XK_End, kVirtualKeyEnd},
+      {"left", XK_Left, kVirtualKeyLeft},
+      {"right", XK_Right, kVirtualKeyRight},
+      {"up", XK_Up, kVirtualKeyUp},
+      {"down", XK_Down, kVirtualKeyDown},
+      {"delete", XK_Delete, kVirtualKeyDelete},
+      {"F1 types nothing", XK_F1, kVirtualKeyNone},
+  };
+  for (const ControlCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CKeyCode key = pressKeysym(c.symbol);
+    EXPECT_EQ(key.virt, c.virt);
+    EXPECT_EQ(key.character, 0);
+  }
 }
 
 }  // namespace

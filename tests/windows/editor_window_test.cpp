@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/host/host_context.h"
@@ -575,7 +576,8 @@ TEST_F(OpenEditor, ANameTypedIntoTheFieldBecomesThePresetsName) {
 // Bad input from a host ---------------------------------------------------------
 
 // Counts the process's GDI and USER objects around a piece of host behaviour,
-// and checks that no window class of the plug-in outlives it.
+// and checks that no window class of the plug-in outlives the plug-in: the
+// host has unloaded it when the test ends.
 class HostMistakes : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -584,20 +586,22 @@ class HostMistakes : public ::testing::Test {
   }
   void TearDown() override {
     pumpMessages();
-    for (const std::wstring& name : classNames_) {
-      EXPECT_FALSE(classIsRegistered(name, pluginModule()));
+    ASSERT_EQ(pluginModule(), nullptr) << "the plug-in is still loaded";
+    for (const auto& [name, module] : classes_) {
+      EXPECT_FALSE(classIsRegistered(name, module)) << "a class left behind by the unload";
     }
     EXPECT_EQ(gdiObjects(), gdiBefore_) << "GDI objects before and after";
     EXPECT_EQ(userObjects(), userBefore_) << "USER objects before and after";
   }
-  // The editor window opened in host, after noting its class.
+  // The editor window opened in host, after noting its class and module.
   HWND editorIn(const HostWindow& host) {
     HWND editor = GetWindow(host.handle(), GW_CHILD);
-    if (editor) classNames_.push_back(classNameOf(editor));
+    if (editor) classes_.emplace_back(classNameOf(editor), pluginModule());
     return editor;
   }
+  const std::wstring& lastClassName() const { return classes_.back().first; }
 
-  std::vector<std::wstring> classNames_;
+  std::vector<std::pair<std::wstring, HINSTANCE>> classes_;
   int gdiBefore_ = 0;
   int userBefore_ = 0;
 };
@@ -687,7 +691,7 @@ TEST_F(HostMistakes, TwoInstancesEditorsOpenAtOnce) {
   first->closeEditor();
   first.reset();
   EXPECT_FALSE(IsWindow(firstEditor));
-  EXPECT_TRUE(classIsRegistered(classNames_.back(), pluginModule()));
+  EXPECT_TRUE(classIsRegistered(lastClassName(), pluginModule()));
   InvalidateRect(secondEditor, nullptr, FALSE);
   second.settle();
   const Capture shown = capture(secondEditor, true);

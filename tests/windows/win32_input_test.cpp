@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/screenshot_file.h"
@@ -32,6 +34,16 @@ constexpr wchar_t kHostClassName[] = L"Tyx27ToolkitTestHost";
 
 LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The class of the test's host windows; registering it again is harmless.
+void registerHostClass() {
+  WNDCLASSEXW windowClass = {};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = hostProcedure;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = kHostClassName;
+  RegisterClassExW(&windowClass);
 }
 
 void pumpMessages() {
@@ -74,12 +86,7 @@ BOOL CALLBACK collectPopup(HWND window, LPARAM found) {
 class Win32InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = hostProcedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kHostClassName;
-    RegisterClassExW(&windowClass);
+    registerHostClass();
     // A captioned window, as hosts make them.
     RECT outer = {0, 0, LONG(kFrameRect.getWidth()), LONG(kFrameRect.getHeight())};
     AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0);
@@ -337,17 +344,19 @@ TEST_F(Win32InputTest, TypingIntoTheFieldWithTheKeyboardFocus) {
 
 namespace {
 
+// Whether this program's module has a window class of that name.
+bool classIsRegistered(const std::wstring& name) {
+  WNDCLASSEXW info = {};
+  info.cbSize = sizeof info;
+  return GetClassInfoExW(GetModuleHandleW(nullptr), name.c_str(), &info) != FALSE;
+}
+
 // The backend without a frame: a pop-up still held when its window closes is
-// closed with it, and nothing of either stays behind.
+// closed with it, and nothing of either stays behind but the window class.
 TEST(Win32Popup, ClosesWithItsWindowEvenWhileStillHeld) {
   const int userBefore = int(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
   const int gdiBefore = int(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
-  WNDCLASSEXW windowClass = {};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = hostProcedure;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = kHostClassName;
-  RegisterClassExW(&windowClass);
+  registerHostClass();
   HWND host = CreateWindowExW(0, kHostClassName, L"host", WS_POPUP | WS_VISIBLE, kHostX, kHostY,
                               200, 50, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(host, nullptr);
@@ -372,9 +381,7 @@ TEST(Win32Popup, ClosesWithItsWindowEvenWhileStillHeld) {
   std::vector<HWND> popups;
   EnumThreadWindows(GetCurrentThreadId(), collectPopup, reinterpret_cast<LPARAM>(&popups));
   EXPECT_EQ(popups, std::vector<HWND>{host});
-  WNDCLASSEXW info = {};
-  info.cbSize = sizeof info;
-  EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), className.c_str(), &info));
+  EXPECT_TRUE(classIsRegistered(className)) << "the class lasts as long as the module";
   DestroyWindow(host);
   pumpMessages();
   EXPECT_EQ(int(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)), userBefore);
@@ -426,12 +433,7 @@ class ModalLoopView : public CView {
 class Win32TimerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = hostProcedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kHostClassName;
-    RegisterClassExW(&windowClass);
+    registerHostClass();
     host_ = CreateWindowExW(0, kHostClassName, L"host", WS_POPUP | WS_VISIBLE, kHostX, kHostY,
                             int(kFrameRect.getWidth()), int(kFrameRect.getHeight()), nullptr,
                             nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -545,12 +547,7 @@ class RecordingView : public CView {
 class Win32MouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = hostProcedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kHostClassName;
-    RegisterClassExW(&windowClass);
+    registerHostClass();
     host_ = CreateWindowExW(0, kHostClassName, L"host", WS_POPUP | WS_VISIBLE, kHostX, kHostY,
                             int(kFrameRect.getWidth()), int(kFrameRect.getHeight()), nullptr,
                             nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -685,6 +682,99 @@ TEST_F(Win32MouseTest, ADragGoesOnOutsideTheWindowAndLeavingIsTold) {
   CPoint pointer;
   frame_->getCurrentMouseLocation(pointer);
   EXPECT_EQ(pointer, CPoint(-1, -1));
+}
+
+}  // namespace
+
+namespace {
+
+// An editor in a host window of its own, as each instance of a plug-in has.
+struct HostedEditor {
+  explicit HostedEditor(int top) {
+    registerHostClass();
+    host = CreateWindowExW(0, kHostClassName, L"host", WS_POPUP | WS_VISIBLE, kHostX, top, 200, 50,
+                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  }
+  ~HostedEditor() {
+    window.close();
+    if (host) DestroyWindow(host);
+    pumpMessages();
+  }
+  HostedEditor(const HostedEditor&) = delete;
+  HostedEditor& operator=(const HostedEditor&) = delete;
+
+  bool open() { return host && window.open(host, 200, 50); }
+  HWND child() const { return static_cast<HWND>(window.windowHandle()); }
+  std::wstring className() const {
+    wchar_t name[256] = {};
+    GetClassNameW(child(), name, 256);
+    return name;
+  }
+  // Its window procedure runs: a message to the window comes back as an event.
+  bool answers() {
+    PostMessageW(child(), WM_MOUSEMOVE, 0, MAKELPARAM(7, 9));
+    pumpMessages();
+    std::vector<gui::Event> events;
+    window.pollEvents(events);
+    for (const gui::Event& event : events) {
+      if (event.type == gui::EventType::mouseMoved && event.where == CPoint(7, 9)) return true;
+    }
+    return false;
+  }
+
+  HWND host = nullptr;
+  gui::Win32Window window;
+};
+
+TEST(Win32WindowClass, EditorsOpenAndCloseInAnyOrderAndTheClassStaysForTheModule) {
+  auto first = std::make_unique<HostedEditor>(kHostY);
+  auto second = std::make_unique<HostedEditor>(kHostY + 60);
+  ASSERT_TRUE(first->open());
+  ASSERT_TRUE(second->open());
+  const std::wstring name = first->className();
+  EXPECT_EQ(second->className(), name);
+
+  // The first to open closes first; the second goes on with the class.
+  first.reset();
+  EXPECT_TRUE(classIsRegistered(name));
+  EXPECT_TRUE(second->answers());
+  second.reset();
+  EXPECT_TRUE(classIsRegistered(name));
+
+  // All closed: a third opens with the same class.
+  HostedEditor third(kHostY + 120);
+  ASSERT_TRUE(third.open());
+  EXPECT_EQ(third.className(), name);
+  EXPECT_TRUE(third.answers());
+}
+
+TEST(Win32WindowClass, TwoThreadsOpeningTheFirstEditorsAtOnceBothGetAWindow) {
+  std::wstring name;
+  {
+    HostedEditor probe(kHostY);
+    ASSERT_TRUE(probe.open());
+    name = probe.className();
+  }
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    // As a module that no window has needed yet.
+    ASSERT_TRUE(UnregisterClassW(name.c_str(), GetModuleHandleW(nullptr))) << round;
+    std::atomic<int> waiting{2};
+    bool answered[2] = {false, false};
+    auto openOne = [&](int index) {
+      HostedEditor editor(kHostY + 60 * index);
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) {
+      }
+      answered[index] = editor.open() && editor.answers();
+    };
+    std::thread first(openOne, 0);
+    std::thread second(openOne, 1);
+    first.join();
+    second.join();
+    EXPECT_TRUE(answered[0]) << round;
+    EXPECT_TRUE(answered[1]) << round;
+  }
 }
 
 }  // namespace
