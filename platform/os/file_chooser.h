@@ -63,6 +63,10 @@ std::unique_ptr<FileDialog> makeFileDialog();
 using FileDialogFactory = std::function<std::unique_ptr<FileDialog>()>;
 void setFileDialogForTesting(FileDialogFactory factory);
 
+// A name chosen for saving without an extension gets the file type's, as the
+// toolkit's dialogs do for their default extension; a path that has one keeps it.
+void addDefaultExtension(const FileChooserRequest& request, std::vector<std::string>& paths);
+
 // The separator of paths shown in and returned by dialogs.
 char pathSeparator();
 

@@ -25,15 +25,6 @@ bool nameHasExtension(const std::string& path) {
   return dot != std::string::npos && dot > nameStart;
 }
 
-// A name typed without extension gets the one of the file type, as the dialogs of
-// the toolkit do for their default extension.
-void addDefaultExtension(const FileChooserRequest& request, std::vector<std::string>& paths) {
-  if (request.style != FileChooserRequest::Style::kSave || request.extension.empty()) return;
-  for (std::string& path : paths)
-    if (!path.empty() && path.back() != pathSeparator() && !nameHasExtension(path))
-      path += "." + request.extension;
-}
-
 class ModalFileDialog final : public FileDialog {
  public:
   explicit ModalFileDialog(FileChooser chooser) : chooser_(std::move(chooser)) {}
@@ -100,6 +91,13 @@ class FileDialogWithHooks final : public FileDialog {
 };
 
 }  // namespace
+
+void addDefaultExtension(const FileChooserRequest& request, std::vector<std::string>& paths) {
+  if (request.style != FileChooserRequest::Style::kSave || request.extension.empty()) return;
+  for (std::string& path : paths)
+    if (!path.empty() && path.back() != pathSeparator() && !nameHasExtension(path))
+      path += "." + request.extension;
+}
 
 std::vector<std::string> runFileChooser(const FileChooserRequest& request) {
   std::vector<std::string> paths =
