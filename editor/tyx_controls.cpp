@@ -163,8 +163,8 @@ TyxOnOffButton::TyxOnOffButton(const CRect& size, CControlListener* listener, in
 
 void TyxOnOffButton::draw(CDrawContext* context) {
   if (background_) {
-    const CCoord offset = bandOf(value_, 2) == 1 ? std::floor(background_->getHeight() * 0.5) : 0;
-    background_->draw(context, size_, CPoint(0, offset));
+    const CCoord frameHeight = std::floor(background_->getHeight() * 0.5);
+    background_->drawFrame(context, size_, CPoint(0, 0), frameHeight, bandOf(value_, 2));
   }
   setDirty(false);
 }

@@ -11,6 +11,7 @@ gui::Image CBitmap::decodeOrEmpty(const unsigned char* data, std::size_t size) {
 }
 
 CBitmap::CBitmap(const unsigned char* bmpBytes, std::size_t size)
-    : image_(decodeOrEmpty(bmpBytes, size)) {}
+    : image_(decodeOrEmpty(bmpBytes, size)), width_(image_.width), height_(image_.height) {}
 
-CBitmap::CBitmap(gui::Image image) : image_(std::move(image)) {}
+CBitmap::CBitmap(gui::Image image)
+    : image_(std::move(image)), width_(image_.width), height_(image_.height) {}

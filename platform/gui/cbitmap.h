@@ -14,7 +14,8 @@ class CBitmap {
  public:
   // The embedded bitmap of that id; 0 × 0 when there is none or it does not decode.
   explicit CBitmap(int32_t resourceId);
-  // The same, drawn for a density: its size in that density's device pixels.
+  // The same, drawn for a density: its pixels are that density's device
+  // pixels; its size is the 100 % bitmap's, in the window's own units.
   CBitmap(int32_t resourceId, gui::Density density);
   // From encoded bytes; 0 × 0 when they do not decode.
   CBitmap(const unsigned char* bmpBytes, std::size_t size);
@@ -28,8 +29,9 @@ class CBitmap {
   }
   int32_t getNbReference() const { return references_; }
 
-  CCoord getWidth() const { return image_.width; }
-  CCoord getHeight() const { return image_.height; }
+  // In the window's units (the 100 % bitmap's pixels), whatever the density.
+  CCoord getWidth() const { return width_; }
+  CCoord getHeight() const { return height_; }
   bool isLoaded() const { return !image_.empty(); }
   int32_t getResourceId() const { return resourceId_; }
   gui::Density getDensity() const { return density_; }
@@ -41,7 +43,12 @@ class CBitmap {
   }
   void drawAlphaBlend(CDrawContext* context, const CRect& rect, const CPoint& offset,
                       uint8_t alpha) const {
-    if (context) context->drawImage(image_, rect, offset, alpha);
+    if (context) context->drawImage(image_, rect, offset, alpha, density_);
+  }
+  // Frame k of the frames stacked in the bitmap, each frameHeight high.
+  void drawFrame(CDrawContext* context, const CRect& rect, const CPoint& offset, CCoord frameHeight,
+                 int frame) const {
+    if (context) context->drawImageFrame(image_, rect, offset, frameHeight, frame, 255, density_);
   }
 
  private:
@@ -49,6 +56,8 @@ class CBitmap {
   static gui::Image decodeOrEmpty(const unsigned char* data, std::size_t size);
 
   gui::Image image_;
+  CCoord width_ = 0;
+  CCoord height_ = 0;
   int32_t resourceId_ = -1;
   gui::Density density_ = gui::Density::k100;
   int32_t references_ = 1;

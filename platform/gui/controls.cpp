@@ -18,7 +18,7 @@ int32_t framesIn(const CBitmap* bitmap, CCoord frameHeight) {
 
 void drawStripFrame(CDrawContext* context, const CBitmap* bitmap, const CRect& rect,
                     const CPoint& offset, CCoord frameHeight, int frame) {
-  if (bitmap) bitmap->draw(context, rect, CPoint(offset.x, offset.y + frame * frameHeight));
+  if (bitmap) bitmap->drawFrame(context, rect, offset, frameHeight, frame);
 }
 
 // --- knobs ---
@@ -148,8 +148,8 @@ CMouseEventResult COnOffButton::onMouseDown(CPoint&, int32_t buttons) {
 
 void COnOffButton::draw(CDrawContext* context) {
   if (background_) {
-    const CCoord offset = value_ == max_ ? std::floor(background_->getHeight() / 2) : 0;
-    background_->draw(context, size_, CPoint(0, offset));
+    const CCoord frameHeight = std::floor(background_->getHeight() / 2);
+    background_->drawFrame(context, size_, CPoint(0, 0), frameHeight, value_ == max_ ? 1 : 0);
   }
   setDirty(false);
 }

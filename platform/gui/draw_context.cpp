@@ -12,6 +12,21 @@ PixelRect toPixels(const CRect& rect) {
           int(std::floor(rect.bottom))};
 }
 
+PixelRect devicePixelsOf(const CRect& rect, Density density) {
+  if (density == Density::k100) return toPixels(rect);
+  const DeviceRect r = deviceRect(rect.left, rect.top, rect.right, rect.bottom, density);
+  return {r.left, r.top, r.right(), r.bottom()};
+}
+
+// Outward by a pixel more than the rectangle reaches: a view's rounded
+// rectangle, its frame's lines and its text all lie inside.
+PixelRect deviceCover(const CRect& rect, Density density) {
+  if (density == Density::k100) return toPixels(rect);
+  const double s = scaleOf(density);
+  return {int(std::floor(s * rect.left)) - 1, int(std::floor(s * rect.top)) - 1,
+          int(std::ceil(s * rect.right)) + 1, int(std::ceil(s * rect.bottom)) + 1};
+}
+
 const GlyphFace& nearestGlyphFace(int size) {
   std::size_t count = 0;
   const GlyphFace* faces = glyphFaces(&count);
@@ -64,22 +79,52 @@ int textAdvance(const gui::GlyphFace& face, const char* text) {
 
 }  // namespace
 
-CDrawContext::CDrawContext(gui::Image& target) : target_(target) {
+namespace {
+
+gui::PixelRect intersection(gui::PixelRect a, const gui::PixelRect& b) {
+  a.left = std::max(a.left, b.left);
+  a.top = std::max(a.top, b.top);
+  a.right = std::max(a.left, std::min(a.right, b.right));
+  a.bottom = std::max(a.top, std::min(a.bottom, b.bottom));
+  return a;
+}
+
+}  // namespace
+
+CDrawContext::CDrawContext(gui::Image& target, gui::Density density)
+    : target_(target), density_(density) {
   resetClipRect();
+}
+
+int CDrawContext::toDevice(double v) const {
+  return density_ == gui::Density::k100 ? int(std::floor(v)) : gui::devicePosition(v, density_);
+}
+
+gui::PixelRect CDrawContext::devicePixels(const CRect& rect) const {
+  return gui::devicePixelsOf(rect, density_);
 }
 
 void CDrawContext::setClipRect(const CRect& clip) {
   clip_ = clip;
-  clip_.bound(CRect(0, 0, target_.width, target_.height));
-  clipPixels_ = gui::toPixels(clip_);
+  const gui::PixelRect all{0, 0, target_.width, target_.height};
+  if (density_ == gui::Density::k100) clip_.bound(CRect(0, 0, target_.width, target_.height));
+  clipPixels_ = intersection(devicePixels(clip_), all);
+}
+
+// Kept as window coordinates too, which map back to the same pixels.
+void CDrawContext::setDeviceClip(const gui::PixelRect& clip) {
+  clipPixels_ = intersection(clip, gui::PixelRect{0, 0, target_.width, target_.height});
+  const double s = gui::scaleOf(density_);
+  clip_ = CRect(clipPixels_.left / s, clipPixels_.top / s, clipPixels_.right / s,
+                clipPixels_.bottom / s);
 }
 
 void CDrawContext::resetClipRect() {
-  setClipRect(CRect(0, 0, target_.width, target_.height));
+  setDeviceClip(gui::PixelRect{0, 0, target_.width, target_.height});
 }
 
 gui::PixelRect CDrawContext::clippedPixels(const CRect& rect) const {
-  gui::PixelRect area = gui::toPixels(rect);
+  gui::PixelRect area = devicePixels(rect);
   const gui::PixelRect& clip = clipPixels_;
   area.left = std::max(area.left, clip.left);
   area.top = std::max(area.top, clip.top);
@@ -107,25 +152,55 @@ void CDrawContext::fillRect(const CRect& rect) {
   }
 }
 
+// The line is one pixel of the window, as many device pixels as that makes.
 void CDrawContext::drawRect(const CRect& rect) {
-  const gui::PixelRect r = gui::toPixels(rect);
+  const gui::PixelRect r = devicePixels(rect);
   if (r.empty()) return;
-  for (int x = r.left; x < r.right; ++x) {
-    blendPixel(x, r.top, frameColour_, 255);
-    if (r.bottom - 1 != r.top) blendPixel(x, r.bottom - 1, frameColour_, 255);
-  }
-  for (int y = r.top + 1; y < r.bottom - 1; ++y) {
-    blendPixel(r.left, y, frameColour_, 255);
-    if (r.right - 1 != r.left) blendPixel(r.right - 1, y, frameColour_, 255);
+  const int line = std::max(1, gui::deviceLength(1, density_));
+  for (int i = 0; i < line; ++i) {
+    const int top = r.top + i;
+    const int bottom = r.bottom - 1 - i;
+    const int left = r.left + i;
+    const int right = r.right - 1 - i;
+    if (top > bottom || left > right) break;
+    for (int x = left; x <= right; ++x) {
+      blendPixel(x, top, frameColour_, 255);
+      if (bottom != top) blendPixel(x, bottom, frameColour_, 255);
+    }
+    for (int y = top + 1; y < bottom; ++y) {
+      blendPixel(left, y, frameColour_, 255);
+      if (right != left) blendPixel(right, y, frameColour_, 255);
+    }
   }
 }
 
 void CDrawContext::drawImage(const gui::Image& image, const CRect& rect, const CPoint& offset,
-                             uint8_t alpha) {
-  const gui::PixelRect dest = gui::toPixels(rect);
-  const gui::PixelRect area = clippedPixels(rect);
-  const int sourceX = int(std::floor(offset.x)) - dest.left;
-  const int sourceY = int(std::floor(offset.y)) - dest.top;
+                             uint8_t alpha, gui::Density imageDensity) {
+  const gui::PixelRect dest = devicePixels(rect);
+  if (imageDensity != density_) {
+    sampleImage(image, imageDensity, dest, offset, alpha);
+    return;
+  }
+  copyImage(image, dest, toDevice(offset.x), toDevice(offset.y), alpha);
+}
+
+void CDrawContext::drawImageFrame(const gui::Image& image, const CRect& rect, const CPoint& offset,
+                                  CCoord frameHeight, int frame, uint8_t alpha,
+                                  gui::Density imageDensity) {
+  if (imageDensity != density_ || density_ == gui::Density::k100) {
+    drawImage(image, rect, CPoint(offset.x, offset.y + frame * frameHeight), alpha, imageDensity);
+    return;
+  }
+  const int frameTop = toDevice(offset.y) + frame * gui::deviceLength(frameHeight, density_);
+  copyImage(image, devicePixels(rect), toDevice(offset.x), frameTop, alpha);
+}
+
+// The picture's pixel (sourceX, sourceY) goes to dest's top-left corner.
+void CDrawContext::copyImage(const gui::Image& image, const gui::PixelRect& dest, int sourceLeft,
+                             int sourceTop, uint8_t alpha) {
+  const gui::PixelRect area = intersection(dest, clipPixels_);
+  const int sourceX = sourceLeft - dest.left;
+  const int sourceY = sourceTop - dest.top;
   // Only where both the destination and the picture have pixels.
   const int left = std::max(area.left, -sourceX);
   const int top = std::max(area.top, -sourceY);
@@ -146,9 +221,38 @@ void CDrawContext::drawImage(const gui::Image& image, const CRect& rect, const C
   }
 }
 
+// A picture of another density: each device pixel takes the picture's pixel
+// under the same point of the window.
+void CDrawContext::sampleImage(const gui::Image& image, gui::Density imageDensity,
+                               const gui::PixelRect& dest, const CPoint& offset, uint8_t alpha) {
+  const gui::PixelRect area = intersection(dest, clipPixels_);
+  const double toWindow = 1.0 / gui::scaleOf(density_);
+  const double toImage = gui::scaleOf(imageDensity);
+  for (int y = area.top; y < area.bottom; ++y) {
+    const int sy = int(std::floor(((y - dest.top + 0.5) * toWindow + offset.y) * toImage));
+    if (sy < 0 || sy >= image.height) continue;
+    for (int x = area.left; x < area.right; ++x) {
+      const int sx = int(std::floor(((x - dest.left + 0.5) * toWindow + offset.x) * toImage));
+      if (sx < 0 || sx >= image.width) continue;
+      const gui::Pixel s = image.at(sx, sy);
+      const unsigned a = (unsigned(gui::alphaOf(s)) * alpha + 127) / 255;
+      gui::Pixel& d = target_.at(x, y);
+      if (a >= 255) {
+        d = s;
+      } else if (a > 0) {
+        d = blend(d, gui::redOf(s), gui::greenOf(s), gui::blueOf(s), a);
+      }
+    }
+  }
+}
+
+const gui::GlyphFace& CDrawContext::face() const {
+  return gui::nearestGlyphFace(gui::deviceLength(font_.size, density_));
+}
+
 CCoord CDrawContext::getStringWidth(const char* text) const {
   if (!text) return 0;
-  return CCoord(textAdvance(gui::nearestGlyphFace(font_.size), text)) / kSubPixels;
+  return CCoord(textAdvance(face(), text)) / kSubPixels / gui::scaleOf(density_);
 }
 
 void CDrawContext::drawPlaceholder(int penX, int baseline, int width, int height) {
@@ -166,8 +270,8 @@ void CDrawContext::drawPlaceholder(int penX, int baseline, int width, int height
 
 void CDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAlign align) {
   if (!text) return;
-  const gui::GlyphFace& face = gui::nearestGlyphFace(font_.size);
-  const gui::PixelRect box = gui::toPixels(rect);
+  const gui::GlyphFace& face = this->face();
+  const gui::PixelRect box = devicePixels(rect);
   const int width = (textAdvance(face, text) + kSubPixels - 1) / kSubPixels;
   int left = box.left;
   if (align == kCenterText) left = box.left + (box.width() - width) / 2;
@@ -177,8 +281,8 @@ void CDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAlign
 
   // Text never leaves its own rectangle.
   const CRect savedClip = clip_;
-  CRect textClip = rect;
-  setClipRect(textClip.bound(savedClip));
+  const gui::PixelRect savedPixels = clipPixels_;
+  clipPixels_ = intersection(box, clipPixels_);
   int pen = left * kSubPixels;
   for (const char* p = text; *p; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
@@ -198,5 +302,6 @@ void CDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAlign
     }
     pen += glyph->advance;
   }
-  setClipRect(savedClip);
+  clip_ = savedClip;
+  clipPixels_ = savedPixels;
 }

@@ -58,8 +58,8 @@ struct Loaded {
   ~Loaded() { bitmap->forget(); }
   Loaded(const Loaded&) = delete;
   Loaded& operator=(const Loaded&) = delete;
-  int width() const { return int(bitmap->getWidth()); }
-  int height() const { return int(bitmap->getHeight()); }
+  int width() const { return bitmap->getImage().width; }
+  int height() const { return bitmap->getImage().height; }
   CBitmap* bitmap;
 };
 

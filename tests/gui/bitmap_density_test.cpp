@@ -16,8 +16,11 @@ struct Loaded {
 TEST(BitmapOfADensity, TheLargerPictureIsDecodedFromItsPng) {
   Loaded twice(7, gui::Density::k200);
   ASSERT_TRUE(twice.bitmap->isLoaded());
-  EXPECT_EQ(twice.bitmap->getWidth(), 4);
-  EXPECT_EQ(twice.bitmap->getHeight(), 2);
+  // Its size is the 100 % picture's, in the window's units; its pixels twice as many.
+  EXPECT_EQ(twice.bitmap->getWidth(), 2);
+  EXPECT_EQ(twice.bitmap->getHeight(), 1);
+  EXPECT_EQ(twice.bitmap->getImage().width, 4);
+  EXPECT_EQ(twice.bitmap->getImage().height, 2);
   EXPECT_EQ(twice.bitmap->getDensity(), gui::Density::k200);
   EXPECT_EQ(twice.bitmap->getResourceId(), 7);
   const gui::Image& image = twice.bitmap->getImage();
