@@ -67,6 +67,19 @@ void setRawValue(const std::wstring& path, const wchar_t* name, DWORD type, cons
   RegCloseKey(key);
 }
 
+// When the key's values last changed, in 100 ns steps.
+unsigned long long lastWriteTime(const std::wstring& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return 0;
+  FILETIME written{};
+  const LSTATUS result = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr, &written);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS) return 0;
+  return (static_cast<unsigned long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+}
+
 Bytes utf16Bytes(const std::wstring& text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
   return Bytes(bytes, bytes + (text.size() + 1) * sizeof(wchar_t));
@@ -182,6 +195,31 @@ TEST_F(RegistryStoreTest, UnitsBeyondEightBitsReadAsQuestionMarks) {
       L"b";
   setRawValue(key_, L"CurrMidi", REG_SZ, stored.c_str(), (stored.size() + 1) * sizeof(wchar_t));
   EXPECT_EQ(store.readText("CurrMidi"), "a?b");
+}
+
+TEST_F(RegistryStoreTest, StoringTheSameValueAgainLeavesTheKeyUntouched) {
+  // Long enough for the clock to tell two writes apart.
+  constexpr DWORD kPauseMs = 50;
+  const Bytes image(221, 0x5A);
+  ASSERT_TRUE(store.writeBinary("MemoB", image.data(), image.size()));
+  ASSERT_TRUE(store.writeText("CurrDir", "C:\\sounds\\"));
+  const unsigned long long written = lastWriteTime(key_);
+  ASSERT_NE(written, 0u);
+  Sleep(kPauseMs);
+  EXPECT_TRUE(store.writeBinary("MemoB", image.data(), image.size()));
+  EXPECT_TRUE(store.writeText("CurrDir", "C:\\sounds\\"));
+  EXPECT_EQ(lastWriteTime(key_), written);
+
+  // The same bytes as another type are another value.
+  EXPECT_TRUE(store.writeBinary("CurrDir", rawValue(key_, L"CurrDir").data.data(),
+                                rawValue(key_, L"CurrDir").data.size()));
+  EXPECT_EQ(rawValue(key_, L"CurrDir").type, static_cast<DWORD>(REG_BINARY));
+  Bytes changed = image;
+  changed.back() = 0x5B;
+  Sleep(kPauseMs);
+  EXPECT_TRUE(store.writeBinary("MemoB", changed.data(), changed.size()));
+  EXPECT_EQ(rawValue(key_, L"MemoB").data, changed);
+  EXPECT_NE(lastWriteTime(key_), written);
 }
 
 TEST_F(RegistryStoreTest, WithoutTestKeyTheStoreUsesSoftwareMakerProduct) {
