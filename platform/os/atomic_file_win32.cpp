@@ -14,6 +14,8 @@ namespace tyx {
 namespace {
 
 constexpr int kTemporaryNameAttempts = 64;
+// Room for the ".tmp-" suffix within the 255 characters a file name may have.
+constexpr size_t kMaxNameInTemporary = 200;
 constexpr size_t kLargestWrite = 1u << 30;
 constexpr char kNotRegularFailure[] = "it is no regular file (a folder or a device)";
 // What GetFinalPathNameByHandleW puts before a drive letter.
@@ -32,11 +34,15 @@ unsigned long long uniqueNumber() {
          (counter++ * 0x9E3779B97F4A7C15ull);
 }
 
-// Beside the target, so the final move stays within one volume.
+// Beside the target, so the final move stays within one volume; a long name is
+// cut so the temporary one stays within the 255 characters a name may have.
 std::wstring temporaryPathFor(const std::wstring& target) {
   wchar_t suffix[32];
   std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".tmp-%016llx", uniqueNumber());
-  return target + suffix;
+  const size_t separator = target.find_last_of(L"\\/");
+  const size_t nameStart = separator == std::wstring::npos ? 0 : separator + 1;
+  return target.substr(0, nameStart) + L"." + target.substr(nameStart, kMaxNameInTemporary) +
+         suffix;
 }
 
 HANDLE createTemporary(const std::wstring& target, std::wstring& temporaryPath) {
@@ -181,13 +187,6 @@ void ReplacementFile::abandon() {
   handle_ = nullptr;
   if (!temporary_.empty()) DeleteFileW(toWide(temporary_).c_str());
   temporary_.clear();
-}
-
-bool writeFileAtomically(const std::string& path, const void* data, size_t size,
-                         FileAccess access) {
-  if (size > 0 && !data) return false;
-  ReplacementFile file;
-  return file.open(path, access) && file.write(data, size) && file.commit();
 }
 
 }  // namespace tyx

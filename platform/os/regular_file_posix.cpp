@@ -1,4 +1,5 @@
 #include "platform/os/regular_file.h"
+#include "platform/os/regular_file_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,17 +65,10 @@ FileReadResult readRegularFile(const std::string& path, size_t maxBytes,
   if (fstat(file.get(), &status) != 0) return FileReadResult::kFailed;
   if (const FileReadResult opened = checkStatus(status, maxBytes); opened != FileReadResult::kRead)
     return opened;
-  // One byte more than the size says, to notice a file that grows meanwhile.
-  const size_t expected = static_cast<size_t>(status.st_size);
-  bytes.resize(expected + 1);
-  size_t total = 0;
-  const bool readWhole = readAll(file.get(), bytes.data(), bytes.size(), total);
-  if (readWhole && total <= expected) {
-    bytes.resize(total);
-    return FileReadResult::kRead;
-  }
-  bytes.clear();
-  return readWhole && total > maxBytes ? FileReadResult::kTooLarge : FileReadResult::kFailed;
+  return readExpectedBytes(static_cast<size_t>(status.st_size), maxBytes, bytes,
+                           [&](unsigned char* data, size_t count, size_t& total) {
+                             return readAll(file.get(), data, count, total);
+                           });
 }
 
 }  // namespace tyx

@@ -1,4 +1,5 @@
-// Replacing a file through a temporary one.
+// Replacing a file through a temporary one on Linux: permissions, owners, links
+// and what is no regular file.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -51,45 +52,32 @@ class FileSizeLimit {
   bool active_ = false;
 };
 
-class AtomicFileTest : public ::testing::Test {
+class AtomicFilePosixTest : public ::testing::Test {
  protected:
   std::string target() const { return folder.file("target.bin"); }
   TemporaryFolder folder;
 };
 
-TEST_F(AtomicFileTest, ReplacesTheFileAndLeavesNothingElse) {
-  ASSERT_TRUE(writeWholeFile(target(), kOld));
-  EXPECT_TRUE(writeFileAtomically(target(), kNew.data(), kNew.size()));
-  EXPECT_EQ(readWholeFile(target()), kNew);
-  EXPECT_EQ(namesInFolder(folder.path()), std::vector<std::string>{"target.bin"});
-}
-
-TEST_F(AtomicFileTest, WritesAnEmptyFile) {
-  EXPECT_TRUE(writeFileAtomically(target(), nullptr, 0));
-  EXPECT_TRUE(readWholeFile(target()).empty());
-  EXPECT_EQ(access(target().c_str(), F_OK), 0);
-}
-
-TEST_F(AtomicFileTest, ExistingFileKeepsItsPermissions) {
+TEST_F(AtomicFilePosixTest, ExistingFileKeepsItsPermissions) {
   ASSERT_TRUE(writeWholeFile(target(), kOld));
   ASSERT_EQ(chmod(target().c_str(), 0640), 0);
   ASSERT_TRUE(writeFileAtomically(target(), kNew.data(), kNew.size()));
   EXPECT_EQ(permissionsOf(target()), 0640u);
 }
 
-TEST_F(AtomicFileTest, OwnerOnlyFilesAreReadableByTheOwnerAlone) {
+TEST_F(AtomicFilePosixTest, OwnerOnlyFilesAreReadableByTheOwnerAlone) {
   ASSERT_TRUE(writeFileAtomically(target(), kNew.data(), kNew.size(), FileAccess::kOwnerOnly));
   EXPECT_EQ(permissionsOf(target()), 0600u);
 }
 
-TEST_F(AtomicFileTest, ExistingOwnerOnlyFileKeepsThePermissionsItHas) {
+TEST_F(AtomicFilePosixTest, ExistingOwnerOnlyFileKeepsThePermissionsItHas) {
   ASSERT_TRUE(writeWholeFile(target(), kOld));
   ASSERT_EQ(chmod(target().c_str(), 0644), 0);
   ASSERT_TRUE(writeFileAtomically(target(), kNew.data(), kNew.size(), FileAccess::kOwnerOnly));
   EXPECT_EQ(permissionsOf(target()), 0644u);
 }
 
-TEST_F(AtomicFileTest, ExistingFileKeepsItsOwnerAndGroup) {
+TEST_F(AtomicFilePosixTest, ExistingFileKeepsItsOwnerAndGroup) {
   // Only root may give a file away; anyone else keeps their own, which holds too.
   const uid_t owner = geteuid() == 0 ? 4321 : geteuid();
   const gid_t group = geteuid() == 0 ? 8765 : getegid();
@@ -105,7 +93,7 @@ TEST_F(AtomicFileTest, ExistingFileKeepsItsOwnerAndGroup) {
   EXPECT_EQ(readWholeFile(target()), kNew);
 }
 
-TEST_F(AtomicFileTest, LinkStaysALinkAndItsTargetIsReplaced) {
+TEST_F(AtomicFilePosixTest, LinkStaysALinkAndItsTargetIsReplaced) {
   ASSERT_TRUE(writeWholeFile(target(), kOld));
   const std::string link = folder.file("link.bin");
   ASSERT_EQ(symlink(target().c_str(), link.c_str()), 0);
@@ -116,7 +104,7 @@ TEST_F(AtomicFileTest, LinkStaysALinkAndItsTargetIsReplaced) {
   EXPECT_EQ(readWholeFile(target()), kNew);
 }
 
-TEST_F(AtomicFileTest, WriteThatRunsOutOfRoomLeavesTheOldFile) {
+TEST_F(AtomicFilePosixTest, WriteThatRunsOutOfRoomLeavesTheOldFile) {
   ASSERT_TRUE(writeWholeFile(target(), kOld));
   const Bytes large(64 * 1024, 0x55);
   bool written = true;
@@ -130,7 +118,7 @@ TEST_F(AtomicFileTest, WriteThatRunsOutOfRoomLeavesTheOldFile) {
   EXPECT_EQ(namesInFolder(folder.path()), std::vector<std::string>{"target.bin"});
 }
 
-TEST_F(AtomicFileTest, LinkToNothingYetCreatesItsFileAndStaysALink) {
+TEST_F(AtomicFilePosixTest, LinkToNothingYetCreatesItsFileAndStaysALink) {
   const std::string link = folder.file("link.bin");
   ASSERT_EQ(symlink("target.bin", link.c_str()), 0);
   ASSERT_TRUE(writeFileAtomically(link, kNew.data(), kNew.size()));
@@ -138,7 +126,7 @@ TEST_F(AtomicFileTest, LinkToNothingYetCreatesItsFileAndStaysALink) {
   EXPECT_EQ(readWholeFile(target()), kNew);
 }
 
-TEST_F(AtomicFileTest, ChainOfRelativeLinksLeadsToTheFile) {
+TEST_F(AtomicFilePosixTest, ChainOfRelativeLinksLeadsToTheFile) {
   ASSERT_EQ(mkdir(folder.file("sub").c_str(), 0755), 0);
   ASSERT_TRUE(writeWholeFile(target(), kOld));
   ASSERT_EQ(symlink("../target.bin", folder.file("sub/inner").c_str()), 0);
@@ -149,7 +137,7 @@ TEST_F(AtomicFileTest, ChainOfRelativeLinksLeadsToTheFile) {
   EXPECT_EQ(readWholeFile(target()), kNew);
 }
 
-TEST_F(AtomicFileTest, LinkLoopFailsAndChangesNothing) {
+TEST_F(AtomicFilePosixTest, LinkLoopFailsAndChangesNothing) {
   ASSERT_EQ(symlink("b", folder.file("a").c_str()), 0);
   ASSERT_EQ(symlink("a", folder.file("b").c_str()), 0);
   EXPECT_FALSE(writeFileAtomically(folder.file("a"), kNew.data(), kNew.size()));
@@ -158,7 +146,7 @@ TEST_F(AtomicFileTest, LinkLoopFailsAndChangesNothing) {
 }
 
 // A pipe, a folder, or a link to one, is not a file to replace.
-TEST_F(AtomicFileTest, WhatIsNoRegularFileIsNeverReplaced) {
+TEST_F(AtomicFilePosixTest, WhatIsNoRegularFileIsNeverReplaced) {
   ASSERT_EQ(mkfifo(folder.file("pipe").c_str(), 0600), 0);
   ASSERT_EQ(mkdir(folder.file("folder").c_str(), 0755), 0);
   ASSERT_EQ(symlink("pipe", folder.file("pipe-link").c_str()), 0);
@@ -179,34 +167,7 @@ TEST_F(AtomicFileTest, WhatIsNoRegularFileIsNeverReplaced) {
             (std::vector<std::string>{"folder", "pipe", "pipe-link"}));
 }
 
-TEST_F(AtomicFileTest, PiecesReachTheTargetOnlyAtTheCommit) {
-  ASSERT_TRUE(writeWholeFile(target(), kOld));
-  ReplacementFile file;
-  ASSERT_TRUE(file.open(target()));
-  EXPECT_EQ(file.targetPath(), target());
-  for (unsigned char piece : kNew) ASSERT_TRUE(file.write(&piece, 1));
-  EXPECT_EQ(readWholeFile(target()), kOld);
-  EXPECT_EQ(namesInFolder(folder.path()).size(), 2u) << "the temporary file beside it";
-  ASSERT_TRUE(file.commit());
-  EXPECT_FALSE(file.isOpen());
-  EXPECT_EQ(readWholeFile(target()), kNew);
-  EXPECT_EQ(namesInFolder(folder.path()), std::vector<std::string>{"target.bin"});
-}
-
-TEST_F(AtomicFileTest, AbandonedOrDroppedReplacementLeavesTheOldFile) {
-  ASSERT_TRUE(writeWholeFile(target(), kOld));
-  for (bool abandonExplicitly : {true, false}) {
-    SCOPED_TRACE(abandonExplicitly ? "abandoned" : "dropped");
-    ReplacementFile file;
-    ASSERT_TRUE(file.open(target()));
-    ASSERT_TRUE(file.write(kNew.data(), kNew.size()));
-    if (abandonExplicitly) file.abandon();
-  }
-  EXPECT_EQ(readWholeFile(target()), kOld);
-  EXPECT_EQ(namesInFolder(folder.path()), std::vector<std::string>{"target.bin"});
-}
-
-TEST_F(AtomicFileTest, DescriptorSeeksLikeAFileForLibrariesThatWriteThroughIt) {
+TEST_F(AtomicFilePosixTest, DescriptorSeeksLikeAFileForLibrariesThatWriteThroughIt) {
   ReplacementFile file;
   ASSERT_TRUE(file.open(target()));
   ASSERT_TRUE(file.write("xxxx-body", 9));
@@ -217,7 +178,7 @@ TEST_F(AtomicFileTest, DescriptorSeeksLikeAFileForLibrariesThatWriteThroughIt) {
   EXPECT_EQ(readWholeFile(target()), Bytes(expected.begin(), expected.end()));
 }
 
-TEST_F(AtomicFileTest, StreamThatRunsOutOfRoomFailsAtItsCommitAndLeavesTheOldFile) {
+TEST_F(AtomicFilePosixTest, StreamThatRunsOutOfRoomFailsAtItsCommitAndLeavesTheOldFile) {
   ASSERT_TRUE(writeWholeFile(target(), kOld));
   const Bytes piece(1024, 0x55);
   ReplacementFile file;
@@ -236,25 +197,13 @@ TEST_F(AtomicFileTest, StreamThatRunsOutOfRoomFailsAtItsCommitAndLeavesTheOldFil
   EXPECT_EQ(namesInFolder(folder.path()), std::vector<std::string>{"target.bin"});
 }
 
-TEST_F(AtomicFileTest, MissingFolderFails) {
-  EXPECT_FALSE(writeFileAtomically(folder.file("absent/target.bin"), kNew.data(), kNew.size()));
-  EXPECT_TRUE(namesInFolder(folder.path()).empty());
-}
-
-TEST_F(AtomicFileTest, ReadOnlyFolderFailsAndLeavesTheOldFile) {
+TEST_F(AtomicFilePosixTest, ReadOnlyFolderFailsAndLeavesTheOldFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   ASSERT_TRUE(writeWholeFile(target(), kOld));
   ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
   EXPECT_FALSE(writeFileAtomically(target(), kNew.data(), kNew.size()));
   chmod(folder.path().c_str(), 0755);
   EXPECT_EQ(readWholeFile(target()), kOld);
-}
-
-TEST_F(AtomicFileTest, LongFileNameStillGetsATemporaryBeside) {
-  const std::string name(250, 'n');
-  ASSERT_TRUE(writeFileAtomically(folder.file(name), kNew.data(), kNew.size()));
-  EXPECT_EQ(readWholeFile(folder.file(name)), kNew);
-  EXPECT_EQ(namesInFolder(folder.path()), std::vector<std::string>{name});
 }
 
 }  // namespace
