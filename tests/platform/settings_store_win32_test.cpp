@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <sddl.h>
 
 #include <string>
 #include <vector>
@@ -67,18 +68,23 @@ void setRawValue(const std::wstring& path, const wchar_t* name, DWORD type, cons
   RegCloseKey(key);
 }
 
-// When the key's values last changed, in 100 ns steps.
-unsigned long long lastWriteTime(const std::wstring& path) {
+// Lets everyone read the key and no one change it, or everyone do anything.
+bool setKeyAccess(const std::wstring& path, const wchar_t* descriptor) {
+  PSECURITY_DESCRIPTOR security = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor, SDDL_REVISION_1, &security,
+                                                            nullptr))
+    return false;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return 0;
-  FILETIME written{};
-  const LSTATUS result = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr, nullptr, nullptr, &written);
-  RegCloseKey(key);
-  if (result != ERROR_SUCCESS) return 0;
-  return (static_cast<unsigned long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+  bool set = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key) == ERROR_SUCCESS;
+  if (set) {
+    set = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, security) == ERROR_SUCCESS;
+    RegCloseKey(key);
+  }
+  LocalFree(security);
+  return set;
 }
+constexpr wchar_t kReadOnlyForEveryone[] = L"D:P(A;;KR;;;WD)";
+constexpr wchar_t kAllForEveryone[] = L"D:P(A;;KA;;;WD)";
 
 Bytes utf16Bytes(const std::wstring& text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
@@ -197,29 +203,32 @@ TEST_F(RegistryStoreTest, UnitsBeyondEightBitsReadAsQuestionMarks) {
   EXPECT_EQ(store.readText("CurrMidi"), "a?b");
 }
 
-TEST_F(RegistryStoreTest, StoringTheSameValueAgainLeavesTheKeyUntouched) {
-  // Long enough for the clock to tell two writes apart.
-  constexpr DWORD kPauseMs = 50;
+// An unchanged value is not set again: storing it needs no right to write, so
+// closing an instance rewrites nothing.
+TEST_F(RegistryStoreTest, StoringTheSameValueAgainWritesNothing) {
   const Bytes image(221, 0x5A);
   ASSERT_TRUE(store.writeBinary("MemoB", image.data(), image.size()));
   ASSERT_TRUE(store.writeText("CurrDir", "C:\\sounds\\"));
-  const unsigned long long written = lastWriteTime(key_);
-  ASSERT_NE(written, 0u);
-  Sleep(kPauseMs);
-  EXPECT_TRUE(store.writeBinary("MemoB", image.data(), image.size()));
-  EXPECT_TRUE(store.writeText("CurrDir", "C:\\sounds\\"));
-  EXPECT_EQ(lastWriteTime(key_), written);
-
-  // The same bytes as another type are another value.
-  EXPECT_TRUE(store.writeBinary("CurrDir", rawValue(key_, L"CurrDir").data.data(),
-                                rawValue(key_, L"CurrDir").data.size()));
-  EXPECT_EQ(rawValue(key_, L"CurrDir").type, static_cast<DWORD>(REG_BINARY));
+  ASSERT_TRUE(setKeyAccess(key_, kReadOnlyForEveryone));
+  const bool sameImage = store.writeBinary("MemoB", image.data(), image.size());
+  const bool sameText = store.writeText("CurrDir", "C:\\sounds\\");
   Bytes changed = image;
   changed.back() = 0x5B;
-  Sleep(kPauseMs);
+  const bool changedImage = store.writeBinary("MemoB", changed.data(), changed.size());
+  const bool shorterText = store.writeText("CurrDir", "C:\\sounds");
+  // The same bytes as another type are another value.
+  const Bytes text = rawValue(key_, L"CurrDir").data;
+  const bool otherType = store.writeBinary("CurrDir", text.data(), text.size());
+  ASSERT_TRUE(setKeyAccess(key_, kAllForEveryone));
+
+  EXPECT_TRUE(sameImage);
+  EXPECT_TRUE(sameText);
+  EXPECT_FALSE(changedImage) << "a changed value is stored, which the key does not allow";
+  EXPECT_FALSE(shorterText);
+  EXPECT_FALSE(otherType);
+  EXPECT_EQ(rawValue(key_, L"MemoB").data, image);
   EXPECT_TRUE(store.writeBinary("MemoB", changed.data(), changed.size()));
   EXPECT_EQ(rawValue(key_, L"MemoB").data, changed);
-  EXPECT_NE(lastWriteTime(key_), written);
 }
 
 TEST_F(RegistryStoreTest, WithoutTestKeyTheStoreUsesSoftwareMakerProduct) {
