@@ -9,16 +9,10 @@
 
 #include <string>
 
-#include "platform/os/atomic_file.h"
-#include "support/temporary_folder.h"
+#include "platform/atomic_file_fixture.h"
 
 namespace tyx::test {
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-const Bytes kOld = {'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'};
-const Bytes kNew = {'n', 'e', 'w'};
 
 mode_t permissionsOf(const std::string& path) {
   struct stat status;
@@ -52,11 +46,7 @@ class FileSizeLimit {
   bool active_ = false;
 };
 
-class AtomicFilePosixTest : public ::testing::Test {
- protected:
-  std::string target() const { return folder.file("target.bin"); }
-  TemporaryFolder folder;
-};
+class AtomicFilePosixTest : public AtomicFileFixture {};
 
 TEST_F(AtomicFilePosixTest, ExistingFileKeepsItsPermissions) {
   ASSERT_TRUE(writeWholeFile(target(), kOld));

@@ -6,22 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/atomic_file.h"
-#include "support/temporary_folder.h"
+#include "platform/atomic_file_fixture.h"
 
 namespace tyx::test {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-const Bytes kOld = {'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'};
-const Bytes kNew = {'n', 'e', 'w'};
-
-class AtomicFileTest : public ::testing::Test {
- protected:
-  std::string target() const { return folder.file("target.bin"); }
-  TemporaryFolder folder;
-};
+class AtomicFileTest : public AtomicFileFixture {};
 
 TEST_F(AtomicFileTest, ReplacesTheFileAndLeavesNothingElse) {
   ASSERT_TRUE(writeWholeFile(target(), kOld));
