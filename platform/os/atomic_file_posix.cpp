@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include <cstring>
+#include <vector>
 
 namespace tyx {
 
@@ -19,8 +19,11 @@ constexpr mode_t kSharedFileMode = 0666;  // narrowed by the umask, as for any n
 constexpr mode_t kOwnerOnlyFileMode = 0600;
 constexpr mode_t kPermissionBits = 07777;
 constexpr int kTemporaryNameAttempts = 64;
+// As many links in a row as the system itself follows before it gives up.
+constexpr int kMaxLinkHops = 40;
 // Room for the ".tmp-" suffix within the 255 bytes a file name may have.
 constexpr size_t kMaxNameInTemporary = 200;
+constexpr char kNotRegularFailure[] = "it is no regular file (a folder, pipe, device or socket)";
 
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -33,12 +36,23 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A link is replaced through its target, so the link itself survives the save.
-std::string followLink(const std::string& path) {
-  struct stat status;
-  if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : path;
+// The end of a chain of links, where the file is written: the link itself stays.
+// A link to nothing yet leads to where its file is to be created. False for a
+// chain that does not end (errno ELOOP) or cannot be read.
+bool followLinks(const std::string& path, std::string& end) {
+  end = path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat status;
+    if (lstat(end.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+    if (hop == kMaxLinkHops) break;
+    std::vector<char> buffer(static_cast<size_t>(status.st_size > 0 ? status.st_size : 0) + 256);
+    const ssize_t length = readlink(end.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return false;
+    const std::string next(buffer.data(), static_cast<size_t>(length));
+    end = next.empty() || next[0] == '/' ? next : folderOf(end) + "/" + next;
+  }
+  errno = ELOOP;
+  return false;
 }
 
 unsigned long long uniqueNumber() {
@@ -61,33 +75,33 @@ int createTemporary(const std::string& target, mode_t mode, std::string& tempora
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     temporaryPath = temporaryPathFor(target);
     const int descriptor =
-        open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (descriptor >= 0 || errno != EEXIST) return descriptor;
+        ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (descriptor >= 0) return descriptor;
+    if (errno != EEXIST) break;
   }
+  temporaryPath.clear();
   return -1;
 }
 
-bool writeAll(int descriptor, const void* data, size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  size_t written = 0;
-  while (written < size) {
-    const ssize_t count = write(descriptor, bytes + written, size - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    written += static_cast<size_t>(count);
-  }
-  return true;
+// True when nothing is at path or a regular file is; errno tells otherwise.
+bool isReplaceable(const std::string& path, struct stat& status, bool& exists) {
+  exists = stat(path.c_str(), &status) == 0;
+  if (!exists) return errno == ENOENT;
+  return S_ISREG(status.st_mode);
 }
 
-void keepPermissionsOf(const std::string& target, int descriptor) {
-  struct stat status;
-  if (stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-    fchmod(descriptor, status.st_mode & kPermissionBits);
+// The owner first: changing it may clear the set-user and set-group bits. A
+// user who may not give the file away may still keep its group.
+void takeOverAttributes(int descriptor, const struct stat& old) {
+  if (fchown(descriptor, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
+  }
+  fchmod(descriptor, old.st_mode & kPermissionBits);
 }
 
 // Makes the rename itself survive a power cut; failing to is not an error.
 void syncFolder(const std::string& folder) {
-  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return;
   fsync(descriptor);
   close(descriptor);
@@ -95,23 +109,109 @@ void syncFolder(const std::string& folder) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, const void* data, size_t size,
-                         FileAccess access) {
-  if (path.empty() || (size > 0 && !data)) return false;
-  const std::string target = followLink(path);
-  const mode_t mode = access == FileAccess::kOwnerOnly ? kOwnerOnlyFileMode : kSharedFileMode;
-  std::string temporaryPath;
-  const int descriptor = createTemporary(target, mode, temporaryPath);
-  if (descriptor < 0) return false;
-  if (access == FileAccess::kShared) keepPermissionsOf(target, descriptor);
-  bool complete = writeAll(descriptor, data, size) && fsync(descriptor) == 0;
-  complete = close(descriptor) == 0 && complete;
-  if (complete && std::rename(temporaryPath.c_str(), target.c_str()) == 0) {
-    syncFolder(folderOf(target));
-    return true;
+ReplacementFile::~ReplacementFile() {
+  abandon();
+}
+
+bool ReplacementFile::isOpen() const {
+  return descriptor_ >= 0;
+}
+
+void ReplacementFile::fail() {
+  failure_ = std::strerror(errno);
+  failed_ = true;
+}
+
+bool ReplacementFile::open(const std::string& path, FileAccess access) {
+  abandon();
+  failed_ = false;
+  failure_.clear();
+  if (path.empty()) {
+    errno = ENOENT;
+    fail();
+    return false;
   }
-  unlink(temporaryPath.c_str());
-  return false;
+  if (!followLinks(path, target_)) {
+    fail();
+    return false;
+  }
+  struct stat status;
+  bool exists = false;
+  if (!isReplaceable(target_, status, exists)) {
+    if (exists) {
+      failure_ = kNotRegularFailure;
+      failed_ = true;
+    } else {
+      fail();
+    }
+    return false;
+  }
+  const mode_t mode = access == FileAccess::kOwnerOnly ? kOwnerOnlyFileMode : kSharedFileMode;
+  descriptor_ = createTemporary(target_, mode, temporary_);
+  if (descriptor_ < 0) fail();
+  return descriptor_ >= 0;
+}
+
+bool ReplacementFile::write(const void* data, size_t size) {
+  if (descriptor_ < 0 || failed_ || (size > 0 && !data)) {
+    failed_ = true;
+    return false;
+  }
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  size_t written = 0;
+  while (written < size) {
+    const ssize_t count = ::write(descriptor_, bytes + written, size - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      if (count == 0) errno = ENOSPC;
+      fail();
+      return false;
+    }
+    written += static_cast<size_t>(count);
+  }
+  return true;
+}
+
+bool ReplacementFile::commit() {
+  if (descriptor_ < 0 || failed_) {
+    abandon();
+    return false;
+  }
+  struct stat old;
+  bool exists = false;
+  bool complete = fsync(descriptor_) == 0;
+  if (!complete) fail();
+  if (complete && !isReplaceable(target_, old, exists)) {
+    failure_ = exists ? kNotRegularFailure : std::strerror(errno);
+    failed_ = true;
+    complete = false;
+  }
+  if (complete && exists) takeOverAttributes(descriptor_, old);
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  if (close(descriptor) != 0 && complete) {
+    fail();
+    complete = false;
+  }
+  if (complete && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    fail();
+    complete = false;
+  }
+  if (!complete) {
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    return false;
+  }
+  temporary_.clear();
+  syncFolder(folderOf(target_));
+  return true;
+}
+
+void ReplacementFile::abandon() {
+  if (descriptor_ >= 0) close(descriptor_);
+  descriptor_ = -1;
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
 }
 
 }  // namespace tyx

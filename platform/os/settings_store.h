@@ -2,8 +2,15 @@
 
 // The per-user store of named values that outlives every instance: binary
 // images and 8-bit path texts. On Linux one file per value under
-// ${XDG_CONFIG_HOME:-$HOME/.config}/Vantrel/Tyx27/; on Windows the registry
-// key HKEY_CURRENT_USER\SOFTWARE\Vantrel\Tyx27.
+// ${XDG_CONFIG_HOME:-$HOME/.config}/Vantrel/Tyx27/, each written to a temporary
+// file and renamed; on Windows the registry key
+// HKEY_CURRENT_USER\SOFTWARE\Vantrel\Tyx27, each value set in one call.
+//
+// Several instances, in one process or in several, may store at once without
+// any coordination: every value stays whole and the last writer wins; a reader
+// sees one written value or another, never a mixture. Writing a value that
+// holds exactly those bytes already changes nothing. A value's file keeps the
+// permissions it has; a new one is the user's alone.
 
 #include <cstddef>
 #include <string>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/os/atomic_file.h"
+#include "platform/os/regular_file.h"
 
 namespace tyx {
 
@@ -66,9 +67,16 @@ bool makeFolders(const std::string& path) {
   return isFolder(path);
 }
 
+// Only a regular file holds a value: anything else in its place reads as missing
+// and never blocks the reader.
 size_t readPrefix(const std::string& path, void* data, size_t size) {
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) return 0;
+  struct stat status;
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    return 0;
+  }
   auto* bytes = static_cast<unsigned char*>(data);
   size_t total = 0;
   while (total < size) {
@@ -94,6 +102,14 @@ std::string valuePath(const std::string& maker, const std::string& product, cons
   return folder + "/" + name;
 }
 
+// True when the value's file holds exactly these bytes already.
+bool holds(const std::string& path, const void* data, size_t size) {
+  std::vector<unsigned char> stored;
+  if (readRegularFile(path, size, stored) != FileReadResult::kRead || stored.size() != size)
+    return false;
+  return size == 0 || std::memcmp(stored.data(), data, size) == 0;
+}
+
 }  // namespace
 
 SettingsStore::SettingsStore(const char* makerKey, const char* productKey)
@@ -101,7 +117,10 @@ SettingsStore::SettingsStore(const char* makerKey, const char* productKey)
 
 bool SettingsStore::writeBinary(const char* name, const void* data, size_t size) {
   const std::string path = valuePath(maker_, product_, name);
-  if (path.empty() || !makeFolders(storeFolder(maker_, product_))) return false;
+  if (path.empty() || (size > 0 && !data)) return false;
+  // An unchanged value is left alone: no new file, no wait for the disk.
+  if (holds(path, data, size)) return true;
+  if (!makeFolders(storeFolder(maker_, product_))) return false;
   return writeFileAtomically(path, data, size, FileAccess::kOwnerOnly);
 }
 

@@ -75,12 +75,33 @@ class OpenKey {
   HKEY key_ = nullptr;
 };
 
+// True when the value is there with this type and exactly these bytes.
+bool holds(const std::wstring& path, const std::wstring& name, DWORD type, const void* data,
+           size_t size) {
+  OpenKey key;
+  if (!key.open(path, KEY_QUERY_VALUE)) return false;
+  DWORD storedType = REG_NONE;
+  DWORD storedSize = 0;
+  if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &storedType, nullptr, &storedSize) !=
+          ERROR_SUCCESS ||
+      storedType != type || storedSize != size)
+    return false;
+  std::vector<BYTE> stored(size);
+  return RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, stored.data(), &storedSize) ==
+             ERROR_SUCCESS &&
+         storedSize == size &&
+         std::equal(stored.begin(), stored.end(), static_cast<const BYTE*>(data));
+}
+
 bool setValue(const std::wstring& path, const char* name, DWORD type, const void* data,
               size_t size) {
   if (!name || size > ULONG_MAX || (size > 0 && !data)) return false;
+  const std::wstring valueName = widen(name);
+  // An unchanged value is left alone, so closing an instance rewrites nothing.
+  if (holds(path, valueName, type, data, size)) return true;
   OpenKey key;
   if (!key.create(path)) return false;
-  return RegSetValueExW(key.get(), widen(name).c_str(), 0, type, static_cast<const BYTE*>(data),
+  return RegSetValueExW(key.get(), valueName.c_str(), 0, type, static_cast<const BYTE*>(data),
                         static_cast<DWORD>(size)) == ERROR_SUCCESS;
 }
 

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/settings_store.h"
@@ -87,6 +90,51 @@ TEST_F(SettingsStoreContract, RewritingKeepsTheLastValueOnly) {
   Bytes back(8, 0xAA);
   EXPECT_EQ(store.readBinary("MemoB", back.data(), back.size()), 5u);
   EXPECT_EQ(Bytes(back.begin(), back.begin() + 5), Bytes(5, 4));
+}
+
+// Two writers storing full-size images under one name while a reader reads:
+// the reader only ever sees one of the images, whole; the last store wins.
+TEST_F(SettingsStoreContract, ValuesStoredAtOnceStayWholeAndTheLastWriterWins) {
+  constexpr size_t kBankImageBytes = 13181;
+  constexpr int kStoresPerWriter = 60;
+  // Each writer alternates between two images of its own, so every store changes the value.
+  const std::vector<Bytes> images = {Bytes(kBankImageBytes, 0x11), Bytes(kBankImageBytes, 0x22),
+                                     Bytes(kBankImageBytes, 0x33), Bytes(kBankImageBytes, 0x44)};
+  ASSERT_TRUE(store.writeBinary("DefaultBank", images[0].data(), kBankImageBytes));
+  std::atomic<int> writersLeft{2};
+  std::atomic<int> failedStores{0};
+  const auto writer = [&](size_t first) {
+    SettingsStore own("Vantrel", "Tyx27");  // another instance of the store
+    for (int i = 0; i < kStoresPerWriter; ++i) {
+      const Bytes& image = images[first + static_cast<size_t>(i % 2)];
+      if (!own.writeBinary("DefaultBank", image.data(), image.size())) ++failedStores;
+    }
+    --writersLeft;
+  };
+  std::thread one(writer, 0);
+  std::thread two(writer, 2);
+  int reads = 0;
+  int tornReads = 0;
+  Bytes back(kBankImageBytes + 1);
+  while (writersLeft.load() > 0 || reads == 0) {
+    std::fill(back.begin(), back.end(), 0);
+    const size_t got = store.readBinary("DefaultBank", back.data(), back.size());
+    const bool whole = got == kBankImageBytes &&
+                       std::all_of(back.begin(), back.begin() + kBankImageBytes,
+                                   [&](unsigned char b) { return b == back[0]; }) &&
+                       back[0] >= 0x11 && back[0] <= 0x44 && back[0] % 0x11 == 0;
+    if (!whole) ++tornReads;
+    ++reads;
+  }
+  one.join();
+  two.join();
+  EXPECT_EQ(failedStores.load(), 0);
+  EXPECT_EQ(tornReads, 0) << "of " << reads << " reads";
+  // Both writers ended on their second image; the value is whichever came last.
+  std::fill(back.begin(), back.end(), 0);
+  ASSERT_EQ(store.readBinary("DefaultBank", back.data(), back.size()), kBankImageBytes);
+  EXPECT_TRUE(Bytes(back.begin(), back.begin() + kBankImageBytes) == images[1] ||
+              Bytes(back.begin(), back.begin() + kBankImageBytes) == images[3]);
 }
 
 }  // namespace

@@ -18,6 +18,12 @@ mode_t permissionsOf(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
+// Each replacement of a value is a new file; a value left alone keeps its inode.
+ino_t inodeOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
 // Each test's values live in a temporary config folder.
 struct StoreEnvironment {
   ScopedConfigHome config;
@@ -51,6 +57,51 @@ TEST_F(SettingsStoreTest, FoldersAreCreatedForTheOwnerOnly) {
   EXPECT_EQ(permissionsOf(config.path() + "/Vantrel"), 0700u);
   EXPECT_EQ(permissionsOf(config.storeFolder()), 0700u);
   EXPECT_EQ(permissionsOf(config.valueFile("MemoA")), 0600u);
+}
+
+TEST_F(SettingsStoreTest, ExistingValueKeepsItsPermissions) {
+  const Bytes first = {1};
+  const Bytes second = {2};
+  ASSERT_TRUE(store.writeBinary("MemoA", first.data(), first.size()));
+  ASSERT_EQ(chmod(config.valueFile("MemoA").c_str(), 0644), 0);
+  ASSERT_TRUE(store.writeBinary("MemoA", second.data(), second.size()));
+  EXPECT_EQ(permissionsOf(config.valueFile("MemoA")), 0644u);
+  EXPECT_EQ(readWholeFile(config.valueFile("MemoA")), second);
+}
+
+TEST_F(SettingsStoreTest, StoringTheSameBytesAgainTouchesNoFile) {
+  const Bytes image(221, 0x5A);
+  ASSERT_TRUE(store.writeBinary("MemoB", image.data(), image.size()));
+  ASSERT_TRUE(store.writeText("CurrDir", "/home/me/sounds/"));
+  const ino_t memo = inodeOf(config.valueFile("MemoB"));
+  const ino_t folder = inodeOf(config.valueFile("CurrDir"));
+  ASSERT_NE(memo, 0u);
+
+  EXPECT_TRUE(store.writeBinary("MemoB", image.data(), image.size()));
+  EXPECT_TRUE(store.writeText("CurrDir", "/home/me/sounds/"));
+  EXPECT_EQ(inodeOf(config.valueFile("MemoB")), memo);
+  EXPECT_EQ(inodeOf(config.valueFile("CurrDir")), folder);
+
+  // What differs in any way is stored: a byte, or only the length.
+  Bytes changed = image;
+  changed.back() = 0x5B;
+  EXPECT_TRUE(store.writeBinary("MemoB", changed.data(), changed.size()));
+  EXPECT_NE(inodeOf(config.valueFile("MemoB")), memo);
+  EXPECT_EQ(readWholeFile(config.valueFile("MemoB")), changed);
+  EXPECT_TRUE(store.writeText("CurrDir", "/home/me/sounds"));
+  EXPECT_EQ(store.readText("CurrDir"), "/home/me/sounds");
+}
+
+TEST_F(SettingsStoreTest, PipeInPlaceOfAValueReadsAsMissingAndIsNotReplaced) {
+  const Bytes byte = {1};
+  ASSERT_TRUE(store.writeBinary("MemoA", byte.data(), byte.size()));
+  ASSERT_EQ(mkfifo(config.valueFile("DefaultBank").c_str(), 0600), 0);
+  Bytes buffer(8, 0);
+  EXPECT_EQ(store.readBinary("DefaultBank", buffer.data(), buffer.size()), 0u);
+  EXPECT_FALSE(store.writeBinary("DefaultBank", byte.data(), byte.size()));
+  struct stat status;
+  ASSERT_EQ(lstat(config.valueFile("DefaultBank").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 TEST_F(SettingsStoreTest, TextIsStoredWithoutTerminatorAndReadUpToTheLimit) {

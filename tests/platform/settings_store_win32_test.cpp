@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <sddl.h>
 
 #include <string>
 #include <vector>
@@ -66,6 +67,24 @@ void setRawValue(const std::wstring& path, const wchar_t* name, DWORD type, cons
       ERROR_SUCCESS);
   RegCloseKey(key);
 }
+
+// Lets everyone read the key and no one change it, or everyone do anything.
+bool setKeyAccess(const std::wstring& path, const wchar_t* descriptor) {
+  PSECURITY_DESCRIPTOR security = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor, SDDL_REVISION_1, &security,
+                                                            nullptr))
+    return false;
+  HKEY key = nullptr;
+  bool set = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key) == ERROR_SUCCESS;
+  if (set) {
+    set = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, security) == ERROR_SUCCESS;
+    RegCloseKey(key);
+  }
+  LocalFree(security);
+  return set;
+}
+constexpr wchar_t kReadOnlyForEveryone[] = L"D:P(A;;KR;;;WD)";
+constexpr wchar_t kAllForEveryone[] = L"D:P(A;;KA;;;WD)";
 
 Bytes utf16Bytes(const std::wstring& text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
@@ -182,6 +201,34 @@ TEST_F(RegistryStoreTest, UnitsBeyondEightBitsReadAsQuestionMarks) {
       L"b";
   setRawValue(key_, L"CurrMidi", REG_SZ, stored.c_str(), (stored.size() + 1) * sizeof(wchar_t));
   EXPECT_EQ(store.readText("CurrMidi"), "a?b");
+}
+
+// An unchanged value is not set again: storing it needs no right to write, so
+// closing an instance rewrites nothing.
+TEST_F(RegistryStoreTest, StoringTheSameValueAgainWritesNothing) {
+  const Bytes image(221, 0x5A);
+  ASSERT_TRUE(store.writeBinary("MemoB", image.data(), image.size()));
+  ASSERT_TRUE(store.writeText("CurrDir", "C:\\sounds\\"));
+  ASSERT_TRUE(setKeyAccess(key_, kReadOnlyForEveryone));
+  const bool sameImage = store.writeBinary("MemoB", image.data(), image.size());
+  const bool sameText = store.writeText("CurrDir", "C:\\sounds\\");
+  Bytes changed = image;
+  changed.back() = 0x5B;
+  const bool changedImage = store.writeBinary("MemoB", changed.data(), changed.size());
+  const bool shorterText = store.writeText("CurrDir", "C:\\sounds");
+  // The same bytes as another type are another value.
+  const Bytes text = rawValue(key_, L"CurrDir").data;
+  const bool otherType = store.writeBinary("CurrDir", text.data(), text.size());
+  ASSERT_TRUE(setKeyAccess(key_, kAllForEveryone));
+
+  EXPECT_TRUE(sameImage);
+  EXPECT_TRUE(sameText);
+  EXPECT_FALSE(changedImage) << "a changed value is stored, which the key does not allow";
+  EXPECT_FALSE(shorterText);
+  EXPECT_FALSE(otherType);
+  EXPECT_EQ(rawValue(key_, L"MemoB").data, image);
+  EXPECT_TRUE(store.writeBinary("MemoB", changed.data(), changed.size()));
+  EXPECT_EQ(rawValue(key_, L"MemoB").data, changed);
 }
 
 TEST_F(RegistryStoreTest, WithoutTestKeyTheStoreUsesSoftwareMakerProduct) {

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_noise.h"
@@ -32,6 +39,49 @@ struct RunResult {
   std::string out;
   std::string err;
 };
+
+// How a run differs from a plain one.
+struct RunSettings {
+  std::vector<std::string> environment;  // NAME=VALUE, added to ours
+  rlim_t addressSpaceLimit = 0;          // bytes; 0: none
+};
+
+// A run that takes longer than this has hung; it is stopped and fails.
+constexpr auto kLongestRun = std::chrono::seconds(120);
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Whether the child's address space may be limited: the sanitizers reserve far
+// more of it up front than any limit meant for the program itself.
+bool canLimitAddressSpace() {
+  return !kSanitized;
+}
+
+// Waits for the child, stopping it once it has run too long; its exit code, or -1.
+int waitForExit(pid_t child) {
+  const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "tyx27-render hung and was stopped";
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 std::string readText(const fs::path& path) {
   std::ifstream stream(path, std::ios::binary);
@@ -95,6 +145,51 @@ void writeAudio(const fs::path& path, int format, int channels, const std::vecto
   sf_close(sound);
 }
 
+// A listening socket at path, for as long as the object lives.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const fs::path& path) : descriptor_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.string();
+    if (descriptor_ < 0 || name.size() >= sizeof address.sun_path) return;
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    bound_ = bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~BoundSocket() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  BoundSocket(const BoundSocket&) = delete;
+  BoundSocket& operator=(const BoundSocket&) = delete;
+  bool bound() const { return bound_; }
+
+ private:
+  int descriptor_;
+  bool bound_ = false;
+};
+
+struct FileFacts {
+  fs::file_type type = fs::file_type::none;  // of the name itself, links not followed
+  mode_t permissions = 0;                    // of what it leads to
+  uid_t owner = 0;
+  gid_t group = 0;
+  ino_t inode = 0;
+};
+
+FileFacts factsOf(const fs::path& path) {
+  FileFacts facts;
+  std::error_code error;
+  facts.type = fs::symlink_status(path, error).type();
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0) {
+    facts.permissions = status.st_mode & 07777;
+    facts.owner = status.st_uid;
+    facts.group = status.st_gid;
+    facts.inode = status.st_ino;
+  }
+  return facts;
+}
+
 class RenderTool : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,7 +202,7 @@ class RenderTool : public ::testing::Test {
   fs::path file(const std::string& name) const { return dir_ / name; }
 
   // Runs the tool in the test folder; stdout and stderr go to files there.
-  RunResult run(const std::vector<std::string>& arguments) {
+  RunResult run(const std::vector<std::string>& arguments, const RunSettings& settings = {}) {
     const fs::path outPath = dir_ / ".stdout";
     const fs::path errPath = dir_ / ".stderr";
     std::vector<std::string> argv = {TYX27_RENDER_PATH};
@@ -122,12 +217,27 @@ class RenderTool : public ::testing::Test {
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> environment = settings.environment;
+    for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
+    std::vector<char*> environmentPointers;
+    for (std::string& variable : environment) environmentPointers.push_back(variable.data());
+    environmentPointers.push_back(nullptr);
+
+    // The child inherits the limit; ours is back at once.
+    rlimit previousLimit{};
+    getrlimit(RLIMIT_AS, &previousLimit);
+    if (settings.addressSpaceLimit) {
+      rlimit limit = previousLimit;
+      limit.rlim_cur = settings.addressSpaceLimit;
+      setrlimit(RLIMIT_AS, &limit);
+    }
     const fs::path previous = fs::current_path();
     fs::current_path(dir_);
     pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+    const int spawned = posix_spawn(&child, argv[0].c_str(), &actions, nullptr, pointers.data(),
+                                    environmentPointers.data());
     fs::current_path(previous);
+    if (settings.addressSpaceLimit) setrlimit(RLIMIT_AS, &previousLimit);
     posix_spawn_file_actions_destroy(&actions);
 
     RunResult result;
@@ -135,9 +245,7 @@ class RenderTool : public ::testing::Test {
       ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
       return result;
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = waitForExit(child);
     result.out = readText(outPath);
     result.err = readText(errPath);
     fs::remove(outPath);
@@ -151,10 +259,18 @@ class RenderTool : public ::testing::Test {
     return names;
   }
 
+  // Every regular file's bytes, and what every other name is.
   std::map<std::string, std::string> folderSnapshot() const {
     std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      if (entry.is_regular_file()) files[entry.path().filename()] = readText(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename();
+      if (entry.is_symlink())
+        files[name] = "link to " + fs::read_symlink(entry.path()).string();
+      else if (entry.is_regular_file())
+        files[name] = readText(entry.path());
+      else
+        files[name] = "type " + std::to_string(static_cast<int>(entry.status().type()));
+    }
     return files;
   }
 
@@ -329,6 +445,14 @@ TEST_P(BadInput, FailsWithOneLineAndLeavesFilesAlone) {
   std::ofstream(file("empty.wav"), std::ios::binary).flush();
   writeAudio(file("at384k.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, testSignal(2, 4410), 384000);
   writeAudio(file("at4000.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, testSignal(2, 441), 4000);
+  // Files that are no state: of a state's size but foreign, and one byte too long.
+  std::ofstream(file("foreign.state"), std::ios::binary) << std::string(13400, '\x01');
+  std::ofstream(file("long.state"), std::ios::binary) << std::string(13401, '\x01');
+  // Names that are no regular file.
+  ASSERT_EQ(mkfifo(file("pipe.wav").c_str(), 0644), 0);
+  const BoundSocket socket(file("socket.wav"));
+  ASSERT_TRUE(socket.bound());
+  fs::create_symlink("/dev/null", file("null.wav"));
   const std::set<std::string> before = folderContents();
   const std::map<std::string, std::string> contents = folderSnapshot();
 
@@ -340,7 +464,7 @@ TEST_P(BadInput, FailsWithOneLineAndLeavesFilesAlone) {
   EXPECT_NE(errorLines[0].find(c.message), std::string::npos) << errorLines[0];
   EXPECT_EQ(readText(file("out.wav")), precious);
   EXPECT_EQ(folderContents(), before) << "no temporary or state file left behind";
-  EXPECT_TRUE(folderSnapshot() == contents) << "every file keeps its bytes";
+  EXPECT_TRUE(folderSnapshot() == contents) << "every file keeps its bytes, every name its kind";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -361,6 +485,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"LoadStateFromAFolder",
                      {"--load-state", "folder", "in.wav", "out.wav"},
                      "cannot read state file folder: it is a folder"},
+        BadInputCase{"LoadStateFromAPipeWithoutWriter",
+                     {"--load-state", "pipe.wav", "in.wav", "out.wav"},
+                     "cannot read state file pipe.wav: it is a named pipe (FIFO), not a regular "
+                     "file"},
+        BadInputCase{"LoadStateFromAnEndlessDevice",
+                     {"--load-state", "/dev/zero", "in.wav", "out.wav"},
+                     "cannot read state file /dev/zero: it is a character device"},
+        BadInputCase{"LoadStateOneByteTooLong",
+                     {"--load-state", "long.state", "in.wav", "out.wav"},
+                     "long.state: it is no Tyx 27 state (larger than the 13400 bytes of a state)"},
+        BadInputCase{"LoadStateOneByteTooShort",
+                     {"--load-state", "short.state", "in.wav", "out.wav"},
+                     "short.state: it is no Tyx 27 state (13399 bytes, where a state has 13400)"},
         BadInputCase{"MissingStateFile",
                      {"--load-state", "missing.state", "in.wav", "out.wav"},
                      "cannot read state file missing.state: there is no such file"},
@@ -382,6 +519,29 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--plugin", "module-copy.so", "--save-state", "module-copy.so"},
                      "refusing to overwrite plug-in module-copy.so"},
         BadInputCase{"OutputIsAFolder", {"in.wav", "folder"}, "it is a folder; give a file name"},
+        BadInputCase{"OutputIsAPipe",
+                     {"in.wav", "pipe.wav"},
+                     "refusing to replace output pipe.wav: it is a named pipe (FIFO), not a "
+                     "regular file"},
+        BadInputCase{"OutputIsASocket",
+                     {"in.wav", "socket.wav"},
+                     "refusing to replace output socket.wav: it is a socket"},
+        BadInputCase{"OutputLinksToADevice",
+                     {"in.wav", "null.wav"},
+                     "refusing to replace output null.wav: it is a character device"},
+        BadInputCase{"StateIntoAPipe",
+                     {"--save-state", "pipe.wav"},
+                     "refusing to replace --save-state file pipe.wav: it is a named pipe"},
+        BadInputCase{"ScreenshotIntoAPipe",
+                     {"--screenshot", "pipe.wav"},
+                     "refusing to replace --screenshot file pipe.wav: it is a named pipe"},
+        BadInputCase{"StateOverAFileThatIsNoState",
+                     {"--save-state", "notes.txt", "in.wav", "out.wav"},
+                     "refusing to replace --save-state file notes.txt: it is no Tyx 27 state; "
+                     "give --force to replace it anyway"},
+        BadInputCase{"StateOverAForeignFileOfAStatesSize",
+                     {"--save-state", "foreign.state"},
+                     "--save-state file foreign.state: it is no Tyx 27 state; give --force"},
         BadInputCase{"MissingStateFolder",
                      {"--save-state", "nowhere/a.state", "in.wav", "out.wav"},
                      "the folder nowhere does not exist"},
@@ -423,7 +583,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "returned no effect"},
         BadInputCase{
             "RejectedState",
-            {"--load-state", "short.state", "--save-state", "saved.state", "in.wav", "out.wav"},
+            {"--load-state", "foreign.state", "--save-state", "saved.state", "in.wav", "out.wav"},
             "(effSetChunk answered -1)"},
         BadInputCase{"ControlChangeAfterTheEnd",
                      {"--cc", "21=64@30", "--tail", "0", "in.wav", "out.wav"},
@@ -448,6 +608,215 @@ TEST_F(RenderTool, SavedStateLoadsBackIntoTheSameState) {
   const RunResult resave = run({"--load-state", "a.state", "--save-state", "b.state"});
   ASSERT_EQ(resave.exitCode, 0) << resave.err;
   EXPECT_EQ(readText(file("b.state")), readText(file("a.state")));
+}
+
+// What a replaced output keeps: a link stays a link to the file it names, and
+// the file its permission bits, owner and group.
+struct ReplacedOutputCase {
+  const char* name;
+  std::vector<std::string> arguments;  // the output named as OUTPUT
+  const char* extension;
+};
+void PrintTo(const ReplacedOutputCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReplacedOutput : public RenderTool, public ::testing::WithParamInterface<ReplacedOutputCase> {
+ protected:
+  // The arguments with OUTPUT replaced by the name given and the case's extension.
+  std::vector<std::string> with(const std::string& output) const {
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (std::string& argument : arguments)
+      if (argument == "OUTPUT") argument = output + GetParam().extension;
+    return arguments;
+  }
+  fs::path real() const { return file(std::string("real") + GetParam().extension); }
+  fs::path link() const { return file(std::string("link") + GetParam().extension); }
+};
+
+TEST_P(ReplacedOutput, KeepsItsLinkPermissionsAndOwner) {
+  writeAudio(file("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, testSignal(2, 4410));
+  const RunResult first = run(with("real"));
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  // Only root may give a file away; anyone else keeps their own, which holds too.
+  const uid_t owner = geteuid() == 0 ? 4321 : geteuid();
+  const gid_t group = geteuid() == 0 ? 8765 : getegid();
+  ASSERT_EQ(chown(real().c_str(), owner, group), 0);
+  ASSERT_EQ(chmod(real().c_str(), 0640), 0);
+  fs::create_symlink(real().filename(), link());
+  const std::string firstBytes = readText(real());
+  const ino_t before = factsOf(real()).inode;
+
+  const RunResult second = run(with("link"));
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(factsOf(link()).type, fs::file_type::symlink);
+  EXPECT_EQ(fs::read_symlink(link()), real().filename());
+  const FileFacts facts = factsOf(real());
+  EXPECT_EQ(facts.type, fs::file_type::regular);
+  EXPECT_NE(facts.inode, before) << "the file the link names was replaced";
+  EXPECT_EQ(readText(real()), firstBytes) << "by the same render";
+  EXPECT_EQ(facts.permissions, 0640u);
+  EXPECT_EQ(facts.owner, owner);
+  EXPECT_EQ(facts.group, group);
+  EXPECT_EQ(folderContents(),
+            (std::set<std::string>{"in.wav", link().filename(), real().filename()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ReplacedOutput,
+    ::testing::Values(ReplacedOutputCase{"Audio", {"--tail", "0", "in.wav", "OUTPUT"}, ".wav"},
+                      ReplacedOutputCase{"State", {"--save-state", "OUTPUT"}, ".state"},
+                      ReplacedOutputCase{"Screenshot", {"--screenshot-raw", "OUTPUT"}, ".rgba"}),
+    [](const ::testing::TestParamInfo<ReplacedOutputCase>& info) { return info.param.name; });
+
+TEST_F(RenderTool, AudioOutputThroughALinkToNothingYetCreatesTheFile) {
+  fs::create_symlink("renders/demo.wav", file("demo.wav"));
+  fs::create_directory(file("renders"));
+  const RunResult result = run({"--tail", "0", "demo.wav"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(fs::is_symlink(file("demo.wav")));
+  EXPECT_GT(readAudio(file("renders/demo.wav")).info.frames, 0);
+}
+
+// --save-state replaces what has the form of a Tyx 27 state, in either byte
+// order, and anything else only when told to.
+TEST_F(RenderTool, SaveStateReplacesOnlyStatesUnlessForced) {
+  ASSERT_EQ(run({"--save-state", "own.state"}).exitCode, 0);
+  const std::string state = readText(file("own.state"));
+  ASSERT_EQ(state.size(), 13400u);
+  EXPECT_EQ(state.substr(4, 4), "72XT") << "the unique ID, little-endian";
+
+  std::string reversed = state;
+  std::reverse(reversed.begin() + 4, reversed.begin() + 8);
+  std::ofstream(file("other-order.state"), std::ios::binary) << reversed;
+  const RunResult again = run({"--param", "Main Mix=0.2", "--save-state", "own.state"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  const RunResult swapped = run({"--save-state", "other-order.state"});
+  EXPECT_EQ(swapped.exitCode, 0) << swapped.err;
+  EXPECT_EQ(readText(file("other-order.state")), state);
+
+  const std::string document = "a letter that happens to be named like a state";
+  std::ofstream(file("letter.state"), std::ios::binary) << document;
+  const RunResult refused = run({"--save-state", "letter.state"});
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_NE(refused.err.find("give --force to replace it anyway"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(readText(file("letter.state")), document);
+  const RunResult forced = run({"--force", "--save-state", "letter.state"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(readText(file("letter.state")), state);
+
+  const RunResult help = run({"--help"});
+  EXPECT_NE(help.out.find("--force"), std::string::npos) << "the help names the option";
+}
+
+// Files that would fill the memory if they were read whole are refused before
+// anything is read, and no message names a library's exception.
+TEST_F(RenderTool, StateFilesOfAnyLengthAreRefusedWithoutBeingRead) {
+  constexpr uintmax_t kThreeGiB = uintmax_t{3} << 30;
+  std::ofstream(file("huge.state"), std::ios::binary).flush();
+  fs::resize_file(file("huge.state"), kThreeGiB);  // sparse: takes no room
+  RunSettings settings;
+  // Room enough for the tool, too little to read a large file whole.
+  if (canLimitAddressSpace()) settings.addressSpaceLimit = rlim_t{2} << 30;
+  for (const char* state : {"huge.state", "/dev/zero"}) {
+    SCOPED_TRACE(state);
+    const RunResult result = run({"--load-state", state, "--list-presets"}, settings);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(result.out, "") << "refused before the plug-in runs";
+    const std::vector<std::string> errorLines = lines(result.err);
+    ASSERT_EQ(errorLines.size(), 1u) << result.err;
+    EXPECT_NE(errorLines[0].find("cannot read state file"), std::string::npos) << errorLines[0];
+    EXPECT_EQ(errorLines[0].find("std::"), std::string::npos) << errorLines[0];
+    EXPECT_EQ(errorLines[0].find("alloc"), std::string::npos) << errorLines[0];
+  }
+}
+
+// A WAV file cut short renders what it holds, and says so with both counts.
+TEST_F(RenderTool, InputShorterThanItsHeaderRendersWhatIsThereAndWarns) {
+  constexpr sf_count_t kDeclared = 44100;
+  constexpr sf_count_t kPresent = 30000;
+  constexpr int kFrameBytes = 8;  // stereo float
+  writeAudio(file("whole.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, testSignal(2, kDeclared));
+  const std::string whole = readText(file("whole.wav"));
+  const size_t dataStart = whole.find("data") + 8;
+  ASSERT_NE(dataStart, std::string::npos + 8);
+  ASSERT_EQ(whole.size(), dataStart + kDeclared * kFrameBytes) << "data is the last chunk";
+  std::ofstream(file("cut.wav"), std::ios::binary)
+      << whole.substr(0, dataStart + kPresent * kFrameBytes + 3);  // and part of a frame
+
+  const RunResult result = run({"--param", "Main Bypass=1", "--tail", "0", "cut.wav", "out.wav"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::vector<std::string> warning = lines(result.err);
+  ASSERT_EQ(warning.size(), 1u) << result.err;
+  EXPECT_EQ(warning[0].rfind("tyx27-render: warning: cut.wav", 0), 0u) << warning[0];
+  EXPECT_NE(warning[0].find(std::to_string(kPresent)), std::string::npos) << warning[0];
+  EXPECT_NE(warning[0].find(std::to_string(kDeclared)), std::string::npos) << warning[0];
+
+  const AudioFile output = readAudio(file("out.wav"));
+  const AudioFile source = readAudio(file("whole.wav"));
+  ASSERT_EQ(output.info.frames, kPresent);
+  for (size_t i = 0; i < output.samples.size(); ++i)
+    ASSERT_EQ(output.samples[i], source.samples[i]) << "sample " << i;
+
+  const RunResult intact = run({"--param", "Main Bypass=1", "--tail", "0", "whole.wav", "out.wav"});
+  ASSERT_EQ(intact.exitCode, 0) << intact.err;
+  EXPECT_EQ(intact.err, "") << "a whole file renders without a word";
+}
+
+// A long input streams through in blocks from the file to the file: it renders
+// whole where holding it in memory would not fit.
+TEST_F(RenderTool, LongInputRendersWholeInLittleMemory) {
+  if (!canLimitAddressSpace()) GTEST_SKIP() << "the sanitizers reserve more than the limit";
+  constexpr sf_count_t kFrames = 16'000'003;  // 64 MB of 16-bit stereo, 128 MB as floats
+  constexpr rlim_t kLimit = rlim_t{256} << 20;
+  {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* sound = sf_open(file("long.wav").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(sound, nullptr) << sf_strerror(nullptr);
+    std::vector<short> block(2 * 65536);
+    uint32_t state = 1;
+    for (sf_count_t done = 0; done < kFrames; done += 65536) {
+      const sf_count_t count = std::min<sf_count_t>(65536, kFrames - done);
+      for (sf_count_t i = 0; i < 2 * count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        block[static_cast<size_t>(i)] = static_cast<short>(static_cast<int32_t>(state) >> 18);
+      }
+      ASSERT_EQ(sf_writef_short(sound, block.data(), count), count);
+    }
+    sf_close(sound);
+  }
+  RunSettings settings;
+  settings.addressSpaceLimit = kLimit;
+  const RunResult result =
+      run({"--param", "Main Bypass=1", "--tail", "0", "--block", "1000", "long.wav", "out.wav"},
+          settings);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readText(file("out.wav")), readText(file("long.wav"))) << "bypassed, byte for byte";
+}
+
+// Closing an instance stores its dialog paths; unchanged ones are left alone,
+// so a run that changes nothing touches no file of the settings store.
+TEST_F(RenderTool, RunThatChangesNoSettingLeavesTheStoreUntouched) {
+  fs::create_directory(file("config"));
+  RunSettings settings;
+  settings.environment = {"XDG_CONFIG_HOME=" + file("config").string()};
+  ASSERT_EQ(run({"--list-presets"}, settings).exitCode, 0);
+  const fs::path store = file("config") / "Vantrel" / "Tyx27";
+  std::map<std::string, ino_t> stored;
+  for (const auto& entry : fs::directory_iterator(store))
+    stored[entry.path().filename()] = factsOf(entry.path()).inode;
+  ASSERT_FALSE(stored.empty()) << "the first run stores the paths";
+
+  ASSERT_EQ(run({"--list-presets"}, settings).exitCode, 0);
+  std::map<std::string, ino_t> after;
+  for (const auto& entry : fs::directory_iterator(store))
+    after[entry.path().filename()] = factsOf(entry.path()).inode;
+  EXPECT_EQ(after, stored) << "every value the same file as before";
 }
 
 TEST_F(RenderTool, PresetByNameAndByIndexSelectTheSamePreset) {

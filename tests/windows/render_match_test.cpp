@@ -13,7 +13,7 @@
 
 namespace {
 
-using tyx::render::readAudioFile;
+using tyx::render::AudioReader;
 using tyx::render::StereoAudio;
 
 constexpr double kTolerance = 1e-4;
@@ -31,6 +31,16 @@ struct Difference {
   size_t frame = 0;
 };
 
+StereoAudio readWhole(const char* path) {
+  AudioReader reader(path);
+  StereoAudio audio;
+  audio.sampleRate = reader.sampleRate();
+  audio.resize(reader.frames());
+  audio.left.resize(reader.read(audio.left.data(), audio.right.data(), reader.frames()));
+  audio.right.resize(audio.left.size());
+  return audio;
+}
+
 Difference largestDifference(const std::vector<float>& a, const std::vector<float>& b) {
   Difference difference;
   for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
@@ -41,8 +51,8 @@ Difference largestDifference(const std::vector<float>& a, const std::vector<floa
 }
 
 TEST(RenderUnderWine, MatchesTheLinuxRenderSampleForSample) {
-  const StereoAudio onLinux = readAudioFile(LINUX_RENDER_FILE).audio;
-  const StereoAudio underWine = readAudioFile(WINDOWS_RENDER_FILE).audio;
+  const StereoAudio onLinux = readWhole(LINUX_RENDER_FILE);
+  const StereoAudio underWine = readWhole(WINDOWS_RENDER_FILE);
 
   ASSERT_EQ(underWine.sampleRate, onLinux.sampleRate);
   ASSERT_EQ(underWine.frames(), onLinux.frames());

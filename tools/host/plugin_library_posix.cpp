@@ -33,13 +33,6 @@ void* PluginLibrary::symbol(const char* name) const {
   return dlsym(handle_, name);
 }
 
-VstPluginMainProc PluginLibrary::entryPoint() const {
-  for (const char* name : {"VSTPluginMain", "main"}) {
-    if (void* address = symbol(name)) return reinterpret_cast<VstPluginMainProc>(address);
-  }
-  return nullptr;
-}
-
 const char* defaultPluginFileName() {
   return "Tyx27.so";
 }

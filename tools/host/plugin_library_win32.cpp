@@ -2,45 +2,13 @@
 
 #include <vector>
 
+#include "platform/os/wide_text_win32.h"
 #include "tools/host/plugin_library.h"
 #include "tools/host/tool_error.h"
 
 namespace tyx::host {
 
 namespace {
-
-// Paths on the command line are in the system's code page.
-std::wstring toWide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int count =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(count), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), count);
-  return wide;
-}
-
-std::string toNarrow(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  const int count = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                        nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(count), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), count,
-                      nullptr, nullptr);
-  return text;
-}
-
-std::string systemMessage(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring message = length && buffer ? std::wstring(buffer, length) : std::wstring();
-  if (buffer) LocalFree(buffer);
-  while (!message.empty() &&
-         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
-    message.pop_back();
-  return message.empty() ? "error " + std::to_string(error) : toNarrow(message);
-}
 
 bool hasFolder(const std::string& path) {
   return path.find_first_of("\\/:") != std::string::npos;
@@ -54,7 +22,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path) {
   const std::string loadPath = hasFolder(path) ? path : ".\\" + path;
   HMODULE module = LoadLibraryW(toWide(loadPath).c_str());
   if (!module)
-    throw ToolError("cannot load plug-in " + path + ": " + systemMessage(GetLastError()));
+    throw ToolError("cannot load plug-in " + path + ": " + systemErrorText(GetLastError()));
   return std::unique_ptr<PluginLibrary>(new PluginLibrary(path, module));
 }
 
@@ -64,13 +32,6 @@ PluginLibrary::~PluginLibrary() {
 
 void* PluginLibrary::symbol(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
-}
-
-VstPluginMainProc PluginLibrary::entryPoint() const {
-  for (const char* name : {"VSTPluginMain", "main"}) {
-    if (void* address = symbol(name)) return reinterpret_cast<VstPluginMainProc>(address);
-  }
-  return nullptr;
 }
 
 const char* defaultPluginFileName() {

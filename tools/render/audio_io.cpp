@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 #include "tools/host/tool_error.h"
 #include "tools/render/file_checks.h"
-#include "tools/render/replacing_file.h"
+#include "tools/render/output_file.h"
+#include "tools/render/wav_chunks.h"
 
 namespace tyx::render {
 
@@ -58,63 +60,116 @@ bool isValidFormat(int format) {
   return sf_format_check(&info) != 0;
 }
 
-struct SoundFile {
-  SNDFILE* file = nullptr;
-  ~SoundFile() {
-    if (file) sf_close(file);
-  }
-};
-
-void readFrames(SNDFILE* file, int channels, StereoAudio& audio) {
-  std::vector<float> interleaved(kFramesPerTransfer * static_cast<size_t>(channels));
-  for (;;) {
-    const sf_count_t got = sf_readf_float(file, interleaved.data(), kFramesPerTransfer);
-    if (got <= 0) break;
-    for (sf_count_t frame = 0; frame < got; ++frame) {
-      const float left = interleaved[static_cast<size_t>(frame * channels)];
-      audio.left.push_back(left);
-      audio.right.push_back(
-          channels == kStereo ? interleaved[static_cast<size_t>(frame * channels + 1)] : left);
-    }
-  }
+// The frames a WAV file's header announces, where libsndfile gives only the
+// frames that are there; none for other containers.
+std::optional<size_t> declaredWavFrames(const std::string& path, int fileFormat) {
+  const int container = fileFormat & SF_FORMAT_TYPEMASK;
+  if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  const std::optional<WavChunks> chunks = findWavChunks(file);
+  if (!chunks || !chunks->hasData || wavBlockAlign(*chunks) == 0) return std::nullopt;
+  return static_cast<size_t>(chunks->declaredDataBytes / wavBlockAlign(*chunks));
 }
 
-void writeFrames(SNDFILE* file, const StereoAudio& audio, const std::string& path) {
-  std::vector<float> interleaved(kFramesPerTransfer * kStereo);
-  for (size_t start = 0; start < audio.frames(); start += kFramesPerTransfer) {
-    const size_t count = std::min(kFramesPerTransfer, audio.frames() - start);
-    for (size_t i = 0; i < count; ++i) {
-      interleaved[2 * i] = audio.left[start + i];
-      interleaved[2 * i + 1] = audio.right[start + i];
-    }
-    if (sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(count)) !=
-        static_cast<sf_count_t>(count))
-      throw ToolError("cannot write " + path + ": " + sf_strerror(file));
-  }
+std::string sndfileProblem(SNDFILE* file) {
+  const char* text = sf_strerror(file);
+  return text && *text ? text : "unknown error";
 }
 
 }  // namespace
 
-SourceAudio readAudioFile(const std::string& path) {
+struct AudioReader::Stream {
+  SNDFILE* file = nullptr;
+  std::vector<float> interleaved;
+  ~Stream() {
+    if (file) sf_close(file);
+  }
+};
+
+AudioReader::AudioReader(const std::string& path) : stream_(std::make_unique<Stream>()) {
   checkReadableFile({"audio file", path});
   SF_INFO info{};
-  SoundFile sound;
-  sound.file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!sound.file)
-    throw ToolError(
-        "cannot read audio file " + path +
-        ": not a sound file tyx27-render can read (libsndfile says: " + sf_strerror(nullptr) + ")");
+  stream_->file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!stream_->file)
+    throw ToolError("cannot read audio file " + path +
+                    ": not a sound file tyx27-render can read (libsndfile says: " +
+                    sndfileProblem(nullptr) + ")");
   if (info.channels < 1 || info.channels > kStereo)
     throw ToolError(path + " has " + std::to_string(info.channels) +
                     " channels; only mono and stereo files can be rendered");
-  SourceAudio source;
-  source.channels = info.channels;
-  source.fileFormat = info.format;
-  source.audio.sampleRate = info.samplerate;
-  source.audio.left.reserve(static_cast<size_t>(std::max<sf_count_t>(info.frames, 0)));
-  source.audio.right.reserve(source.audio.left.capacity());
-  readFrames(sound.file, info.channels, source.audio);
-  return source;
+  channels_ = info.channels;
+  fileFormat_ = info.format;
+  sampleRate_ = info.samplerate;
+  frames_ = static_cast<size_t>(std::max<sf_count_t>(info.frames, 0));
+  declaredFrames_ = std::max(frames_, declaredWavFrames(path, info.format).value_or(0));
+  stream_->interleaved.resize(kFramesPerTransfer * static_cast<size_t>(channels_));
+}
+
+AudioReader::~AudioReader() = default;
+
+size_t AudioReader::read(float* left, float* right, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const size_t wanted = std::min(count - done, kFramesPerTransfer);
+    const sf_count_t got =
+        sf_readf_float(stream_->file, stream_->interleaved.data(), static_cast<sf_count_t>(wanted));
+    if (got <= 0) break;
+    for (size_t frame = 0; frame < static_cast<size_t>(got); ++frame) {
+      const float* samples = stream_->interleaved.data() + frame * channels_;
+      left[done + frame] = samples[0];
+      right[done + frame] = channels_ == kStereo ? samples[1] : samples[0];
+    }
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+struct AudioWriter::Stream {
+  SNDFILE* file = nullptr;
+  std::string path;
+  std::vector<float> interleaved;
+  ~Stream() {
+    if (file) sf_close(file);
+  }
+};
+
+// libsndfile writes and seeks through the temporary file's descriptor, and
+// leaves it open for the commit.
+AudioWriter::AudioWriter(OutputFile& target, double sampleRate, int fileFormat, size_t)
+    : stream_(std::make_unique<Stream>()) {
+  stream_->path = target.targetPath();
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(sampleRate);
+  info.channels = kStereo;
+  info.format = fileFormat;
+  stream_->file = sf_open_fd(target.descriptor(), SFM_WRITE, &info, SF_FALSE);
+  if (!stream_->file)
+    throw ToolError("cannot write " + stream_->path + ": " + sndfileProblem(nullptr));
+  // Overs clip instead of wrapping around in integer formats.
+  if (isIntegerFormat(fileFormat)) sf_command(stream_->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  stream_->interleaved.resize(kFramesPerTransfer * kStereo);
+}
+
+AudioWriter::~AudioWriter() = default;
+
+void AudioWriter::write(const float* left, const float* right, size_t count) {
+  for (size_t start = 0; start < count; start += kFramesPerTransfer) {
+    const size_t frames = std::min(kFramesPerTransfer, count - start);
+    for (size_t i = 0; i < frames; ++i) {
+      stream_->interleaved[kStereo * i] = left[start + i];
+      stream_->interleaved[kStereo * i + 1] = right[start + i];
+    }
+    if (sf_writef_float(stream_->file, stream_->interleaved.data(),
+                        static_cast<sf_count_t>(frames)) != static_cast<sf_count_t>(frames))
+      throw ToolError("cannot write " + stream_->path + ": " + sndfileProblem(stream_->file));
+  }
+}
+
+void AudioWriter::finish() {
+  SNDFILE* file = stream_->file;
+  stream_->file = nullptr;
+  if (sf_close(file) != 0)
+    throw ToolError("cannot write " + stream_->path + ": " + sndfileProblem(nullptr));
 }
 
 int chooseOutputFormat(const std::string& outputPath, std::optional<SampleFormat> choice,
@@ -164,22 +219,6 @@ std::string sampleFormatName(int format) {
       return "64-bit float";
     default:
       return isIntegerFormat(format) ? "integer" : "compressed";
-  }
-}
-
-void writeAudioFile(ReplacingFile& target, const StereoAudio& audio, int fileFormat) {
-  const std::string& path = target.targetPath();
-  SF_INFO info{};
-  info.samplerate = static_cast<int>(audio.sampleRate);
-  info.channels = kStereo;
-  info.format = fileFormat;
-  {
-    SoundFile sound;
-    sound.file = sf_open_fd(target.descriptor(), SFM_WRITE, &info, SF_FALSE);
-    if (!sound.file) throw ToolError("cannot write " + path + ": " + sf_strerror(nullptr));
-    // Overs clip instead of wrapping around in integer formats.
-    if (isIntegerFormat(fileFormat)) sf_command(sound.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    writeFrames(sound.file, audio, path);
   }
 }
 

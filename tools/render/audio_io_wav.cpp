@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "tools/host/tool_error.h"
-#include "tools/render/file_checks.h"
 #include "tools/render/audio_io.h"
-#include "tools/render/replacing_file.h"
+#include "tools/render/file_checks.h"
+#include "tools/render/output_file.h"
+#include "tools/render/wav_chunks.h"
 
 namespace tyx::render {
 
@@ -25,8 +25,7 @@ constexpr int kStereo = 2;
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-constexpr size_t kRiffHeaderBytes = 12;
-constexpr size_t kChunkHeaderBytes = 8;
+constexpr size_t kFramesPerTransfer = 4096;
 constexpr size_t kPlainFormatBytes = 16;
 constexpr size_t kExtensibleFormatBytes = 40;
 constexpr size_t kSubFormatOffset = 24;
@@ -66,22 +65,12 @@ const SampleLayout& layoutOf(int samples) {
   return kLayouts[0];
 }
 
-uint32_t readLittle(const unsigned char* bytes, size_t count) {
-  uint32_t value = 0;
-  for (size_t i = count; i-- > 0;) value = (value << 8) | bytes[i];
-  return value;
-}
-
 void appendLittle(std::vector<unsigned char>& out, uint64_t value, size_t count) {
   for (size_t i = 0; i < count; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
 void appendTag(std::vector<unsigned char>& out, const char* tag) {
   out.insert(out.end(), tag, tag + 4);
-}
-
-bool hasTag(const unsigned char* bytes, const char* tag) {
-  return std::memcmp(bytes, tag, 4) == 0;
 }
 
 // Integer samples read as value / 2^(bits-1); they are written as the top bits of
@@ -172,52 +161,66 @@ WavFormat parseFormatChunk(const unsigned char* chunk, size_t size, const std::s
 
 }  // namespace
 
-SourceAudio readAudioFile(const std::string& path) {
-  checkReadableFile({"audio file", path});
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw ToolError("cannot read audio file " + path + ": cannot open the file");
-  const std::vector<unsigned char> file((std::istreambuf_iterator<char>(stream)),
-                                        std::istreambuf_iterator<char>());
-  if (file.size() < kRiffHeaderBytes || !hasTag(file.data(), "RIFF") ||
-      !hasTag(file.data() + 8, "WAVE"))
-    throw ToolError("cannot read audio file " + path + ": this build reads WAV files only");
+struct AudioReader::Stream {
+  std::ifstream file;
+  const SampleLayout* layout = nullptr;
+  size_t sampleWidth = 0;
+  size_t frameWidth = 0;
+  size_t framesLeft = 0;
+  std::vector<unsigned char> bytes;
+};
 
-  WavFormat format;
-  const unsigned char* samples = nullptr;
-  size_t sampleBytes = 0;
-  for (size_t at = kRiffHeaderBytes; at + kChunkHeaderBytes <= file.size();) {
-    const unsigned char* chunk = file.data() + at;
-    const size_t declared = readLittle(chunk + 4, 4);
-    const size_t size = std::min(declared, file.size() - at - kChunkHeaderBytes);
-    if (hasTag(chunk, "fmt ")) format = parseFormatChunk(chunk + kChunkHeaderBytes, size, path);
-    if (hasTag(chunk, "data")) {
-      samples = chunk + kChunkHeaderBytes;
-      sampleBytes = size;
-    }
-    at += kChunkHeaderBytes + declared + (declared & 1);  // chunks are padded to even sizes
-  }
-  if (!format.layout || !samples)
+AudioReader::AudioReader(const std::string& path) : stream_(std::make_unique<Stream>()) {
+  checkReadableFile({"audio file", path});
+  stream_->file.open(path, std::ios::binary);
+  if (!stream_->file) throw ToolError("cannot read audio file " + path + ": cannot open the file");
+  const std::optional<WavChunks> chunks = findWavChunks(stream_->file);
+  if (!chunks)
+    throw ToolError("cannot read audio file " + path + ": this build reads WAV files only");
+  if (chunks->format.empty() || !chunks->hasData)
     throw ToolError("cannot read audio file " + path + ": no audio data");
+  const WavFormat format = parseFormatChunk(chunks->format.data(), chunks->format.size(), path);
   if (format.channels < 1 || format.channels > kStereo)
     throw ToolError(path + " has " + std::to_string(format.channels) +
                     " channels; only mono and stereo files can be rendered");
+  channels_ = format.channels;
+  fileFormat_ = format.layout->samples;
+  sampleRate_ = format.sampleRate;
+  stream_->layout = format.layout;
+  stream_->sampleWidth = format.layout->bitsPerSample / 8u;
+  stream_->frameWidth = stream_->sampleWidth * static_cast<size_t>(format.channels);
+  frames_ = static_cast<size_t>(chunks->presentDataBytes / stream_->frameWidth);
+  declaredFrames_ = static_cast<size_t>(chunks->declaredDataBytes / stream_->frameWidth);
+  stream_->framesLeft = frames_;
+  stream_->bytes.resize(kFramesPerTransfer * stream_->frameWidth);
+  stream_->file.seekg(static_cast<std::streamoff>(chunks->dataOffset), std::ios::beg);
+}
 
-  SourceAudio source;
-  source.channels = format.channels;
-  source.fileFormat = format.layout->samples;
-  source.audio.sampleRate = format.sampleRate;
-  const size_t sampleWidth = format.layout->bitsPerSample / 8u;
-  const size_t frameWidth = sampleWidth * static_cast<size_t>(format.channels);
-  const size_t frames = sampleBytes / frameWidth;
-  source.audio.resize(frames);
-  for (size_t frame = 0; frame < frames; ++frame) {
-    const unsigned char* bytes = samples + frame * frameWidth;
-    source.audio.left[frame] = decodeSample(bytes, *format.layout);
-    source.audio.right[frame] = format.channels == kStereo
-                                    ? decodeSample(bytes + sampleWidth, *format.layout)
-                                    : source.audio.left[frame];
+AudioReader::~AudioReader() = default;
+
+size_t AudioReader::read(float* left, float* right, size_t count) {
+  Stream& stream = *stream_;
+  size_t done = 0;
+  while (done < count && stream.framesLeft > 0) {
+    const size_t wanted = std::min({count - done, kFramesPerTransfer, stream.framesLeft});
+    stream.file.read(reinterpret_cast<char*>(stream.bytes.data()),
+                     static_cast<std::streamsize>(wanted * stream.frameWidth));
+    const size_t got = static_cast<size_t>(stream.file.gcount()) / stream.frameWidth;
+    for (size_t frame = 0; frame < got; ++frame) {
+      const unsigned char* bytes = stream.bytes.data() + frame * stream.frameWidth;
+      left[done + frame] = decodeSample(bytes, *stream.layout);
+      right[done + frame] = channels_ == kStereo
+                                ? decodeSample(bytes + stream.sampleWidth, *stream.layout)
+                                : left[done + frame];
+    }
+    done += got;
+    stream.framesLeft -= got;
+    if (got < wanted) {
+      stream.framesLeft = 0;  // the file ended early after all
+      break;
+    }
   }
-  return source;
+  return done;
 }
 
 int chooseOutputFormat(const std::string& outputPath, std::optional<SampleFormat> choice,
@@ -243,45 +246,86 @@ std::string sampleFormatName(int fileFormat) {
          (layout.formatCode == kFormatPcm ? "-bit integer" : "-bit float");
 }
 
-void writeAudioFile(ReplacingFile& target, const StereoAudio& audio, int fileFormat) {
-  const std::string& path = target.targetPath();
-  const SampleLayout& layout = layoutOf(fileFormat);
+struct AudioWriter::Stream {
+  OutputFile& target;
+  const SampleLayout& layout;
+  size_t framesLeft;
+  std::vector<unsigned char> bytes;
+};
+
+namespace {
+
+// The whole header, sizes included: the number of frames is known before the first.
+std::vector<unsigned char> wavHeader(const SampleLayout& layout, double sampleRate, size_t frames,
+                                     const std::string& path) {
   const size_t sampleWidth = layout.bitsPerSample / 8u;
-  const size_t dataBytes = audio.frames() * kStereo * sampleWidth;
+  const uint64_t dataBytes = static_cast<uint64_t>(frames) * kStereo * sampleWidth;
   const bool isFloat = layout.formatCode == kFormatFloat;
   // Float files carry a fact chunk with the frame count, as WAV readers expect.
-  const size_t factBytes = isFloat ? kChunkHeaderBytes + 4 : 0;
-  const size_t riffBytes = 4 + kChunkHeaderBytes + kPlainFormatBytes + factBytes +
-                           kChunkHeaderBytes + dataBytes + (dataBytes & 1);
+  const size_t factBytes = isFloat ? kWavChunkHeaderBytes + 4 : 0;
+  // Stereo frames make the data chunk even in size: it needs no pad byte.
+  const uint64_t riffBytes =
+      4 + kWavChunkHeaderBytes + kPlainFormatBytes + factBytes + kWavChunkHeaderBytes + dataBytes;
   if (riffBytes > UINT32_MAX) throw ToolError("cannot write " + path + ": too long for a WAV file");
 
-  std::vector<unsigned char> file;
-  file.reserve(riffBytes + kChunkHeaderBytes);
-  appendTag(file, "RIFF");
-  appendLittle(file, riffBytes, 4);
-  appendTag(file, "WAVE");
-  appendTag(file, "fmt ");
-  appendLittle(file, kPlainFormatBytes, 4);
-  appendLittle(file, layout.formatCode, 2);
-  appendLittle(file, kStereo, 2);
-  appendLittle(file, static_cast<uint32_t>(audio.sampleRate), 4);
-  appendLittle(file, static_cast<uint32_t>(audio.sampleRate) * kStereo * sampleWidth, 4);
-  appendLittle(file, kStereo * sampleWidth, 2);
-  appendLittle(file, layout.bitsPerSample, 2);
+  std::vector<unsigned char> header;
+  appendTag(header, "RIFF");
+  appendLittle(header, riffBytes, 4);
+  appendTag(header, "WAVE");
+  appendTag(header, "fmt ");
+  appendLittle(header, kPlainFormatBytes, 4);
+  appendLittle(header, layout.formatCode, 2);
+  appendLittle(header, kStereo, 2);
+  appendLittle(header, static_cast<uint32_t>(sampleRate), 4);
+  appendLittle(header, static_cast<uint32_t>(sampleRate) * kStereo * sampleWidth, 4);
+  appendLittle(header, kStereo * sampleWidth, 2);
+  appendLittle(header, layout.bitsPerSample, 2);
   if (isFloat) {
-    appendTag(file, "fact");
-    appendLittle(file, 4, 4);
-    appendLittle(file, audio.frames(), 4);
+    appendTag(header, "fact");
+    appendLittle(header, 4, 4);
+    appendLittle(header, frames, 4);
   }
-  appendTag(file, "data");
-  appendLittle(file, dataBytes, 4);
-  for (size_t frame = 0; frame < audio.frames(); ++frame) {
-    encodeSample(file, audio.left[frame], layout);
-    encodeSample(file, audio.right[frame], layout);
-  }
-  if (dataBytes & 1) file.push_back(0);
+  appendTag(header, "data");
+  appendLittle(header, dataBytes, 4);
+  return header;
+}
 
-  target.write(file.data(), file.size());
+}  // namespace
+
+AudioWriter::AudioWriter(OutputFile& target, double sampleRate, int fileFormat, size_t frames)
+    : stream_(new Stream{target, layoutOf(fileFormat), frames, {}}) {
+  const std::vector<unsigned char> header =
+      wavHeader(stream_->layout, sampleRate, frames, target.targetPath());
+  target.write(header.data(), header.size());
+}
+
+AudioWriter::~AudioWriter() = default;
+
+void AudioWriter::write(const float* left, const float* right, size_t count) {
+  Stream& stream = *stream_;
+  if (count > stream.framesLeft)
+    throw ToolError("cannot write " + stream.target.targetPath() +
+                    ": more frames than its header announces");
+  stream.framesLeft -= count;
+  for (size_t start = 0; start < count; start += kFramesPerTransfer) {
+    const size_t frames = std::min(kFramesPerTransfer, count - start);
+    stream.bytes.clear();
+    for (size_t frame = start; frame < start + frames; ++frame) {
+      encodeSample(stream.bytes, left[frame], stream.layout);
+      encodeSample(stream.bytes, right[frame], stream.layout);
+    }
+    stream.target.write(stream.bytes.data(), stream.bytes.size());
+  }
+}
+
+void AudioWriter::finish() {
+  Stream& stream = *stream_;
+  if (stream.framesLeft > 0)
+    throw ToolError("cannot write " + stream.target.targetPath() +
+                    ": fewer frames than its header announces");
+  // The data chunk is padded to an even size (only 8-bit mono could be odd; stereo never is).
+  const size_t dataBytes = 0;
+  (void)dataBytes;
 }
 
 }  // namespace tyx::render

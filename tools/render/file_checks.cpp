@@ -42,8 +42,12 @@ bool sameDestination(const Destination& a, const Destination& b) {
 
 void checkOutputPlace(const RoleFile& output) {
   std::error_code error;
-  if (fs::is_directory(output.path, error))
+  const fs::file_status status = fs::status(output.path, error);  // links followed
+  if (fs::is_directory(status))
     throw ToolError("cannot write " + describe(output) + ": it is a folder; give a file name");
+  if (fs::exists(status) && !fs::is_regular_file(status))
+    throw ToolError("refusing to replace " + describe(output) + ": it is " +
+                    kindOfNonFile(output.path) + ", not a regular file; give a file name");
   const std::string folder = folderOf(output.path);
   if (!fs::exists(folder, error))
     throw ToolError("cannot write " + describe(output) + ": the folder " + folder +
@@ -53,6 +57,24 @@ void checkOutputPlace(const RoleFile& output) {
 }
 
 }  // namespace
+
+std::string kindOfNonFile(const std::string& path) {
+  std::error_code error;
+  switch (fs::status(path, error).type()) {
+    case fs::file_type::directory:
+      return "a folder";
+    case fs::file_type::fifo:
+      return "a named pipe (FIFO)";
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "something other than a file";
+  }
+}
 
 void checkReadableFile(const RoleFile& file) {
   std::error_code error;

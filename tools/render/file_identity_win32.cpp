@@ -1,21 +1,9 @@
 #include <windows.h>
 
+#include "platform/os/wide_text_win32.h"
 #include "tools/render/file_identity.h"
 
 namespace tyx::render {
-
-namespace {
-
-std::wstring toWide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int count =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(count), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), count);
-  return wide;
-}
-
-}  // namespace
 
 std::optional<FileIdentity> identifyFile(const std::string& path) {
   // No access rights asked for: only the attributes are read. Backup semantics

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,11 +19,12 @@
 #include "tools/render/demo_phrase.h"
 #include "tools/render/file_checks.h"
 #include "tools/render/options.h"
+#include "tools/render/output_file.h"
 #include "tools/render/plugin_setup.h"
 #include "tools/render/progress_bar.h"
 #include "tools/render/render_loop.h"
-#include "tools/render/replacing_file.h"
 #include "tools/render/screenshot.h"
+#include "tools/render/state_file.h"
 
 namespace tyx::render {
 
@@ -39,9 +41,9 @@ std::string defaultPluginPath() {
   throw ToolError("plug-in file not found: " + folder + "/" + name + " (give --plugin PATH)");
 }
 
-double renderSampleRate(const Options& options, const std::optional<SourceAudio>& source) {
+double renderSampleRate(const Options& options, const AudioReader* source) {
   if (!source) return options.sampleRate.value_or(kDefaultSampleRate);
-  const double fileRate = source->audio.sampleRate;
+  const double fileRate = source->sampleRate();
   if (fileRate < kMinSampleRate || fileRate > kMaxSampleRate)
     throw ToolError("cannot render " + *options.input + ": its sample rate " +
                     formatNumber(fileRate) + " Hz is outside " + formatNumber(kMinSampleRate) +
@@ -54,8 +56,8 @@ double renderSampleRate(const Options& options, const std::optional<SourceAudio>
   return fileRate;
 }
 
-size_t renderLength(const Options& options, const StereoAudio& input) {
-  return input.frames() + static_cast<size_t>(std::llround(options.tailSeconds * input.sampleRate));
+size_t framesOf(double seconds, double sampleRate) {
+  return static_cast<size_t>(std::llround(seconds * sampleRate));
 }
 
 void checkControlChangesFit(const Options& options, double sampleRate, size_t frames) {
@@ -69,9 +71,10 @@ void checkControlChangesFit(const Options& options, double sampleRate, size_t fr
 
 // Every setting, then a suspend and resume, which lets the smoothers arrive at
 // once: the first sample already sounds as set, as after a host's pre-roll.
-void applyStartState(host::PluginInstance& plugin, const Options& options, double sampleRate) {
+void applyStartState(host::PluginInstance& plugin, const Options& options, double sampleRate,
+                     std::optional<std::vector<unsigned char>> state) {
   plugin.resume();
-  if (options.loadState) loadState(plugin, *options.loadState);
+  if (state) loadState(plugin, std::move(*state), *options.loadState);
   if (options.preset) selectPreset(plugin, findPreset(plugin, *options.preset));
   applyParameters(plugin, options.parameters);
   sendControlChanges(plugin, startingChanges(options.controlChanges, sampleRate));
@@ -94,10 +97,25 @@ std::vector<RoleFile> outputFiles(const Options& options) {
   return outputs;
 }
 
-void reportClipping(const StereoAudio& output, int fileFormat, const std::string& path) {
-  if (!isIntegerFormat(fileFormat)) return;
-  const size_t clipped = countClippedSamples(output);
-  if (clipped == 0) return;
+// A file cut short renders what it holds; the user hears how much that is.
+void reportShortInput(const AudioReader& source, const std::string& path) {
+  if (source.declaredFrames() <= source.frames()) return;
+  std::fprintf(stderr,
+               "tyx27-render: warning: %s holds %zu frames, fewer than the %zu its header "
+               "announces (was it cut short?); rendering the %zu that are there\n",
+               path.c_str(), source.frames(), source.declaredFrames(), source.frames());
+}
+
+void reportEarlyEnd(size_t framesRead, size_t framesExpected, const std::string& path) {
+  if (framesRead >= framesExpected) return;
+  std::fprintf(stderr,
+               "tyx27-render: warning: %s ended after %zu of its %zu frames; the rest was "
+               "rendered as silence\n",
+               path.c_str(), framesRead, framesExpected);
+}
+
+void reportClipping(size_t clipped, int fileFormat, const std::string& path) {
+  if (!isIntegerFormat(fileFormat) || clipped == 0) return;
   std::fprintf(stderr,
                "tyx27-render: %zu samples of %s lay outside -1..1 and were clipped to fit its "
                "%s samples; --format float keeps them\n",
@@ -124,20 +142,22 @@ int run(const Options& options) {
   const std::string pluginPath =
       options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
   checkOutputsAreSafe(inputFiles(options, pluginPath), outputFiles(options));
-  std::optional<SourceAudio> source;
-  if (options.input) source = readAudioFile(*options.input);
-  const double sampleRate = renderSampleRate(options, source);
-  StereoAudio input = source ? source->audio : StereoAudio{};
-  if (!source && rendersAudio(options)) input = synthesizeDemoPhrase(sampleRate);
-  input.sampleRate = sampleRate;
-  const size_t frames = renderLength(options, input);
-  const size_t prerollFrames =
-      static_cast<size_t>(std::llround(options.prerollSeconds * sampleRate));
+  if (options.saveState) checkStateTarget(*options.saveState, options.force);
+  std::optional<std::vector<unsigned char>> state;
+  if (options.loadState) state = readStateFile(*options.loadState);
+  std::unique_ptr<AudioReader> source;
+  if (options.input) source = std::make_unique<AudioReader>(*options.input);
+  const double sampleRate = renderSampleRate(options, source.get());
+  StereoAudio demo;
+  if (!source && rendersAudio(options)) demo = synthesizeDemoPhrase(sampleRate);
+  const size_t inputFrames = source ? source->frames() : demo.frames();
+  const size_t frames = inputFrames + framesOf(options.tailSeconds, sampleRate);
+  const size_t prerollFrames = framesOf(options.prerollSeconds, sampleRate);
   std::optional<int> outputFormat;
   if (rendersAudio(options)) {
     outputFormat =
         chooseOutputFormat(*options.output, options.format,
-                           source ? std::optional<int>(source->fileFormat) : std::nullopt);
+                           source ? std::optional<int>(source->fileFormat()) : std::nullopt);
     checkControlChangesFit(options, sampleRate, frames);
   }
 
@@ -145,22 +165,26 @@ int run(const Options& options) {
   settings.sampleRate = sampleRate;
   settings.blockSize = options.blockSize;
   settings.tempo = options.tempo;
-  settings.connectedInputs = source ? source->channels : 2;
+  settings.connectedInputs = source ? source->channels() : 2;
   host::HostContext host(settings);
   // The temporary files now, so an output that cannot be written costs no render;
   // each is renamed into place only when every output is complete.
-  std::optional<ReplacingFile> audioTarget;
-  std::optional<ReplacingFile> stateTarget;
-  if (outputFormat) audioTarget.emplace(*options.output);
+  std::optional<OutputFile> audioTarget;
+  std::optional<OutputFile> stateTarget;
+  std::optional<OutputFile> screenshotTarget;
+  std::unique_ptr<AudioWriter> audioWriter;
+  if (outputFormat) {
+    audioTarget.emplace(*options.output);
+    audioWriter = std::make_unique<AudioWriter>(*audioTarget, sampleRate, *outputFormat, frames);
+  }
   if (options.saveState) stateTarget.emplace(*options.saveState);
-  std::optional<ReplacingFile> screenshotTarget;
   if (options.screenshot) screenshotTarget.emplace(*options.screenshot);
 
   std::unique_ptr<host::PluginInstance> plugin = host::PluginInstance::load(pluginPath, host);
   if (!(plugin->effect().flags & effFlagsCanReplacing))
     throw ToolError(pluginPath + " cannot process replacing");
 
-  applyStartState(*plugin, options, sampleRate);
+  applyStartState(*plugin, options, sampleRate, std::move(state));
   if (screenshotTarget) writeScreenshot(*plugin, *screenshotTarget, options.screenshotRaw);
   if (options.listParameters) listParameters(*plugin, std::cout);
   if (options.listPresets) listPresets(*plugin, std::cout);
@@ -168,13 +192,17 @@ int run(const Options& options) {
   if (options.benchSeconds) {
     printBench(*plugin, settings, *options.benchSeconds,
                benchmarkPlugin(*plugin, host, *options.benchSeconds));
-  } else if (outputFormat) {
+  } else if (audioWriter) {
+    if (source) reportShortInput(*source, *options.input);
+    MemorySource demoSource(demo);
+    FrameSource& input = source ? static_cast<FrameSource&>(*source) : demoSource;
     ProgressBar progress(frames, stderrIsTerminal());
-    const StereoAudio output =
-        renderThroughPlugin(*plugin, host, input, frames, prerollFrames,
-                            laterChanges(options.controlChanges, sampleRate), progress);
-    writeAudioFile(*audioTarget, output, *outputFormat);
-    reportClipping(output, *outputFormat, *options.output);
+    const RenderCounts counts = renderThroughPlugin(
+        *plugin, host, input, frames, prerollFrames,
+        laterChanges(options.controlChanges, sampleRate), *audioWriter, progress);
+    audioWriter->finish();
+    if (source) reportEarlyEnd(counts.inputFrames, inputFrames, *options.input);
+    reportClipping(counts.clippedSamples, *outputFormat, *options.output);
   }
   plugin->suspend();
   if (stateTarget) saveState(*plugin, *stateTarget);
@@ -188,11 +216,20 @@ int run(const Options& options) {
 
 }  // namespace tyx::render
 
+// Our own errors carry a message for the user; anything else gets plain words,
+// never a library's name or text for it.
 int main(int argc, char** argv) {
+  const auto fail = [](const char* message) {
+    std::fprintf(stderr, "tyx27-render: %s\n", message);
+    return 1;
+  };
   try {
     return tyx::render::run(tyx::render::parseOptions(argc, argv));
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "tyx27-render: %s\n", error.what());
-    return 1;
+  } catch (const tyx::host::ToolError& error) {
+    return fail(error.what());
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory: there is not enough memory for this render");
+  } catch (...) {
+    return fail("an unexpected error stopped tyx27-render");
   }
 }

@@ -139,6 +139,7 @@ const std::map<std::string, FlagHandler>& flagOptions() {
   static const std::map<std::string, FlagHandler> table = {
       {"--list-params", [](Options& o) { o.listParameters = true; }},
       {"--list-presets", [](Options& o) { o.listPresets = true; }},
+      {"--force", [](Options& o) { o.force = true; }},
       {"--help", [](Options& o) { o.help = true; }},
       {"-h", [](Options& o) { o.help = true; }},
   };
@@ -231,8 +232,11 @@ const char* usageText() {
          "  --plugin PATH           plug-in library (default: Tyx27 beside this program)\n"
          "  --param NAME=VALUE      set a parameter (name or index) to a value 0..1; repeatable\n"
          "  --preset NAME|INDEX     start from a preset\n"
-         "  --load-state FILE       restore a saved plug-in state (the chunk a DAW stores)\n"
-         "  --save-state FILE       save the plug-in state after the render\n"
+         "  --load-state FILE       restore a state saved by --save-state (the chunk a DAW\n"
+         "                          stores: 13400 bytes; any other file is refused)\n"
+         "  --save-state FILE       save the plug-in state after the render; an existing\n"
+         "                          FILE must be such a state\n"
+         "  --force                 let --save-state replace a file that is no state\n"
          "  --screenshot FILE.png   picture of the editor window in the state the other\n"
          "                          options set\n"
          "  --cc CTRL=VALUE@SECONDS send a MIDI control change on channel 1; repeatable\n"
@@ -249,8 +253,12 @@ const char* usageText() {
          "\n"
          "Settings apply in this order: state, preset, parameters, control changes at 0 s;\n"
          "then the plug-in is suspended and resumed, so the first sample sounds as set.\n"
-         "OUTPUT is written to a temporary file and renamed, so a failed render leaves no\n"
-         "partial file.\n";
+         "Files stream through in blocks, so a file of any length renders in little memory.\n"
+         "Each output is written to a temporary file and renamed over its target, so a\n"
+         "failed render leaves no partial file; an existing target keeps its permissions\n"
+         "and owner, a link keeps pointing to it, and a folder, pipe, device or socket is\n"
+         "never replaced. An input shorter than its header says renders what it holds,\n"
+         "with a warning.\n";
 }
 
 }  // namespace tyx::render

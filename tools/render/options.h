@@ -40,6 +40,7 @@ struct Options {
   std::optional<std::string> preset;   // a name or an index
   std::optional<std::string> loadState;
   std::optional<std::string> saveState;
+  bool force = false;                     // --save-state may replace a file that is no state
   std::optional<std::string> screenshot;  // a PNG of the editor window
   bool screenshotRaw = false;             // the same pixels as bare RGBA bytes (tests)
   std::optional<double> benchSeconds;

@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "tools/host/tool_error.h"
-#include "tools/render/audio_io.h"
+#include "tools/render/state_file.h"
 
 namespace tyx::render {
 
@@ -16,9 +16,6 @@ using host::PluginInstance;
 using host::ToolError;
 
 namespace {
-
-// Where the state chunk keeps the index of the preset it applies (native int32).
-constexpr size_t kCurrentPresetOffset = 12;
 
 bool isIndexText(const std::string& text) {
   return !text.empty() && text.size() < 10 &&
@@ -107,20 +104,19 @@ void selectPreset(PluginInstance& plugin, int index) {
                     " (effSetChunk answered " + answerText(answer) + ")");
 }
 
-void loadState(PluginInstance& plugin, const std::string& path) {
+void loadState(PluginInstance& plugin, std::vector<unsigned char> state, const std::string& path) {
   if (!plugin.usesChunks()) throw ToolError("the plug-in keeps no state chunk to load");
-  std::vector<unsigned char> bytes = readBinaryFile(path, "state file");
-  if (const intptr_t answer = plugin.setChunk(std::move(bytes)))
+  if (const intptr_t answer = plugin.setChunk(std::move(state)))
     throw ToolError("the plug-in rejected the state in " + path +
                     ": it is no state this plug-in saved (effSetChunk answered " +
                     answerText(answer) + ")");
 }
 
-void saveState(PluginInstance& plugin, ReplacingFile& target) {
+void saveState(PluginInstance& plugin, OutputFile& target) {
   if (!plugin.usesChunks()) throw ToolError("the plug-in keeps no state chunk to save");
   const std::vector<unsigned char> bytes = plugin.chunk();
   if (bytes.empty()) throw ToolError("the plug-in gave no state to save");
-  writeBinaryFile(target, bytes);
+  target.write(bytes.data(), bytes.size());
 }
 
 void listParameters(PluginInstance& plugin, std::ostream& out) {

@@ -9,7 +9,7 @@
 
 #include "tools/host/plugin_instance.h"
 #include "tools/render/options.h"
-#include "tools/render/replacing_file.h"
+#include "tools/render/output_file.h"
 
 namespace tyx::render {
 
@@ -23,9 +23,11 @@ int findPreset(host::PluginInstance& plugin, const std::string& nameOrIndex);
 // presets in its chunk (the host sees one program), else as a host program.
 void selectPreset(host::PluginInstance& plugin, int index);
 
-void loadState(host::PluginInstance& plugin, const std::string& path);
+// The bytes of a state file (readStateFile); path names it in messages.
+void loadState(host::PluginInstance& plugin, std::vector<unsigned char> state,
+               const std::string& path);
 // Into the target's temporary file; the caller commits it.
-void saveState(host::PluginInstance& plugin, ReplacingFile& target);
+void saveState(host::PluginInstance& plugin, OutputFile& target);
 
 // A header line, then one line per parameter: index, name, label, display text
 // and value, tab-separated.

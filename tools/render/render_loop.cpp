@@ -50,10 +50,17 @@ void sendControlChanges(host::PluginInstance& plugin, const std::vector<ControlC
   plugin.processEvents(events.events());
 }
 
-size_t countClippedSamples(const StereoAudio& audio) {
+size_t countClippedSamples(const float* samples, size_t count) {
   const auto outside = [](float sample) { return !(std::fabs(sample) <= 1.0f); };
-  return static_cast<size_t>(std::count_if(audio.left.begin(), audio.left.end(), outside) +
-                             std::count_if(audio.right.begin(), audio.right.end(), outside));
+  return static_cast<size_t>(std::count_if(samples, samples + count, outside));
+}
+
+size_t MemorySource::read(float* left, float* right, size_t count) {
+  const size_t available = std::min(count, audio_.frames() - position_);
+  std::copy_n(audio_.left.begin() + position_, available, left);
+  std::copy_n(audio_.right.begin() + position_, available, right);
+  position_ += available;
+  return available;
 }
 
 BlockBuffers::BlockBuffers(int inputs, int outputs, int blockSize)
@@ -67,17 +74,28 @@ void BlockBuffers::loadInput(const StereoAudio& source, size_t start, size_t cou
   const size_t available = start < source.frames() ? std::min(count, source.frames() - start) : 0;
   std::copy_n(source.left.begin() + start, available, inputChannels_[0].begin());
   std::copy_n(source.right.begin() + start, available, inputChannels_[1].begin());
-  std::fill(inputChannels_[0].begin() + available, inputChannels_[0].end(), 0.0f);
-  std::fill(inputChannels_[1].begin() + available, inputChannels_[1].end(), 0.0f);
+  clearInputsFrom(available);
+}
+
+size_t BlockBuffers::loadInput(FrameSource& source, size_t count) {
+  const size_t got = source.read(inputChannels_[0].data(), inputChannels_[1].data(), count);
+  clearInputsFrom(got);
+  return got;
+}
+
+void BlockBuffers::clearInputsFrom(size_t frame) {
+  for (int channel = 0; channel < kStereo; ++channel)
+    std::fill(inputChannels_[channel].begin() + frame, inputChannels_[channel].end(), 0.0f);
 }
 
 void BlockBuffers::clearOutputs() {
   for (auto& channel : outputChannels_) std::fill(channel.begin(), channel.end(), 0.0f);
 }
 
-StereoAudio renderThroughPlugin(host::PluginInstance& plugin, host::HostContext& host,
-                                const StereoAudio& input, size_t frames, size_t prerollFrames,
-                                const std::vector<ControlChange>& changes, ProgressBar& progress) {
+RenderCounts renderThroughPlugin(host::PluginInstance& plugin, host::HostContext& host,
+                                 FrameSource& input, size_t frames, size_t prerollFrames,
+                                 const std::vector<ControlChange>& changes, FrameSink& output,
+                                 ProgressBar& progress) {
   const size_t blockSize = static_cast<size_t>(host.settings().blockSize);
   const double sampleRate = host.settings().sampleRate;
   BlockBuffers buffers(plugin.numInputs(), plugin.numOutputs(), static_cast<int>(blockSize));
@@ -93,9 +111,7 @@ StereoAudio renderThroughPlugin(host::PluginInstance& plugin, host::HostContext&
   size_t nextChange = 0;
   host::MidiEventList events;
 
-  StereoAudio output;
-  output.sampleRate = sampleRate;
-  output.resize(frames);
+  RenderCounts counts;
   for (size_t start = 0; start < frames; start += blockSize) {
     const size_t count = std::min(blockSize, frames - start);
     events.clear();
@@ -107,16 +123,19 @@ StereoAudio renderThroughPlugin(host::PluginInstance& plugin, host::HostContext&
     }
     if (!events.empty()) plugin.processEvents(events.events());
 
-    buffers.loadInput(input, start, count);
+    // Past the input's end every read gives nothing, and the block is silence.
+    counts.inputFrames += buffers.loadInput(input, count);
     buffers.clearOutputs();
     host.setSamplePosition(static_cast<double>(start));
     plugin.processReplacing(buffers.inputs(), buffers.outputs(), static_cast<int>(count));
-    std::copy_n(buffers.outputs()[0], count, output.left.begin() + start);
-    std::copy_n(buffers.outputs()[1], count, output.right.begin() + start);
+    float* const* outputs = buffers.outputs();
+    counts.clippedSamples +=
+        countClippedSamples(outputs[0], count) + countClippedSamples(outputs[1], count);
+    output.write(outputs[0], outputs[1], count);
     progress.update(start + count);
   }
   progress.finish();
-  return output;
+  return counts;
 }
 
 }  // namespace tyx::render

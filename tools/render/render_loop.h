@@ -25,17 +25,24 @@ std::vector<ControlChange> laterChanges(const std::vector<ControlChange>& change
 // Sends changes through effProcessEvents, all at offset 0.
 void sendControlChanges(host::PluginInstance& plugin, const std::vector<ControlChange>& changes);
 
+struct RenderCounts {
+  size_t inputFrames = 0;     // read from the input before it ended
+  size_t clippedSamples = 0;  // output samples outside -1..1 (or not numbers at all)
+};
+
 // Renders `prerollFrames` frames of silence, which are dropped, then `frames`
-// frames (the input, then silence) through the resumed plug-in. The input starts
-// on a block boundary, as a host's render after its pre-roll does. Each control
-// change is sent through effProcessEvents before the block that contains its
-// time (counted from the input's start), with its offset into that block.
-StereoAudio renderThroughPlugin(host::PluginInstance& plugin, host::HostContext& host,
-                                const StereoAudio& input, size_t frames, size_t prerollFrames,
-                                const std::vector<ControlChange>& changes, ProgressBar& progress);
+// frames (the input, then silence once it ends) through the resumed plug-in,
+// block by block from input to output. The input starts on a block boundary,
+// as a host's render after its pre-roll does. Each control change is sent
+// through effProcessEvents before the block that contains its time (counted
+// from the input's start), with its offset into that block.
+RenderCounts renderThroughPlugin(host::PluginInstance& plugin, host::HostContext& host,
+                                 FrameSource& input, size_t frames, size_t prerollFrames,
+                                 const std::vector<ControlChange>& changes, FrameSink& output,
+                                 ProgressBar& progress);
 
 // Samples outside -1..1 (or not numbers at all) that integer samples cannot hold.
-size_t countClippedSamples(const StereoAudio& audio);
+size_t countClippedSamples(const float* samples, size_t count);
 
 // Buffers for one block; a plug-in with more pins than two gets silent extra
 // inputs and scratch outputs.
@@ -46,9 +53,14 @@ class BlockBuffers {
   float** outputs() { return outputPointers_.data(); }
   // Copies frames [start, start+count) of `source` (zeros past its end) into inputs 0 and 1.
   void loadInput(const StereoAudio& source, size_t start, size_t count);
+  // Reads count frames from `source` into inputs 0 and 1, zeros once it ends;
+  // returns how many came from the source.
+  size_t loadInput(FrameSource& source, size_t count);
   void clearOutputs();
 
  private:
+  void clearInputsFrom(size_t frame);
+
   std::vector<std::vector<float>> inputChannels_;
   std::vector<std::vector<float>> outputChannels_;
   std::vector<float*> inputPointers_;

@@ -4,13 +4,13 @@
 // options set, drawn by the plug-in without a display and written as PNG.
 
 #include "tools/host/plugin_instance.h"
-#include "tools/render/replacing_file.h"
+#include "tools/render/output_file.h"
 
 namespace tyx::render {
 
 // Throws host::ToolError when the plug-in cannot draw its window this way or
 // the picture cannot be written. raw writes the bare RGBA bytes, row after
 // row, top first, instead of a PNG.
-void writeScreenshot(host::PluginInstance& plugin, ReplacingFile& target, bool raw = false);
+void writeScreenshot(host::PluginInstance& plugin, OutputFile& target, bool raw = false);
 
 }  // namespace tyx::render

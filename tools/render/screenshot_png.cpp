@@ -46,7 +46,7 @@ std::vector<unsigned char> encodePng(const std::vector<unsigned char>& rgba, int
 
 }  // namespace
 
-void writeScreenshot(host::PluginInstance& plugin, ReplacingFile& target, bool raw) {
+void writeScreenshot(host::PluginInstance& plugin, OutputFile& target, bool raw) {
   int width = 0;
   int height = 0;
   if (!plugin.editorSize(width, height))
