@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/os/atomic_file.h"
+#include "platform/os/regular_file.h"
 #include "presets/preset_record.h"
 
 namespace tyx {
@@ -23,13 +24,28 @@ bool presetIndexValid(VstInt32 index) {
   return index >= 0 && index < kNumPresets;
 }
 
-// The bytes read, 0 for a file that cannot be opened; bytes past the image are not read.
-size_t readFilePrefix(const std::string& path, unsigned char* buffer, size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return 0;
-  const size_t length = std::fread(buffer, 1, size, file);
-  std::fclose(file);
-  return length;
+const char* savedFailureText(FileFailure failure) {
+  switch (failure) {
+    case FileFailure::kDiskFull:
+      return PresetFiles::kSavedDiskFull;
+    case FileFailure::kNoPermission:
+      return PresetFiles::kSavedDenied;
+    case FileFailure::kNotAFile:
+      return PresetFiles::kSavedNotAFile;
+    default:
+      return PresetFiles::kSavedFailed;
+  }
+}
+
+const char* storedFailureText(FileFailure failure) {
+  switch (failure) {
+    case FileFailure::kDiskFull:
+      return PresetFiles::kStoredDiskFull;
+    case FileFailure::kNoPermission:
+      return PresetFiles::kStoredDenied;
+    default:
+      return PresetFiles::kStoredFailed;
+  }
 }
 
 std::unique_ptr<unsigned char[]> zeroedImage(size_t size) {
@@ -287,11 +303,32 @@ bool PresetFiles::takeChosenPath(const std::string& path, char* fileName) {
   return true;
 }
 
+// Only a regular file is read, without waiting (a pipe chosen by mistake never
+// holds the window), and no more of it than an image; bytes past it are not read.
 void PresetFiles::readFile(const KindInfo& kind, const std::string& path, bool reversed) {
-  std::unique_ptr<unsigned char[]> image = zeroedImage(kind.imageSize);
-  if (!image) return;
-  const size_t length = readFilePrefix(path, image.get(), kind.imageSize);
-  readImage(kind.kind, image.get(), length, reversed);
+  std::vector<unsigned char> bytes;
+  const FileReadResult result =
+      readRegularFile(path, kind.imageSize, bytes, LongerFile::kStartRead);
+  if (result == FileReadResult::kNotRegular) {
+    view_.showMessage(kLoadedNotAFile);
+    return;
+  }
+  if (result != FileReadResult::kRead) {
+    view_.showMessage(kLoadedUnreadable);
+    return;
+  }
+  const size_t length = bytes.size();
+  bytes.resize(kind.imageSize, 0);  // what lies past the file is never applied
+  switch (readImage(kind.kind, bytes.data(), length, reversed)) {
+    case ImageResult::kApplied:
+      break;
+    case ImageResult::kCutShort:
+      view_.showMessage(kLoadedCutShort);
+      break;
+    case ImageResult::kForeign:
+      view_.showMessage(kLoadedForeign[static_cast<int>(kind.kind)]);
+      break;
+  }
 }
 
 // The image goes to a temporary file that replaces the old one only when complete.
@@ -299,16 +336,21 @@ void PresetFiles::writeFile(const KindInfo& kind, const std::string& path) {
   std::unique_ptr<unsigned char[]> image = zeroedImage(kind.imageSize);
   if (!image) return;
   writeImage(kind, image.get());
-  writeFileAtomically(path, image.get(), kind.imageSize);
+  FileFailure failure = FileFailure::kNone;
+  if (!writeFileAtomically(path, image.get(), kind.imageSize, FileAccess::kShared, &failure))
+    view_.showMessage(savedFailureText(failure));
 }
 
 // Settings store --------------------------------------------------------------
 
-void PresetFiles::storeImage(const char* valueName, const KindInfo& kind) {
+bool PresetFiles::storeImage(const char* valueName, const KindInfo& kind) {
   std::unique_ptr<unsigned char[]> image = zeroedImage(kind.imageSize);
-  if (!image) return;
+  if (!image) return false;
   writeImage(kind, image.get());
-  store_.writeBinary(valueName, image.get(), kind.imageSize);
+  FileFailure failure = FileFailure::kNone;
+  if (store_.writeBinary(valueName, image.get(), kind.imageSize, &failure)) return true;
+  view_.showMessage(storedFailureText(failure));
+  return false;
 }
 
 // A missing value, and one cut short, change nothing.

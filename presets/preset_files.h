@@ -24,6 +24,8 @@ class PresetListView {
   virtual void setEntryTitle(int index, const char* name) = 0;
   // Every preset's name in the list, the current one chosen and in the name field.
   virtual void showStore() = 0;
+  // A load or save that failed, said in a few words for a few seconds.
+  virtual void showMessage(const char* text) = 0;
 
  protected:
   ~PresetListView() = default;
@@ -35,6 +37,21 @@ enum Memo { kMemoA, kMemoB };
 class PresetFiles {
  public:
   static constexpr int kMaxPathChars = 256;
+
+  // What a user is told when a file or a stored value could not be written or
+  // read (short enough for the panel's controller display).
+  static constexpr const char* kSavedDiskFull = "not saved: disk full";
+  static constexpr const char* kSavedDenied = "not saved: denied";
+  static constexpr const char* kSavedNotAFile = "cannot save there";
+  static constexpr const char* kSavedFailed = "not saved: failed";
+  static constexpr const char* kStoredDiskFull = "not stored: disk full";
+  static constexpr const char* kStoredDenied = "not stored: denied";
+  static constexpr const char* kStoredFailed = "not stored: failed";
+  static constexpr const char* kLoadedNotAFile = "not a file";
+  static constexpr const char* kLoadedUnreadable = "cannot read file";
+  static constexpr const char* kLoadedCutShort = "file cut short";
+  static constexpr const char* kLoadedForeign[] = {"not a Tyx 27 preset", "not a Tyx 27 bank",
+                                                   "no Tyx 27 MIDI file"};
 
   enum class Kind { kPreset, kBank, kMidi };
 
@@ -121,7 +138,7 @@ class PresetFiles {
   bool applyPreset(const unsigned char* image, bool reversed);
   bool applyMidiSettings(const unsigned char* image, int values, bool reversed);
   void writeImage(const KindInfo& kind, unsigned char* image);
-  void storeImage(const char* valueName, const KindInfo& kind);
+  bool storeImage(const char* valueName, const KindInfo& kind);
   void loadImage(const char* valueName, const KindInfo& kind);
 
   PresetSystemServices* presets_;

@@ -17,6 +17,9 @@
 
 namespace tyx {
 
+// Why a replacement failed, as a user is told it.
+enum class FileFailure { kNone, kDiskFull, kNoPermission, kNotAFile, kOther };
+
 // The permissions of a file that did not exist before; an existing one keeps its own.
 enum class FileAccess {
   kShared,     // readable by others, as the umask allows (the user's own files)
@@ -50,6 +53,7 @@ class ReplacementFile {
   const std::string& targetPath() const { return target_; }
   // Why the last open, write or commit failed, in the system's words.
   const std::string& failure() const { return failure_; }
+  FileFailure failureKind() const { return failureKind_; }
 #ifndef _WIN32
   // The temporary file's descriptor, for libraries that write and seek through
   // one; it stays ours (commit and abandon close it).
@@ -60,10 +64,12 @@ class ReplacementFile {
 
  private:
   void fail();
+  void failNotRegular();
 
   std::string target_;
   std::string temporary_;
   std::string failure_;
+  FileFailure failureKind_ = FileFailure::kNone;
   bool failed_ = false;
 #ifdef _WIN32
   void* handle_ = nullptr;  // a HANDLE; null when closed
@@ -76,6 +82,6 @@ class ReplacementFile {
 // in which case no temporary file is left behind and the old file, if any, is
 // unchanged.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size,
-                         FileAccess access = FileAccess::kShared);
+                         FileAccess access = FileAccess::kShared, FileFailure* failure = nullptr);
 
 }  // namespace tyx

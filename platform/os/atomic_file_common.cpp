@@ -2,11 +2,16 @@
 
 namespace tyx {
 
-bool writeFileAtomically(const std::string& path, const void* data, size_t size,
-                         FileAccess access) {
-  if (size > 0 && !data) return false;
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, FileAccess access,
+                         FileFailure* failure) {
+  if (size > 0 && !data) {
+    if (failure) *failure = FileFailure::kOther;
+    return false;
+  }
   ReplacementFile file;
-  return file.open(path, access) && file.write(data, size) && file.commit();
+  const bool written = file.open(path, access) && file.write(data, size) && file.commit();
+  if (failure) *failure = written ? FileFailure::kNone : file.failureKind();
+  return written;
 }
 
 }  // namespace tyx

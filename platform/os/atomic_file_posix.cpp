@@ -120,12 +120,34 @@ bool ReplacementFile::isOpen() const {
 void ReplacementFile::fail() {
   failure_ = std::strerror(errno);
   failed_ = true;
+  switch (errno) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      failureKind_ = FileFailure::kDiskFull;
+      break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      failureKind_ = FileFailure::kNoPermission;
+      break;
+    default:
+      failureKind_ = FileFailure::kOther;
+      break;
+  }
+}
+
+void ReplacementFile::failNotRegular() {
+  failure_ = kNotRegularFailure;
+  failed_ = true;
+  failureKind_ = FileFailure::kNotAFile;
 }
 
 bool ReplacementFile::open(const std::string& path, FileAccess access) {
   abandon();
   failed_ = false;
   failure_.clear();
+  failureKind_ = FileFailure::kNone;
   if (path.empty()) {
     errno = ENOENT;
     fail();
@@ -139,8 +161,7 @@ bool ReplacementFile::open(const std::string& path, FileAccess access) {
   bool exists = false;
   if (!isReplaceable(target_, status, exists)) {
     if (exists) {
-      failure_ = kNotRegularFailure;
-      failed_ = true;
+      failNotRegular();
     } else {
       fail();
     }
@@ -155,6 +176,7 @@ bool ReplacementFile::open(const std::string& path, FileAccess access) {
 bool ReplacementFile::write(const void* data, size_t size) {
   if (descriptor_ < 0 || failed_ || (size > 0 && !data)) {
     failed_ = true;
+    if (failureKind_ == FileFailure::kNone) failureKind_ = FileFailure::kOther;
     return false;
   }
   const auto* bytes = static_cast<const unsigned char*>(data);
@@ -182,8 +204,10 @@ bool ReplacementFile::commit() {
   bool complete = fsync(descriptor_) == 0;
   if (!complete) fail();
   if (complete && !isReplaceable(target_, old, exists)) {
-    failure_ = exists ? kNotRegularFailure : std::strerror(errno);
-    failed_ = true;
+    if (exists)
+      failNotRegular();
+    else
+      fail();
     complete = false;
   }
   if (complete && exists) takeOverAttributes(descriptor_, old);

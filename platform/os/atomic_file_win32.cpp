@@ -99,8 +99,28 @@ bool ReplacementFile::isOpen() const {
 }
 
 void ReplacementFile::fail() {
-  failure_ = systemErrorText(GetLastError());
+  const DWORD error = GetLastError();
+  failure_ = systemErrorText(error);
   failed_ = true;
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      failureKind_ = FileFailure::kDiskFull;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      failureKind_ = FileFailure::kNoPermission;
+      break;
+    default:
+      failureKind_ = FileFailure::kOther;
+      break;
+  }
+}
+
+void ReplacementFile::failNotRegular() {
+  failure_ = kNotRegularFailure;
+  failed_ = true;
+  failureKind_ = FileFailure::kNotAFile;
 }
 
 // The access choice only matters where files carry permission bits; on Windows a
@@ -110,6 +130,7 @@ bool ReplacementFile::open(const std::string& path, FileAccess) {
   abandon();
   failed_ = false;
   failure_.clear();
+  failureKind_ = FileFailure::kNone;
   if (path.empty()) {
     SetLastError(ERROR_INVALID_NAME);
     fail();
@@ -118,8 +139,7 @@ bool ReplacementFile::open(const std::string& path, FileAccess) {
   const std::wstring target = followLinks(toWide(path));
   target_ = toNarrow(target);
   if (!isReplaceable(target)) {
-    failure_ = kNotRegularFailure;
-    failed_ = true;
+    failNotRegular();
     return false;
   }
   std::wstring temporary;
@@ -136,6 +156,7 @@ bool ReplacementFile::open(const std::string& path, FileAccess) {
 bool ReplacementFile::write(const void* data, size_t size) {
   if (!handle_ || failed_ || (size > 0 && !data)) {
     failed_ = true;
+    if (failureKind_ == FileFailure::kNone) failureKind_ = FileFailure::kOther;
     return false;
   }
   const auto* bytes = static_cast<const unsigned char*>(data);
@@ -168,8 +189,7 @@ bool ReplacementFile::commit() {
   const std::wstring target = toWide(target_);
   const std::wstring temporary = toWide(temporary_);
   if (complete && !isReplaceable(target)) {
-    failure_ = kNotRegularFailure;
-    failed_ = true;
+    failNotRegular();
     complete = false;
   }
   if (complete && !MoveFileExW(temporary.c_str(), target.c_str(),

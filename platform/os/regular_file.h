@@ -19,8 +19,12 @@ enum class FileReadResult {
   kFailed,      // there, but it could not be opened or read
 };
 
-// bytes is emptied first and holds the file only on kRead.
+// What a file larger than the limit gives: kTooLarge, or its first maxBytes.
+enum class LongerFile { kRefused, kStartRead };
+
+// bytes is emptied first and holds the file (or its start) only on kRead.
 FileReadResult readRegularFile(const std::string& path, size_t maxBytes,
-                               std::vector<unsigned char>& bytes);
+                               std::vector<unsigned char>& bytes,
+                               LongerFile longer = LongerFile::kRefused);
 
 }  // namespace tyx

@@ -39,23 +39,25 @@ bool readAll(int descriptor, unsigned char* bytes, size_t count, size_t& total) 
   return true;
 }
 
-FileReadResult checkStatus(const struct stat& status, size_t maxBytes) {
+FileReadResult checkStatus(const struct stat& status, size_t maxBytes, LongerFile longer) {
   if (!S_ISREG(status.st_mode)) return FileReadResult::kNotRegular;
   if (status.st_size < 0) return FileReadResult::kFailed;
-  if (static_cast<unsigned long long>(status.st_size) > maxBytes) return FileReadResult::kTooLarge;
+  if (static_cast<unsigned long long>(status.st_size) > maxBytes && longer == LongerFile::kRefused)
+    return FileReadResult::kTooLarge;
   return FileReadResult::kRead;
 }
 
 }  // namespace
 
 FileReadResult readRegularFile(const std::string& path, size_t maxBytes,
-                               std::vector<unsigned char>& bytes) {
+                               std::vector<unsigned char>& bytes, LongerFile longer) {
   bytes.clear();
   // A look first, so a device is not even opened (opening some has effects).
   struct stat status;
   if (stat(path.c_str(), &status) != 0)
     return errno == ENOENT || errno == ENOTDIR ? FileReadResult::kMissing : FileReadResult::kFailed;
-  if (const FileReadResult seen = checkStatus(status, maxBytes); seen != FileReadResult::kRead)
+  if (const FileReadResult seen = checkStatus(status, maxBytes, longer);
+      seen != FileReadResult::kRead)
     return seen;
   // Non-blocking, so a pipe put there meanwhile opens at once without a writer;
   // no terminal becomes ours by being opened. The descriptor is what counts.
@@ -63,7 +65,8 @@ FileReadResult readRegularFile(const std::string& path, size_t maxBytes,
   if (file.get() < 0)
     return errno == ENOENT || errno == ENOTDIR ? FileReadResult::kMissing : FileReadResult::kFailed;
   if (fstat(file.get(), &status) != 0) return FileReadResult::kFailed;
-  if (const FileReadResult opened = checkStatus(status, maxBytes); opened != FileReadResult::kRead)
+  if (const FileReadResult opened = checkStatus(status, maxBytes, longer);
+      opened != FileReadResult::kRead)
     return opened;
   return readExpectedBytes(static_cast<size_t>(status.st_size), maxBytes, bytes,
                            [&](unsigned char* data, size_t count, size_t& total) {

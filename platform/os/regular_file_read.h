@@ -16,6 +16,13 @@ namespace tyx {
 template <typename ReadAll>
 FileReadResult readExpectedBytes(size_t expected, size_t maxBytes,
                                  std::vector<unsigned char>& bytes, ReadAll readAll) {
+  if (expected > maxBytes) {  // only the start is wanted
+    bytes.resize(maxBytes);
+    size_t total = 0;
+    const bool read = readAll(bytes.data(), bytes.size(), total);
+    bytes.resize(read ? total : 0);
+    return read ? FileReadResult::kRead : FileReadResult::kFailed;
+  }
   bytes.resize(expected + 1);
   size_t total = 0;
   const bool readWhole = readAll(bytes.data(), bytes.size(), total);

@@ -48,7 +48,7 @@ bool readAll(HANDLE file, unsigned char* bytes, size_t count, size_t& total) {
 }  // namespace
 
 FileReadResult readRegularFile(const std::string& path, size_t maxBytes,
-                               std::vector<unsigned char>& bytes) {
+                               std::vector<unsigned char>& bytes, LongerFile longer) {
   bytes.clear();
   const std::wstring widePath = toWide(path);
   const DWORD attributes = GetFileAttributesW(widePath.c_str());
@@ -67,7 +67,8 @@ FileReadResult readRegularFile(const std::string& path, size_t maxBytes,
   if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FileReadResult::kNotRegular;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return FileReadResult::kFailed;
-  if (static_cast<unsigned long long>(size.QuadPart) > maxBytes) return FileReadResult::kTooLarge;
+  if (static_cast<unsigned long long>(size.QuadPart) > maxBytes && longer == LongerFile::kRefused)
+    return FileReadResult::kTooLarge;
   return readExpectedBytes(static_cast<size_t>(size.QuadPart), maxBytes, bytes,
                            [&](unsigned char* data, size_t count, size_t& total) {
                              return readAll(file.get(), data, count, total);

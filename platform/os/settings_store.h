@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/os/atomic_file.h"
+
 namespace tyx {
 
 class SettingsStore {
@@ -24,8 +26,9 @@ class SettingsStore {
   // makerKey "Vantrel", productKey "Tyx27".
   SettingsStore(const char* makerKey, const char* productKey);
 
-  // Writes exactly size bytes; false when the store cannot be written.
-  bool writeBinary(const char* name, const void* data, size_t size);
+  // Writes exactly size bytes; false when the store cannot be written, and why
+  // in failure when one is given.
+  bool writeBinary(const char* name, const void* data, size_t size, FileFailure* failure = nullptr);
   // Reads at most size bytes into data (the caller zero-fills it first); returns
   // the number of bytes read, 0 when the value or the store is missing.
   size_t readBinary(const char* name, void* data, size_t size);

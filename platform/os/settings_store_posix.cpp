@@ -115,13 +115,22 @@ bool holds(const std::string& path, const void* data, size_t size) {
 SettingsStore::SettingsStore(const char* makerKey, const char* productKey)
     : maker_(makerKey ? makerKey : ""), product_(productKey ? productKey : "") {}
 
-bool SettingsStore::writeBinary(const char* name, const void* data, size_t size) {
+bool SettingsStore::writeBinary(const char* name, const void* data, size_t size,
+                                FileFailure* failure) {
+  if (failure) *failure = FileFailure::kNone;
   const std::string path = valuePath(maker_, product_, name);
-  if (path.empty() || (size > 0 && !data)) return false;
+  const auto failed = [failure](FileFailure why) {
+    if (failure) *failure = why;
+    return false;
+  };
+  if (path.empty() || (size > 0 && !data)) return failed(FileFailure::kOther);
   // An unchanged value is left alone: no new file, no wait for the disk.
   if (holds(path, data, size)) return true;
-  if (!makeFolders(storeFolder(maker_, product_))) return false;
-  return writeFileAtomically(path, data, size, FileAccess::kOwnerOnly);
+  if (!makeFolders(storeFolder(maker_, product_)))
+    return failed(errno == EACCES || errno == EROFS || errno == EPERM ? FileFailure::kNoPermission
+                  : errno == ENOSPC                                   ? FileFailure::kDiskFull
+                                                                      : FileFailure::kOther);
+  return writeFileAtomically(path, data, size, FileAccess::kOwnerOnly, failure);
 }
 
 size_t SettingsStore::readBinary(const char* name, void* data, size_t size) {

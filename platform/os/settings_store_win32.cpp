@@ -93,16 +93,23 @@ bool holds(const std::wstring& path, const std::wstring& name, DWORD type, const
          std::equal(stored.begin(), stored.end(), static_cast<const BYTE*>(data));
 }
 
-bool setValue(const std::wstring& path, const char* name, DWORD type, const void* data,
-              size_t size) {
-  if (!name || size > ULONG_MAX || (size > 0 && !data)) return false;
+FileFailure failureOf(LSTATUS status) {
+  return status == ERROR_ACCESS_DENIED ? FileFailure::kNoPermission
+         : status == ERROR_DISK_FULL   ? FileFailure::kDiskFull
+                                       : FileFailure::kOther;
+}
+
+FileFailure setValue(const std::wstring& path, const char* name, DWORD type, const void* data,
+                     size_t size) {
+  if (!name || size > ULONG_MAX || (size > 0 && !data)) return FileFailure::kOther;
   const std::wstring valueName = widen(name);
   // An unchanged value is left alone, so closing an instance rewrites nothing.
-  if (holds(path, valueName, type, data, size)) return true;
+  if (holds(path, valueName, type, data, size)) return FileFailure::kNone;
   OpenKey key;
-  if (!key.create(path)) return false;
-  return RegSetValueExW(key.get(), valueName.c_str(), 0, type, static_cast<const BYTE*>(data),
-                        static_cast<DWORD>(size)) == ERROR_SUCCESS;
+  if (!key.create(path)) return FileFailure::kNoPermission;
+  const LSTATUS status = RegSetValueExW(key.get(), valueName.c_str(), 0, type,
+                                        static_cast<const BYTE*>(data), static_cast<DWORD>(size));
+  return status == ERROR_SUCCESS ? FileFailure::kNone : failureOf(status);
 }
 
 // At most size bytes of the value; a longer value gives its first size bytes.
@@ -130,8 +137,11 @@ size_t queryValue(const std::wstring& path, const char* name, void* data, size_t
 SettingsStore::SettingsStore(const char* makerKey, const char* productKey)
     : maker_(makerKey ? makerKey : ""), product_(productKey ? productKey : "") {}
 
-bool SettingsStore::writeBinary(const char* name, const void* data, size_t size) {
-  return setValue(keyPath(maker_, product_), name, REG_BINARY, data, size);
+bool SettingsStore::writeBinary(const char* name, const void* data, size_t size,
+                                FileFailure* failure) {
+  const FileFailure why = setValue(keyPath(maker_, product_), name, REG_BINARY, data, size);
+  if (failure) *failure = why;
+  return why == FileFailure::kNone;
 }
 
 size_t SettingsStore::readBinary(const char* name, void* data, size_t size) {
@@ -141,7 +151,8 @@ size_t SettingsStore::readBinary(const char* name, void* data, size_t size) {
 bool SettingsStore::writeText(const char* name, const std::string& text) {
   std::wstring wide = widen(text.substr(0, std::min(text.find('\0'), kMaxTextChars)));
   const size_t bytes = (wide.size() + 1) * sizeof(wchar_t);  // the terminator included
-  return setValue(keyPath(maker_, product_), name, REG_SZ, wide.c_str(), bytes);
+  return setValue(keyPath(maker_, product_), name, REG_SZ, wide.c_str(), bytes) ==
+         FileFailure::kNone;
 }
 
 std::string SettingsStore::readText(const char* name) {

@@ -66,6 +66,13 @@ void CPresetSystemEditor::setEntryTitle(int index, const char* name) {
 }
 
 // The list's titles and the name field from the store.
+void CPresetSystemEditor::showMessage(const char* text) {
+  if (!panel_ || !text) return;
+  panel_->showMessage(text);
+  messageShownAt_ = panel_->ticks();
+  messageShowing_ = true;
+}
+
 void CPresetSystemEditor::showStore() {
   if (!panel_ || !presets_) return;
   tyx::PresetStoreLock hold(presets_);
@@ -128,6 +135,13 @@ class CPresetSystemEditor::PanelControls final : public tyx::PanelSurface {
   void showValue(int tag, float value) override {
     if (CControl* control = of(tag)) control->setValue(value);
   }
+  void showMessage(const char* text) override {
+    message_ = text ? text : "";
+    if (CControl* display = of(tyx::kTagControllerDisplay)) display->setDirty();
+  }
+  uint32_t ticks() override { return frame_->getTicks(); }
+  const std::string& message() const { return message_; }
+
   bool tagUnderPointer(int& tag) override {
     CPoint where;
     frame_->getCurrentMouseLocation(where);
@@ -142,6 +156,7 @@ class CPresetSystemEditor::PanelControls final : public tyx::PanelSurface {
   CControl* byTag_[tyx::kLastPanelTag - tyx::kFirstPanelTag + 1] = {};
   CTextEdit* nameField_ = nullptr;
   COptionMenu* list_ = nullptr;
+  std::string message_;
 };
 
 namespace {
@@ -205,7 +220,9 @@ bool CPresetSystemEditor::openPanel() {
         display->setFontColor(colourOf(tyx::kPanelFontColour));
         display->setFrameColor(colourOf(tyx::kPanelFontColour));
         display->setHoriAlign(kCenterText);
-        display->setValueToString([](float value) {
+        PanelControls* controls = panelControls_.get();
+        display->setValueToString([controls](float value) {
+          if (!controls->message().empty()) return controls->message();
           char text[32] = {};
           tyx::controllerName(value, text);
           return std::string(text);
@@ -260,6 +277,7 @@ void CPresetSystemEditor::attachPanel(tyx::PanelSurface* surface) {
   nameChanged_.clear();
   storeChanged_.clear();
   panel_ = surface;
+  messageShowing_ = false;
   showStore();
   if (!presets_) return;
   // Both modes are off whenever the window opens.
@@ -388,6 +406,10 @@ void CPresetSystemEditor::unlearnButtonChanged() {
 void CPresetSystemEditor::panelIdle() {
   if (!panel_) return;
   showPostedPanelState();
+  if (messageShowing_ && panel_->ticks() - messageShownAt_ >= kMessageMs) {
+    panel_->showMessage(nullptr);
+    messageShowing_ = false;
+  }
   showControllerUnderPointer();
 }
 

@@ -98,6 +98,7 @@ class CPresetSystemEditor : public AEffGUIEditor,
   void showName(const char* name) override;
   void setEntryTitle(int index, const char* name) override;
   void showStore() override;
+  void showMessage(const char* text) override;
 
   void stepPreset(float rockerValue);
   void choosePreset(int index);
@@ -117,4 +118,8 @@ class CPresetSystemEditor : public AEffGUIEditor,
   tyx::Mailbox<bool> unlearnEnded_;
   tyx::Mailbox<bool> nameChanged_;
   tyx::Mailbox<bool> storeChanged_;
+  // A message in the controller display, for a few seconds.
+  static constexpr uint32_t kMessageMs = 3000;
+  bool messageShowing_ = false;
+  uint32_t messageShownAt_ = 0;
 };

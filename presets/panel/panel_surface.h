@@ -3,6 +3,7 @@
 // The preset panel's controls as the panel's own operations use them: the
 // window code provides this between open and close, tests provide a fake.
 
+#include <cstdint>
 #include <string>
 
 namespace tyx {
@@ -23,6 +24,11 @@ class PanelSurface {
   // The tag of the topmost view under the pointer; false when the pointer is
   // outside the window, -1 as the tag over the background.
   virtual bool tagUnderPointer(int& tag) = 0;
+  // A message in the controller display in place of the controller's name;
+  // nullptr gives the names back.
+  virtual void showMessage(const char* text) = 0;
+  // The window's millisecond clock.
+  virtual uint32_t ticks() = 0;
 
  protected:
   ~PanelSurface() = default;

@@ -234,6 +234,8 @@ class FakePanel final : public PanelSurface {
     tag = underPointer;
     return pointerInWindow;
   }
+  void showMessage(const char* text) override { message = text ? text : ""; }
+  uint32_t ticks() override { return now; }
 
   std::string name;
   std::vector<std::string> entries;
@@ -241,6 +243,8 @@ class FakePanel final : public PanelSurface {
   std::map<int, float> values;
   int underPointer = -1;
   bool pointerInWindow = true;
+  std::string message;
+  uint32_t now = 0;
 };
 
 // Dialogs that answer from a queue of scripted answers and keep every request:

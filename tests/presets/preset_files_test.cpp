@@ -276,10 +276,71 @@ TEST_F(PresetFilesTest, BankFileLoadedAsPresetIsRejected) {
   EXPECT_EQ(recordValues(record(0)), distinctValues(3));
 }
 
+// A load the file refuses says why in the controller display for a few
+// seconds, and changes nothing.
+class RefusedLoadTest : public PresetFilesTest {
+ protected:
+  RefusedLoadTest() { editor().attachPanel(&panel); }
+  ~RefusedLoadTest() override { editor().detachPanel(); }
+
+  FakePanel panel;
+};
+
+TEST_F(RefusedLoadTest, EachRefusalIsSaidAndChangesNothing) {
+  ASSERT_TRUE(writeWholeFile(files.file("bank.tyb"), wholeImage(ImageKind::kBank)));
+  Image cut = wholeImage(ImageKind::kPreset);
+  cut.resize(100);
+  ASSERT_TRUE(writeWholeFile(files.file("cut.tyx"), cut));
+  std::filesystem::create_directory(files.file("folder.tyx"));
+  struct Case {
+    const char* file;
+    void (CPresetSystemEditor::*load)(bool);
+    const char* said;
+  };
+  const Case cases[] = {
+      {"bank.tyb", &CPresetSystemEditor::loadPresetFile, "not a Tyx 27 preset"},
+      {"cut.tyx", &CPresetSystemEditor::loadPresetFile, "file cut short"},
+      {"folder.tyx", &CPresetSystemEditor::loadPresetFile, "not a file"},
+      {"missing.tyx", &CPresetSystemEditor::loadPresetFile, "cannot read file"},
+      {"bank.tyb", &CPresetSystemEditor::loadMidiSettingsFile, "no Tyx 27 MIDI file"},
+  };
+  fx->selectPreset(9);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const PresetState before = presetStateOf(*fx);
+    panel.message.clear();
+    chooser.choose(files.file(c.file));
+    (editor().*c.load)(false);
+    EXPECT_EQ(panel.message, c.said);
+    EXPECT_TRUE(presetStateOf(*fx) == before);
+  }
+  // The controller's names come back after a few seconds.
+  panel.now += 2999;
+  editor().panelIdle();
+  EXPECT_EQ(panel.message, "no Tyx 27 MIDI file");
+  panel.now += 1;
+  editor().panelIdle();
+  EXPECT_EQ(panel.message, "");
+}
+
 #ifndef _WIN32
-// The old file must survive any failure of the new one.
+// A pipe chosen by mistake is refused at once: nothing waits for a writer.
+TEST_F(RefusedLoadTest, APipeIsRefusedWithoutWaiting) {
+  const std::string pipe = files.file("pipe.tyb");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const PresetState before = presetStateOf(*fx);
+  chooser.choose(pipe);
+  editor().loadBankFile(false);  // would block for ever on the old open
+  EXPECT_EQ(panel.message, "not a file");
+  EXPECT_TRUE(presetStateOf(*fx) == before);
+}
+
+// The old file must survive any failure of the new one, and the user hears of it.
 class FailedSaveTest : public PresetFilesTest {
  protected:
+  FailedSaveTest() { editor().attachPanel(&panel); }
+  ~FailedSaveTest() override { editor().detachPanel(); }
+
   void saveOldBank() {
     for (int p = 0; p < kPresets; ++p) setRecord(*fx, p, "Old", distinctValues(p));
     chooser.choose(files.file("keep.tyb"));
@@ -293,6 +354,7 @@ class FailedSaveTest : public PresetFilesTest {
     EXPECT_EQ(namesInFolder(files.path()), std::vector<std::string>{"keep.tyb"});
   }
   Image old;
+  FakePanel panel;
 };
 
 TEST_F(FailedSaveTest, FullDiskLeavesTheOldFile) {
@@ -310,6 +372,22 @@ TEST_F(FailedSaveTest, FullDiskLeavesTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &previous);
   signal(SIGXFSZ, previousHandler);
   expectOldFileIntact();
+  EXPECT_EQ(panel.message, "not saved: disk full");
+  // A default stored onto a full disk is not silent either.
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  signal(SIGXFSZ, SIG_IGN);
+  editor().storeDefaultBank();
+  setrlimit(RLIMIT_FSIZE, &previous);
+  signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(panel.message, "not stored: disk full");
+}
+
+TEST_F(FailedSaveTest, AFolderInTheFilesPlaceIsLeftAlone) {
+  std::filesystem::create_directory(files.file("taken.tyb"));
+  chooser.choose(files.file("taken.tyb"));
+  editor().saveBankFile();
+  EXPECT_EQ(panel.message, "cannot save there");
+  EXPECT_TRUE(std::filesystem::is_directory(files.file("taken.tyb")));
 }
 
 TEST_F(FailedSaveTest, ReadOnlyFolderLeavesTheOldFile) {
@@ -320,6 +398,7 @@ TEST_F(FailedSaveTest, ReadOnlyFolderLeavesTheOldFile) {
   editor().saveBankFile();
   chmod(files.path().c_str(), 0755);
   expectOldFileIntact();
+  EXPECT_EQ(panel.message, "not saved: denied");
 }
 #endif
 

@@ -120,6 +120,24 @@ TEST_F(PresetPanelTest, RestoredStateReachesFieldAndListAtTheNextIdle) {
   EXPECT_EQ(panel.current, 3);
 }
 
+// What the files say when something fails is read whole in the controller
+// display, in its own font.
+TEST(PanelMessages, EveryMessageFitsTheControllerDisplay) {
+  std::vector<const char*> messages = {
+      PresetFiles::kSavedDiskFull, PresetFiles::kSavedDenied,    PresetFiles::kSavedNotAFile,
+      PresetFiles::kSavedFailed,   PresetFiles::kStoredDiskFull, PresetFiles::kStoredDenied,
+      PresetFiles::kStoredFailed,  PresetFiles::kLoadedNotAFile, PresetFiles::kLoadedUnreadable,
+      PresetFiles::kLoadedCutShort};
+  for (const char* foreign : PresetFiles::kLoadedForeign) messages.push_back(foreign);
+  const PanelRow* display = panelRowOfTag(kTagControllerDisplay);
+  ASSERT_NE(display, nullptr);
+  gui::Image none;
+  CDrawContext measure(none);
+  measure.setFont(CFontDesc{"Arial", kPanelFontSize});
+  for (const char* text : messages)
+    EXPECT_LE(measure.getStringWidth(text), display->rect.width() - 2) << text;
+}
+
 TEST_F(PresetPanelTest, LearnAndUnlearnAreAPairOfWhichAtMostOneIsOn) {
   open();
   panel.values[kTagLearn] = 1.0f;
