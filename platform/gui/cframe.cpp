@@ -37,8 +37,8 @@ void addToRegion(std::vector<gui::PixelRect>& region, gui::PixelRect rect) {
   }
 }
 
-CRect toRect(const gui::PixelRect& r) {
-  return CRect(r.left, r.top, r.right, r.bottom);
+bool overlaps(const gui::PixelRect& a, const gui::PixelRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 const CPoint kPointerOutside{-1, -1};
@@ -47,10 +47,16 @@ constexpr int32_t kAllButtons = kLButton | kMButton | kRButton;
 }  // namespace
 
 CFrame::CFrame(const CRect& size, CFrameEditor* editor, std::unique_ptr<gui::NativeWindow> window,
-               void* parentWindow)
-    : CView(size), editor_(editor), window_(std::move(window)), parentWindow_(parentWindow) {
+               void* parentWindow, gui::Density density)
+    : CView(size),
+      editor_(editor),
+      density_(density),
+      window_(std::move(window)),
+      parentWindow_(parentWindow) {
   frame_ = this;
-  pixels_ = gui::Image(int(size.getWidth()), int(size.getHeight()));
+  const gui::PixelRect device =
+      gui::devicePixelsOf(CRect(0, 0, size.getWidth(), size.getHeight()), density_);
+  pixels_ = gui::Image(device.width(), device.height());
   if (window_ && !window_->open(parentWindow, pixels_.width, pixels_.height)) window_.reset();
   if (window_) {
     window_->setIdleHandler([this] {
@@ -65,6 +71,18 @@ CFrame::CFrame(const CRect& size, CFrameEditor* editor, std::unique_ptr<gui::Nat
 
 void CFrameEditor::idleFromWindow(CFrame& frame) {
   frame.idle();
+}
+
+void CFrameEditor::backgroundPressed(CFrame&, const CPoint&, int32_t) {}
+
+CPoint CFrame::toDevice(const CPoint& where) const {
+  const double s = gui::scaleOf(density_);
+  return CPoint(where.x * s, where.y * s);
+}
+
+CPoint CFrame::fromDevice(const CPoint& where) const {
+  const double s = gui::scaleOf(density_);
+  return CPoint(where.x / s, where.y / s);
 }
 
 CFrame::~CFrame() {
@@ -164,7 +182,12 @@ bool CFrame::setModalView(CView* view) {
 void CFrame::invalidRect(const CRect& rect) {
   CRect area = rect;
   area.bound(size_);
-  addToRegion(dirtyRegion_, gui::toPixels(area));
+  gui::PixelRect pixels = gui::deviceCover(area, density_);
+  pixels.left = std::max(pixels.left, 0);
+  pixels.top = std::max(pixels.top, 0);
+  pixels.right = std::min(pixels.right, pixels_.width);
+  pixels.bottom = std::min(pixels.bottom, pixels_.height);
+  addToRegion(dirtyRegion_, pixels);
 }
 
 void CFrame::setDirty(bool dirty) {
@@ -192,7 +215,15 @@ void CFrame::dispatchWindowEvents() {
   for (const gui::Event& event : events_) handleEvent(event);
 }
 
-void CFrame::handleEvent(const gui::Event& event) {
+// The window's events come in device pixels; views take the window's units.
+gui::Event CFrame::inWindowUnits(const gui::Event& event) const {
+  gui::Event mapped = event;
+  mapped.where = fromDevice(event.where);
+  return mapped;
+}
+
+void CFrame::handleEvent(const gui::Event& deviceEvent) {
+  const gui::Event event = inWindowUnits(deviceEvent);
   CPoint where = event.where;
   switch (event.type) {
     case gui::EventType::mouseDown:
@@ -219,8 +250,8 @@ void CFrame::handleEvent(const gui::Event& event) {
       onKeyUp(event.key);
       break;
     case gui::EventType::expose: {
-      CRect area = event.area;
-      addToRegion(exposed_, gui::toPixels(area.bound(size_)));
+      CRect area = deviceEvent.area;
+      addToRegion(exposed_, gui::toPixels(area.bound(CRect(0, 0, pixels_.width, pixels_.height))));
       break;
     }
     case gui::EventType::keyboardFocusLost:
@@ -271,24 +302,25 @@ void CFrame::collectDirtyViews() {
   }
 }
 
-void CFrame::drawRegion(CDrawContext& context, const CRect& area) {
-  context.setClipRect(area);
+void CFrame::drawRegion(CDrawContext& context, const gui::PixelRect& area) {
+  context.setDeviceClip(area);
   if (background_) {
     background_->draw(&context, size_);
   } else {
     context.setFillColor(kBlackCColor);
-    context.fillRect(area);
+    context.fillRect(context.getClipRect());
   }
   for (CView* view : views_) {
-    if (view->isVisible() && view->getViewSize().rectOverlap(area)) view->draw(&context);
+    if (view->isVisible() && overlaps(gui::deviceCover(view->getViewSize(), density_), area))
+      view->draw(&context);
   }
   context.resetClipRect();
 }
 
 void CFrame::redrawDirtyRegion() {
   if (dirtyRegion_.empty() && exposed_.empty()) return;
-  CDrawContext context(pixels_);
-  for (const gui::PixelRect& rect : dirtyRegion_) drawRegion(context, toRect(rect));
+  CDrawContext context(pixels_, density_);
+  for (const gui::PixelRect& rect : dirtyRegion_) drawRegion(context, rect);
   for (CView* view : views_) {
     if (view->isDirty()) view->setDirty(false);
   }
@@ -301,14 +333,14 @@ void CFrame::redrawDirtyRegion() {
 }
 
 void CFrame::draw(CDrawContext* context) {
-  if (context) drawRegion(*context, size_);
+  if (context) drawRegion(*context, context->devicePixels(size_));
 }
 
 void CFrame::drawAll() {
   setDirty();
   collectDirtyViews();
-  CDrawContext context(pixels_);
-  drawRegion(context, size_);
+  CDrawContext context(pixels_, density_);
+  drawRegion(context, gui::PixelRect{0, 0, pixels_.width, pixels_.height});
   for (CView* view : views_) view->setDirty(false);
   CView::setDirty(false);
   dirtyRegion_.clear();
@@ -337,7 +369,10 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, int32_t buttons) {
   if (mouseDown_) return kMouseEventHandled;
   CView* target = modal_ ? modal_ : topmostViewAt(where);
   takeFocusFrom(target);
-  if (!target) return kMouseEventNotHandled;
+  if (!target) {
+    if (editor_ && size_.pointInside(where)) editor_->backgroundPressed(*this, where, buttons);
+    return kMouseEventNotHandled;
+  }
   dispatching_ = target;
   const CMouseEventResult result = target->onMouseDown(where, buttons);
   // A view that removed itself while handling the press gets nothing more.

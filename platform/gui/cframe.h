@@ -4,6 +4,10 @@
 // top), draws them over its background into its RGBA pixels, routes the mouse
 // to the topmost view under the pointer or to the modal view alone, and in
 // idle draws again what changed and puts it to the native window.
+//
+// Views, hit tests and drag distances are in the window's own (100 %)
+// coordinates at every density; only the frame's pixels, its native window and
+// its events are in device pixels, which it maps on drawing and back on input.
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +30,9 @@ class CFrameEditor {
   // The window's own timer asks for an idle because the host's is late; by
   // default the frame alone runs it.
   virtual void idleFromWindow(CFrame& frame);
+  // A press that no view took (the window's background, outside every
+  // control, and no modal view open).
+  virtual void backgroundPressed(CFrame& frame, const CPoint& where, int32_t buttons);
 };
 
 class CFrame : public CView {
@@ -33,10 +40,17 @@ class CFrame : public CView {
   // A frame in a child window of parent, made by the linked window backend.
   // Without a parent (or when the backend cannot open a window) the frame
   // still draws into its pixels.
-  CFrame(const CRect& size, void* parentWindow, CFrameEditor* editor);
+  CFrame(const CRect& size, void* parentWindow, CFrameEditor* editor,
+         gui::Density density = gui::Density::k100);
   // A frame in the given window (tests: a headless one).
   CFrame(const CRect& size, CFrameEditor* editor, std::unique_ptr<gui::NativeWindow> window,
-         void* parentWindow = nullptr);
+         void* parentWindow = nullptr, gui::Density density = gui::Density::k100);
+
+  // The density its pixels, its window and its bitmaps are drawn at.
+  gui::Density getDensity() const { return density_; }
+  // A point of the window in device pixels, and back.
+  CPoint toDevice(const CPoint& where) const;
+  CPoint fromDevice(const CPoint& where) const;
 
   bool isTypeOf(const char* name) const override {
     return std::strcmp(name, "CFrame") == 0 || CView::isTypeOf(name);
@@ -70,6 +84,7 @@ class CFrame : public CView {
   void invalidRect(const CRect& rect);
   void setDirty(bool dirty = true) override;
   bool isDirty() const override { return !dirtyRegion_.empty() || CView::isDirty(); }
+  // In device pixels.
   const std::vector<gui::PixelRect>& getDirtyRegion() const { return dirtyRegion_; }
 
   // Events from the window, then timers, then the views that changed are drawn
@@ -136,12 +151,14 @@ class CFrame : public CView {
   void takeFocusFrom(const CView* pressed);
   void collectDirtyViews();
   void redrawDirtyRegion();
-  void drawRegion(CDrawContext& context, const CRect& area);
+  void drawRegion(CDrawContext& context, const gui::PixelRect& area);
+  gui::Event inWindowUnits(const gui::Event& event) const;
   void updateMouseOver(CPoint& where, int32_t buttons);
   void forgetPointersTo(CView* view);
   CView* topmostViewAt(const CPoint& where) const;
 
   CFrameEditor* editor_;
+  gui::Density density_;
   std::unique_ptr<gui::NativeWindow> window_;
   void* parentWindow_ = nullptr;
   gui::Image pixels_;

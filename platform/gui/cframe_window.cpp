@@ -3,5 +3,5 @@
 
 #include "platform/gui/cframe.h"
 
-CFrame::CFrame(const CRect& size, void* parentWindow, CFrameEditor* editor)
-    : CFrame(size, editor, gui::createNativeWindow(), parentWindow) {}
+CFrame::CFrame(const CRect& size, void* parentWindow, CFrameEditor* editor, gui::Density density)
+    : CFrame(size, editor, gui::createNativeWindow(), parentWindow, density) {}

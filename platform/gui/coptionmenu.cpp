@@ -151,13 +151,18 @@ void COptionMenu::openPopup() {
   gui::NativeWindow* window = frame_->getNativeWindow();
   if (!window) return;
   layout_ = measureLayout();
-  // Below the menu, its left edge at the menu's.
-  const gui::PixelRect menu = gui::toPixels(size_);
-  const gui::PixelRect area{menu.left, menu.bottom, menu.left + layout_.width(),
-                            menu.bottom + layout_.height()};
+  // Below the menu, its left edge at the menu's; laid out in the window's
+  // units, drawn in the frame's device pixels.
+  const gui::Density density = frame_->getDensity();
+  const gui::PixelRect menu = gui::devicePixelsOf(size_, density);
+  const gui::PixelRect popupSize =
+      gui::devicePixelsOf(CRect(0, 0, layout_.width(), layout_.height()), density);
+  const gui::PixelRect area{menu.left, menu.bottom, menu.left + popupSize.width(),
+                            menu.bottom + popupSize.height()};
   popup_ = window->openPopup(area);
   if (!popup_) return;
-  popupPixels_ = gui::Image(layout_.width(), layout_.height());
+  popupDensity_ = density;
+  popupPixels_ = gui::Image(popupSize.width(), popupSize.height());
   highlighted_ = -1;
   pressedInPopup_ = false;
   popupDirty_ = true;
@@ -187,7 +192,9 @@ void COptionMenu::onIdle() {
   }
   popupEvents_.clear();
   popup_->pollEvents(popupEvents_);
-  for (const gui::Event& event : popupEvents_) {
+  const double toWindow = 1.0 / gui::scaleOf(popupDensity_);
+  for (gui::Event event : popupEvents_) {
+    event.where = CPoint(event.where.x * toWindow, event.where.y * toWindow);
     handlePopupEvent(event);
     if (!popup_) return;
   }
@@ -269,8 +276,8 @@ void COptionMenu::select(int index) {
 void COptionMenu::drawPopup() {
   if (!popup_ || !popupDirty_) return;
   popupDirty_ = false;
-  CDrawContext context(popupPixels_);
-  const CRect all(0, 0, popupPixels_.width, popupPixels_.height);
+  CDrawContext context(popupPixels_, popupDensity_);
+  const CRect all(0, 0, layout_.width(), layout_.height());
   context.setFillColor(kPopupBack);
   context.fillRect(all);
   context.setFillColor(kColumnDivider);

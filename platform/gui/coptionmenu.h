@@ -107,6 +107,7 @@ class COptionMenu : public CParamDisplay {
   std::unique_ptr<gui::NativePopup> popup_;
   std::vector<gui::Event> popupEvents_;
   gui::Image popupPixels_;
+  gui::Density popupDensity_ = gui::Density::k100;
   MenuLayout layout_;
   int highlighted_ = -1;
   bool pressedInPopup_ = false;
