@@ -1,14 +1,11 @@
 #pragma once
 
-// An open or save dialog for one file type. On Linux it runs zenity or kdialog
-// when one is installed (started with an argument vector, never through a
-// shell); without either no dialog is shown. Tests install their own chooser.
-//
-// Two ways to run one: runFileChooser holds the calling thread until the
-// dialog ends; a FileDialog runs beside it and is watched from the editor's
-// idle, so the host's UI thread goes on while the user picks a file.
+// An open or save dialog for one file type, run beside the caller and watched
+// from the editor's idle, so the host's UI thread goes on while the user picks
+// a file. On Linux it runs zenity or kdialog when one is installed (started
+// with an argument vector, never through a shell); without either no dialog
+// is shown. On Windows it is the common dialog.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,14 +21,6 @@ struct FileChooserRequest {
   std::string defaultFileName;      // save only
 };
 
-// The chosen paths; empty when cancelled or when no dialog is available.
-using FileChooser = std::function<std::vector<std::string>(const FileChooserRequest&)>;
-
-std::vector<std::string> runFileChooser(const FileChooserRequest& request);
-// Replaces the platform dialog (tests); an empty function restores it. A
-// FileDialog started meanwhile answers from it at its next poll.
-void setFileChooserForTesting(FileChooser chooser);
-
 enum class DialogProgress { kNone, kOpen, kChosen };
 
 // One dialog at a time, from start until its result has been polled or it is
@@ -43,8 +32,8 @@ class FileDialog {
   // already open or its result not yet polled, the process not started).
   virtual bool start(const FileChooserRequest& request) = 0;
   // Never blocks. kOpen while it runs; once, when it has ended, kChosen with
-  // the chosen paths (empty when cancelled or failed; the default extension
-  // added as runFileChooser adds it); kNone when no dialog was started since.
+  // the chosen paths (empty when cancelled or failed); kNone when no dialog
+  // was started since.
   virtual DialogProgress poll(std::vector<std::string>& paths) = 0;
   // Ends an open dialog without a result: its process is ended and reaped,
   // nothing of it stays behind. Harmless when none is open. The destructor
@@ -52,19 +41,16 @@ class FileDialog {
   virtual void cancel() = 0;
 };
 
-// The platform's: on Linux a dialog program beside the host; on Windows the
-// common dialog, modal as Windows hosts expect: start returns when the user
-// has chosen, and the next poll reports it.
+// The platform's, with the default extension added to a save's answer: on
+// Linux a dialog program beside the host; on Windows the common dialog, modal
+// as Windows hosts expect: start returns when the user has chosen, and the
+// next poll reports it. Code that shows dialogs takes its FileDialog from its
+// owner, so that tests can hand it one of their own.
 std::unique_ptr<FileDialog> makeFileDialog();
 
-// Replaces the dialog that a FileDialog runs from its next start on (tests,
-// for one that stays open); an empty function restores it. It goes before
-// the chooser above.
-using FileDialogFactory = std::function<std::unique_ptr<FileDialog>()>;
-void setFileDialogForTesting(FileDialogFactory factory);
-
 // A name chosen for saving without an extension gets the file type's, as the
-// toolkit's dialogs do for their default extension; a path that has one keeps it.
+// toolkit's dialogs do for their default extension; a path that has one keeps
+// it, so adding it twice changes nothing.
 void addDefaultExtension(const FileChooserRequest& request, std::vector<std::string>& paths);
 
 // The separator of paths shown in and returned by dialogs.

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -11,7 +10,6 @@
 #include <cstdlib>
 
 #include "platform/os/file_chooser.h"
-#include "platform/os/file_chooser_platform.h"
 
 namespace tyx {
 
@@ -21,8 +19,6 @@ constexpr char kDefaultSearchPath[] = "/usr/bin:/bin";
 constexpr size_t kMaxDialogOutput = 65536;  // far beyond any one path
 constexpr size_t kReadChunk = 4096;
 constexpr int kExecFailedStatus = 127;
-// How long runFileChooser waits for the program between two looks at it.
-constexpr int kModalWaitMilliseconds = 10;
 
 bool isExecutableFile(const std::string& path) {
   struct stat status;
@@ -123,9 +119,10 @@ std::vector<std::string> chosenPathIn(std::string output) {
 }
 
 // zenity or kdialog as a child process, its standard output in a pipe that is
-// read without waiting. SIGCHLD stays the host's: the child is reaped by its
-// own id, and a host that reaps every child itself only costs the exit
-// status, which the output then stands for.
+// read without waiting; the default extension is added to its answer. SIGCHLD
+// stays the host's: the child is reaped by its own id, and a host that reaps
+// every child itself only costs the exit status, which the output then stands
+// for.
 class ProgramDialog final : public FileDialog {
  public:
   ProgramDialog() = default;
@@ -136,7 +133,9 @@ class ProgramDialog final : public FileDialog {
   bool start(const FileChooserRequest& request) override {
     if (child_ > 0) return false;
     const std::vector<std::string> command = dialogCommand(request);
-    return !command.empty() && launch(command);
+    if (command.empty() || !launch(command)) return false;
+    request_ = request;
+    return true;
   }
 
   DialogProgress poll(std::vector<std::string>& paths) override {
@@ -146,6 +145,7 @@ class ProgramDialog final : public FileDialog {
     readAvailableOutput();  // what it wrote just before it exited
     const bool answered = exitStatus_ == 0 && !overflowed_;
     paths = answered ? chosenPathIn(std::move(output_)) : std::vector<std::string>();
+    addDefaultExtension(request_, paths);
     forget();
     return DialogProgress::kChosen;
   }
@@ -162,18 +162,6 @@ class ProgramDialog final : public FileDialog {
       }
     }
     forget();
-  }
-
-  // For runFileChooser: returns when the program has written something, has
-  // closed its output, or after a short while.
-  void waitForOutput() const {
-    if (pipe_ >= 0) {
-      pollfd readable = {pipe_, POLLIN, 0};
-      ::poll(&readable, 1, kModalWaitMilliseconds);
-    } else {
-      const timespec pause = {0, long(kModalWaitMilliseconds) * 1000000L};
-      nanosleep(&pause, nullptr);
-    }
   }
 
  private:
@@ -250,6 +238,7 @@ class ProgramDialog final : public FileDialog {
     exitStatus_ = 0;
   }
 
+  FileChooserRequest request_;  // of the dialog that runs
   pid_t child_ = -1;
   int pipe_ = -1;
   std::string output_;
@@ -259,15 +248,7 @@ class ProgramDialog final : public FileDialog {
 
 }  // namespace
 
-std::vector<std::string> runPlatformFileChooser(const FileChooserRequest& request) {
-  ProgramDialog dialog;
-  if (!dialog.start(request)) return {};
-  std::vector<std::string> paths;
-  while (dialog.poll(paths) == DialogProgress::kOpen) dialog.waitForOutput();
-  return paths;
-}
-
-std::unique_ptr<FileDialog> makePlatformFileDialog() {
+std::unique_ptr<FileDialog> makeFileDialog() {
   return std::make_unique<ProgramDialog>();
 }
 

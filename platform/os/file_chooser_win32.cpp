@@ -1,12 +1,7 @@
-#include <windows.h>
-// commdlg.h needs the types of windows.h first.
-#include <commdlg.h>
+#include "platform/os/file_chooser_win32.h"
 
-#include <memory>
-#include <vector>
+#include <utility>
 
-#include "platform/os/file_chooser.h"
-#include "platform/os/file_chooser_platform.h"
 #include "platform/os/wide_text_win32.h"
 
 namespace tyx {
@@ -27,45 +22,84 @@ std::wstring filterFor(const FileChooserRequest& request) {
   return filter;
 }
 
-}  // namespace
-
-std::vector<std::string> runPlatformFileChooser(const FileChooserRequest& request) {
+std::vector<std::string> runCommonDialog(const FileChooserRequest& request) {
+  CommonDialogSettings settings(request);
   const bool save = request.style == FileChooserRequest::Style::kSave;
-  const std::wstring filter = filterFor(request);
-  const std::wstring title = toWide(request.title);
-  const std::wstring folder = toWide(request.initialDirectory);
-  const std::wstring extension = toWide(request.extension);
+  const BOOL chosen =
+      save ? GetSaveFileNameW(&settings.dialog()) : GetOpenFileNameW(&settings.dialog());
+  const std::string path = chosen ? settings.chosenPath() : std::string();
+  if (path.empty()) return {};
+  return {path};
+}
 
-  std::vector<wchar_t> path(kPathBufferChars, L'\0');
-  if (save) {
-    const std::wstring name = toWide(request.defaultFileName);
-    if (name.size() < path.size()) name.copy(path.data(), name.size());
+class ModalFileDialog final : public FileDialog {
+ public:
+  explicit ModalFileDialog(ModalChooser chooser) : chooser_(std::move(chooser)) {}
+
+  bool start(const FileChooserRequest& request) override {
+    if (answered_) return false;
+    answer_ = chooser_(request);
+    addDefaultExtension(request, answer_);
+    answered_ = true;
+    return true;
+  }
+  DialogProgress poll(std::vector<std::string>& paths) override {
+    if (!answered_) return DialogProgress::kNone;
+    paths = std::move(answer_);
+    cancel();
+    return DialogProgress::kChosen;
+  }
+  void cancel() override {
+    answer_.clear();
+    answered_ = false;
   }
 
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof(dialog);
-  // Modal to the host's window that has the focus, as the editor's dialogs are.
-  dialog.hwndOwner = GetActiveWindow();
-  dialog.lpstrFilter = filter.c_str();
-  dialog.nFilterIndex = 1;
-  dialog.lpstrFile = path.data();
-  dialog.nMaxFile = kPathBufferChars;
-  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
-  dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-  // The host's working directory is not ours to change.
-  dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
-                 (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+ private:
+  ModalChooser chooser_;
+  std::vector<std::string> answer_;
+  bool answered_ = false;  // and not yet polled
+};
 
-  const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
-  if (!chosen || path[0] == L'\0') return {};
-  return {toNarrow(std::wstring(path.data()))};
+}  // namespace
+
+CommonDialogSettings::CommonDialogSettings(const FileChooserRequest& request)
+    : filter_(filterFor(request)),
+      title_(toWide(request.title)),
+      folder_(toWide(request.initialDirectory)),
+      extension_(toWide(request.extension)),
+      path_(kPathBufferChars, L'\0') {
+  const bool save = request.style == FileChooserRequest::Style::kSave;
+  if (save) {
+    const std::wstring name = toWide(request.defaultFileName);
+    if (name.size() < path_.size()) name.copy(path_.data(), name.size());
+  }
+  dialog_.lStructSize = sizeof(dialog_);
+  // Modal to the host's window that has the focus, as the editor's dialogs are.
+  dialog_.hwndOwner = GetActiveWindow();
+  dialog_.lpstrFilter = filter_.c_str();
+  dialog_.nFilterIndex = 1;
+  dialog_.lpstrFile = path_.data();
+  dialog_.nMaxFile = kPathBufferChars;
+  dialog_.lpstrInitialDir = folder_.empty() ? nullptr : folder_.c_str();
+  dialog_.lpstrTitle = title_.empty() ? nullptr : title_.c_str();
+  dialog_.lpstrDefExt = extension_.empty() ? nullptr : extension_.c_str();
+  // The host's working directory is not ours to change.
+  dialog_.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                  (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+}
+
+std::string CommonDialogSettings::chosenPath() const {
+  return toNarrow(std::wstring(path_.data()));
+}
+
+std::unique_ptr<FileDialog> makeModalFileDialog(ModalChooser chooser) {
+  return std::make_unique<ModalFileDialog>(std::move(chooser));
 }
 
 // The common dialog runs its own message loop, and Windows hosts expect a
 // plug-in's dialogs to be modal.
-std::unique_ptr<FileDialog> makePlatformFileDialog() {
-  return makeModalFileDialog(runPlatformFileChooser);
+std::unique_ptr<FileDialog> makeFileDialog() {
+  return makeModalFileDialog(runCommonDialog);
 }
 
 char pathSeparator() {

@@ -1,6 +1,7 @@
-// The Linux file dialog: zenity or kdialog started without a shell, the answer
-// read from its output; the test hook and the default extension; the dialog
-// that runs beside the caller, watched by polling, and cancelled.
+// The Linux file dialog: zenity or kdialog started without a shell beside the
+// caller, watched by polling, its answer read from its output with the default
+// extension added, and cancelled; stand-in programs on the search path play
+// the dialogs.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -90,6 +91,16 @@ DialogProgress pollUntilEnded(FileDialog& dialog, std::vector<std::string>& path
   return progress;
 }
 
+// What the platform's dialog answers to request, polled until it has ended;
+// empty when none starts.
+std::vector<std::string> choose(const FileChooserRequest& request) {
+  std::unique_ptr<FileDialog> dialog = makeFileDialog();
+  std::vector<std::string> paths;
+  if (!dialog->start(request)) return paths;
+  EXPECT_EQ(pollUntilEnded(*dialog, paths), DialogProgress::kChosen);
+  return paths;
+}
+
 bool waitFor(const std::function<bool()>& done) {
   const Clock::time_point end = Clock::now() + 5s;
   while (!done()) {
@@ -154,49 +165,56 @@ class DialogProgramsTest : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(DialogProgramsTest, NoDialogProgramMeansNoChoice) {
-  EXPECT_TRUE(runFileChooser(presetRequest(Style::kOpen)).empty());
+TEST_F(DialogProgramsTest, WithoutADialogProgramNoDialogStarts) {
+  std::unique_ptr<FileDialog> dialog = makeFileDialog();
+  EXPECT_FALSE(dialog->start(presetRequest(Style::kOpen)));
+  std::vector<std::string> paths;
+  EXPECT_EQ(dialog->poll(paths), DialogProgress::kNone);
 }
 
-TEST_F(DialogProgramsTest, ZenityOpensInTheFolderWithTheFileType) {
-  install("zenity", "/home/me/sounds/pad.tyx\n", 0);
-  EXPECT_EQ(runFileChooser(presetRequest(Style::kOpen)),
-            std::vector<std::string>{"/home/me/sounds/pad.tyx"});
-  const std::vector<std::string> expected = {"--file-selection", "--title=Load preset",
-                                             "--filename=/home/me/sounds/",
-                                             "--file-filter=Tyx Preset (*.tyx) | *.tyx"};
-  EXPECT_EQ(linesOf(arguments()), expected);
-}
+struct CommandCase {
+  const char* program;
+  Style style;
+  std::vector<std::string> arguments;
+  const char* answer;
+  const char* chosen;
+};
 
-TEST_F(DialogProgramsTest, ZenitySaveOffersTheDefaultName) {
-  install("zenity", "/home/me/sounds/new\n", 0);
-  // The extension of the file type joins a bare name.
-  EXPECT_EQ(runFileChooser(presetRequest(Style::kSave)),
-            std::vector<std::string>{"/home/me/sounds/new.tyx"});
-  const std::vector<std::string> lines = linesOf(arguments());
-  ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[1], "--title=Save preset");
-  EXPECT_EQ(lines[2], "--save");
-  EXPECT_EQ(lines[3], "--filename=/home/me/sounds/lead.tyx");
-}
-
-TEST_F(DialogProgramsTest, CancelledDialogGivesNothing) {
-  install("zenity", "", 1);
-  EXPECT_TRUE(runFileChooser(presetRequest(Style::kOpen)).empty());
-}
-
-TEST_F(DialogProgramsTest, FailedDialogGivesNothingEvenWithOutput) {
-  install("zenity", "/some/path.tyx\n", 5);
-  EXPECT_TRUE(runFileChooser(presetRequest(Style::kOpen)).empty());
-}
-
-TEST_F(DialogProgramsTest, KdialogServesWhenZenityIsMissing) {
-  install("kdialog", "/home/me/sounds/bass.tyx\n", 0);
-  EXPECT_EQ(runFileChooser(presetRequest(Style::kSave)),
-            std::vector<std::string>{"/home/me/sounds/bass.tyx"});
-  const std::vector<std::string> expected = {"--title", "Save preset", "--getsavefilename",
-                                             "/home/me/sounds/lead.tyx", "Tyx Preset (*.tyx)"};
-  EXPECT_EQ(linesOf(arguments()), expected);
+TEST_F(DialogProgramsTest, EachProgramOpensInTheFolderWithTheFileType) {
+  const char* filter = "Tyx Preset (*.tyx)";
+  const std::string zenityFilter = std::string("--file-filter=") + filter + " | *.tyx";
+  const CommandCase cases[] = {
+      {"zenity",
+       Style::kOpen,
+       {"--file-selection", "--title=Load preset", "--filename=/home/me/sounds/", zenityFilter},
+       "/home/me/sounds/pad.tyx\n",
+       "/home/me/sounds/pad.tyx"},
+      // Saving offers the default name; the file type's extension joins a bare name.
+      {"zenity",
+       Style::kSave,
+       {"--file-selection", "--title=Save preset", "--save", "--filename=/home/me/sounds/lead.tyx",
+        zenityFilter},
+       "/home/me/sounds/new\n",
+       "/home/me/sounds/new.tyx"},
+      // kdialog serves when zenity is missing.
+      {"kdialog",
+       Style::kOpen,
+       {"--title", "Load preset", "--getopenfilename", "/home/me/sounds/", filter},
+       "/home/me/sounds/bass.tyx\n",
+       "/home/me/sounds/bass.tyx"},
+      {"kdialog",
+       Style::kSave,
+       {"--title", "Save preset", "--getsavefilename", "/home/me/sounds/lead.tyx", filter},
+       "/home/me/sounds/new\n",
+       "/home/me/sounds/new.tyx"},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + (c.style == Style::kSave ? " save" : " open"));
+    install(c.program, c.answer, 0);
+    EXPECT_EQ(choose(presetRequest(c.style)), std::vector<std::string>{c.chosen});
+    EXPECT_EQ(linesOf(arguments()), c.arguments);
+    ASSERT_EQ(unlink(programs.file(c.program).c_str()), 0);
+  }
 }
 
 TEST_F(DialogProgramsTest, ArgumentsReachTheProgramLiterallyWithoutAShell) {
@@ -205,33 +223,12 @@ TEST_F(DialogProgramsTest, ArgumentsReachTheProgramLiterallyWithoutAShell) {
   FileChooserRequest request = presetRequest(Style::kOpen);
   request.title = "Load $(touch " + marker + "); `touch " + marker + "` *";
   request.initialDirectory = "/a folder/with 'quotes'/";
-  runFileChooser(request);
+  EXPECT_TRUE(choose(request).empty());
   const std::vector<std::string> lines = linesOf(arguments());
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[1], "--title=" + request.title);
   EXPECT_EQ(lines[2], "--filename=/a folder/with 'quotes'/");
   EXPECT_EQ(access(marker.c_str(), F_OK), -1);
-}
-
-TEST(FileChooserHook, TestChooserSeesTheRequestAndEmptyHookRestoresThePlatform) {
-  FileChooserRequest seen;
-  setFileChooserForTesting([&seen](const FileChooserRequest& request) {
-    seen = request;
-    return std::vector<std::string>{"/x/chosen.tyb"};
-  });
-  FileChooserRequest request = presetRequest(Style::kSave);
-  request.extension = "tyb";
-  EXPECT_EQ(runFileChooser(request), std::vector<std::string>{"/x/chosen.tyb"});
-  EXPECT_EQ(seen.title, "Save preset");
-  EXPECT_EQ(seen.defaultFileName, "lead.tyx");
-
-  setFileChooserForTesting(nullptr);
-  const char* path = std::getenv("PATH");
-  const std::string savedPath = path ? path : "";
-  TemporaryFolder nothing;
-  setenv("PATH", nothing.path().c_str(), 1);
-  EXPECT_TRUE(runFileChooser(request).empty());
-  setenv("PATH", savedPath.c_str(), 1);
 }
 
 struct ExtensionCase {
@@ -240,49 +237,17 @@ struct ExtensionCase {
   const char* result;
 };
 
-TEST(FileChooserHook, DefaultExtensionJoinsOnlyBareNamesWhenSaving) {
+TEST_F(DialogProgramsTest, TheDefaultExtensionJoinsOnlyABareNameChosenForSaving) {
   const ExtensionCase cases[] = {
       {Style::kSave, "/x/name", "/x/name.tyx"},
       {Style::kSave, "/x/name.tyx", "/x/name.tyx"},
       {Style::kSave, "/x/name.other", "/x/name.other"},
-      {Style::kSave, "/x.y/name", "/x.y/name.tyx"},
-      {Style::kSave, "/x/.hidden", "/x/.hidden.tyx"},
       {Style::kOpen, "/x/name", "/x/name"},
   };
   for (const ExtensionCase& c : cases) {
     SCOPED_TRACE(c.chosen);
-    setFileChooserForTesting(
-        [&c](const FileChooserRequest&) { return std::vector<std::string>{c.chosen}; });
-    EXPECT_EQ(runFileChooser(presetRequest(c.style)), std::vector<std::string>{c.result});
-  }
-  setFileChooserForTesting(nullptr);
-}
-
-TEST_F(DialogProgramsTest, WithoutADialogProgramNoDialogStarts) {
-  std::unique_ptr<FileDialog> dialog = makeFileDialog();
-  EXPECT_FALSE(dialog->start(presetRequest(Style::kOpen)));
-  std::vector<std::string> paths;
-  EXPECT_EQ(dialog->poll(paths), DialogProgress::kNone);
-}
-
-TEST_F(DialogProgramsTest, TheDialogBesideTheHostRunsTheCommandOfTheModalOne) {
-  for (const char* program : {"zenity", "kdialog"}) {
-    for (Style style : {Style::kOpen, Style::kSave}) {
-      SCOPED_TRACE(std::string(program) + (style == Style::kSave ? " save" : " open"));
-      install(program, "/home/me/sounds/new\n", 0);
-      const std::vector<std::string> modal = runFileChooser(presetRequest(style));
-      const std::vector<std::string> modalArguments = linesOf(arguments());
-      EXPECT_EQ(modal, std::vector<std::string>{style == Style::kSave ? "/home/me/sounds/new.tyx"
-                                                                      : "/home/me/sounds/new"});
-
-      std::unique_ptr<FileDialog> dialog = makeFileDialog();
-      ASSERT_TRUE(dialog->start(presetRequest(style)));
-      std::vector<std::string> paths;
-      ASSERT_EQ(pollUntilEnded(*dialog, paths), DialogProgress::kChosen);
-      EXPECT_EQ(paths, modal);
-      EXPECT_EQ(linesOf(arguments()), modalArguments);
-      ASSERT_EQ(unlink(programs.file(program).c_str()), 0);
-    }
+    install("zenity", std::string(c.chosen) + "\n", 0);
+    EXPECT_EQ(choose(presetRequest(c.style)), std::vector<std::string>{c.result});
   }
 }
 
@@ -405,7 +370,6 @@ TEST_F(DialogProgramsTest, AFailedProgramOrOneThatPrintsGarbageOrTooMuchGivesNoP
     ASSERT_EQ(pollUntilEnded(*dialog, paths), DialogProgress::kChosen);
     EXPECT_TRUE(paths.empty());
     EXPECT_TRUE(isReaped(program));
-    EXPECT_TRUE(runFileChooser(presetRequest(Style::kOpen)).empty());
   }
 }
 

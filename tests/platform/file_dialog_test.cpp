@@ -1,10 +1,9 @@
-// What makeFileDialog adds to the platform's dialog on every system: the test
-// hooks (a chooser that answers at once, or a dialog of the test's own that
-// stays open) and the default extension on the answer.
+// The default extension that a save's answer gets from any dialog, on every
+// system: judged by the name after the system's last path separator.
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,111 +14,60 @@ namespace {
 
 using Style = FileChooserRequest::Style;
 
-FileChooserRequest saveRequest() {
+// A path written with '/' as this system writes it.
+std::string native(std::string path) {
+  std::replace(path.begin(), path.end(), '/', pathSeparator());
+  return path;
+}
+
+FileChooserRequest requestFor(Style style, const char* extension) {
   FileChooserRequest request;
-  request.style = Style::kSave;
-  request.title = "Save bank";
-  request.extension = "tyb";
+  request.style = style;
+  request.extension = extension;
   return request;
 }
 
-// Clears both hooks whatever a test leaves.
-class FileDialogHooksTest : public ::testing::Test {
- protected:
-  ~FileDialogHooksTest() override {
-    setFileChooserForTesting(nullptr);
-    setFileDialogForTesting(nullptr);
-  }
+struct ExtensionCase {
+  const char* what;
+  Style style;
+  const char* extension;
+  const char* chosen;
+  const char* result;
 };
 
-TEST_F(FileDialogHooksTest, ATestChooserAnswersAtTheNextPollOnce) {
-  std::vector<std::string> titles;
-  setFileChooserForTesting([&titles](const FileChooserRequest& request) {
-    titles.push_back(request.title);
-    return std::vector<std::string>{"/x/bank"};
-  });
-  std::unique_ptr<FileDialog> dialog = makeFileDialog();
-  ASSERT_TRUE(dialog->start(saveRequest()));
-  EXPECT_EQ(titles, std::vector<std::string>{"Save bank"});
-  // Its answer waits to be polled; no second dialog meanwhile.
-  EXPECT_FALSE(dialog->start(saveRequest()));
-  EXPECT_EQ(titles.size(), 1u);
-  std::vector<std::string> paths;
-  ASSERT_EQ(dialog->poll(paths), DialogProgress::kChosen);
-  EXPECT_EQ(paths, std::vector<std::string>{"/x/bank.tyb"});
-  EXPECT_EQ(dialog->poll(paths), DialogProgress::kNone);
-
-  // Cancelled before it was polled: the answer is dropped.
-  ASSERT_TRUE(dialog->start(saveRequest()));
-  dialog->cancel();
-  paths.clear();
-  EXPECT_EQ(dialog->poll(paths), DialogProgress::kNone);
-  EXPECT_TRUE(paths.empty());
+TEST(DialogDefaultExtension, JoinsOnlyBareNamesWhenSaving) {
+  const ExtensionCase cases[] = {
+      {"a bare name", Style::kSave, "tyx", "/x/name", "/x/name.tyx"},
+      {"a name alone", Style::kSave, "tyx", "name", "name.tyx"},
+      {"the type's extension", Style::kSave, "tyx", "/x/name.tyx", "/x/name.tyx"},
+      {"another extension", Style::kSave, "tyx", "/x/name.other", "/x/name.other"},
+      {"a dot in a folder", Style::kSave, "tyx", "/x.y/name", "/x.y/name.tyx"},
+      {"a hidden file's leading dot", Style::kSave, "tyx", "/x/.hidden", "/x/.hidden.tyx"},
+      {"a folder", Style::kSave, "tyx", "/x/", "/x/"},
+      {"opening", Style::kOpen, "tyx", "/x/name", "/x/name"},
+      {"a type without extension", Style::kSave, "", "/x/name", "/x/name"},
+  };
+  for (const ExtensionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> paths = {native(c.chosen)};
+    addDefaultExtension(requestFor(c.style, c.extension), paths);
+    EXPECT_EQ(paths, std::vector<std::string>{native(c.result)});
+  }
 }
 
-// A dialog of the test's own, open until the test says otherwise.
-struct Script {
-  bool open = true;
-  std::vector<std::string> answer;
-  int starts = 0;
-  int cancels = 0;
-};
+TEST(DialogDefaultExtension, JoinsEveryPathOfAnAnswerAndOnlyOnce) {
+  const FileChooserRequest request = requestFor(Style::kSave, "tyb");
+  std::vector<std::string> paths = {native("/x/kept.tyb"), native("/x/two"), ""};
+  addDefaultExtension(request, paths);
+  const std::vector<std::string> expected = {native("/x/kept.tyb"), native("/x/two.tyb"), ""};
+  EXPECT_EQ(paths, expected);
+  // The dialog's answer may pass through it again on its way to the files.
+  addDefaultExtension(request, paths);
+  EXPECT_EQ(paths, expected);
 
-class ScriptedDialog : public FileDialog {
- public:
-  explicit ScriptedDialog(Script& script) : script_(script) {}
-  bool start(const FileChooserRequest&) override {
-    ++script_.starts;
-    return true;
-  }
-  DialogProgress poll(std::vector<std::string>& paths) override {
-    if (script_.open) return DialogProgress::kOpen;
-    paths = script_.answer;
-    return DialogProgress::kChosen;
-  }
-  void cancel() override { ++script_.cancels; }
-
- private:
-  Script& script_;
-};
-
-TEST_F(FileDialogHooksTest, ATestDialogStaysOpenUntilItAnswersAndComesBeforeTheChooser) {
-  Script script;
-  setFileDialogForTesting([&script] { return std::make_unique<ScriptedDialog>(script); });
-  setFileChooserForTesting([](const FileChooserRequest&) {
-    ADD_FAILURE() << "the chooser was asked";
-    return std::vector<std::string>();
-  });
-  std::unique_ptr<FileDialog> dialog = makeFileDialog();
-  std::vector<std::string> paths;
-  ASSERT_TRUE(dialog->start(saveRequest()));
-  EXPECT_EQ(dialog->poll(paths), DialogProgress::kOpen);
-  EXPECT_FALSE(dialog->start(saveRequest()));
-  EXPECT_EQ(script.starts, 1);
-
-  script.open = false;
-  script.answer = {"/x/kept.tyb", "/x/two"};
-  ASSERT_EQ(dialog->poll(paths), DialogProgress::kChosen);
-  EXPECT_EQ(paths, (std::vector<std::string>{"/x/kept.tyb", "/x/two.tyb"}));
-  EXPECT_EQ(dialog->poll(paths), DialogProgress::kNone);
-  EXPECT_EQ(script.cancels, 0);
-}
-
-TEST_F(FileDialogHooksTest, AnOpenDialogIsCancelledByCancelAndByGoing) {
-  Script script;
-  setFileDialogForTesting([&script] { return std::make_unique<ScriptedDialog>(script); });
-  std::unique_ptr<FileDialog> dialog = makeFileDialog();
-  ASSERT_TRUE(dialog->start(saveRequest()));
-  dialog->cancel();
-  EXPECT_EQ(script.cancels, 1);
-  std::vector<std::string> paths;
-  EXPECT_EQ(dialog->poll(paths), DialogProgress::kNone);
-  dialog->cancel();  // none open: nothing to end
-  EXPECT_EQ(script.cancels, 1);
-
-  ASSERT_TRUE(dialog->start(saveRequest()));
-  dialog.reset();
-  EXPECT_EQ(script.cancels, 2);
+  std::vector<std::string> none;
+  addDefaultExtension(request, none);
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace
