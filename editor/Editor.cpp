@@ -5,6 +5,7 @@
 
 #include "editor/about.h"
 #include "editor/tyx_controls.h"
+#include "platform/gui/coptionmenu.h"
 #include "platform/gui/native_window_headless.h"
 #include "engine/parameter_ids.h"
 #include "platform/os/ticks.h"
@@ -22,6 +23,16 @@ CFrameStrip frameStripOf(const ControlRow& row) {
 
 bool isParameterTag(int tag) {
   return tag >= 0 && tag < tyx::kNumEngineParams;
+}
+
+constexpr char kMakerKey[] = "Vantrel";
+constexpr char kProductKey[] = "Tyx27";
+// The zoom menu's tag: below the panel's, as the editor's own controls are,
+// and no parameter's.
+constexpr int32_t kZoomMenuTag = tyx::kControllerParamBase;
+
+gui::PixelRect windowPixelsAt(gui::Density density) {
+  return gui::devicePixelsOf(tyx::kWindowRect.toCRect(), density);
 }
 
 }  // namespace
@@ -74,7 +85,9 @@ Editor::Editor(AudioEffect* effect, tyx::PresetSystemServices* presets,
                tyx::EffectServices* services)
     : CPresetSystemEditor(effect, presets),
       services_(services),
-      sync_(services, static_cast<uint32_t>(tyx::tickCountMs())) {
+      sync_(services, static_cast<uint32_t>(tyx::tickCountMs())),
+      store_(kMakerKey, kProductKey),
+      zoom_(tyx::zoomChoiceOf(store_.readText(tyx::kZoomValueName))) {
   setRect(0, 0, tyx::kWindowWidth, tyx::kWindowHeight);
   setKnobMode(kLinearMode);
   if (services_) services_->attachEditor(this);
@@ -97,7 +110,9 @@ bool Editor::open(void* ptr) {
   if (!ptr) return false;
   if (frame) close();  // a host that opens twice gets one window, built afresh
   AEffGUIEditor::open(ptr);
-  buildWindow(new MyFrame(tyx::kWindowRect.toCRect(), ptr, this));
+  systemScale_ = gui::systemScaleFactor();
+  density_ = wantedDensity();
+  buildWindow(new MyFrame(tyx::kWindowRect.toCRect(), ptr, this, density_));
   // A parent the window system does not know gets no window, and the host hears so.
   const gui::NativeWindow* window = frame ? frame->getNativeWindow() : nullptr;
   if (window && window->isOpen()) return true;
@@ -109,21 +124,35 @@ bool Editor::openHeadless(std::unique_ptr<gui::NativeWindow> window) {
   if (frame) close();
   // The editor itself stands for the host window that is not there.
   AEffGUIEditor::open(this);
-  buildWindow(new MyFrame(tyx::kWindowRect.toCRect(), this, std::move(window), this));
+  systemScale_ = window ? window->scaleFactor() : 1.0;
+  density_ = wantedDensity();
+  buildWindow(new MyFrame(tyx::kWindowRect.toCRect(), this, std::move(window), this, density_));
   return true;
 }
 
+bool Editor::getRect(ERect** rect) {
+  const gui::PixelRect size = windowPixelsAt(frame ? density_ : wantedDensity());
+  setRect(0, 0, static_cast<VstInt16>(size.width()), static_cast<VstInt16>(size.height()));
+  return AEffGUIEditor::getRect(rect);
+}
+
 void Editor::buildWindow(CFrame* newFrame) {
+  frame = newFrame;
+  buildViews();
+}
+
+// Every view from the tables, its bitmaps at the frame's density.
+void Editor::buildViews() {
+  const gui::Density density = frame->getDensity();
   CBitmap* bitmaps[tyx::kNumWindowBitmaps];
   for (int i = 0; i < tyx::kNumWindowBitmaps; ++i)
-    bitmaps[i] = new CBitmap(tyx::kWindowBitmapLoadOrder[i]);
+    bitmaps[i] = new CBitmap(tyx::kWindowBitmapLoadOrder[i], density);
   const auto bitmapOf = [&bitmaps](int id) -> CBitmap* {
     for (int i = 0; i < tyx::kNumWindowBitmaps; ++i)
       if (tyx::kWindowBitmapLoadOrder[i] == id) return bitmaps[i];
     return nullptr;
   };
 
-  frame = newFrame;
   controls_ = std::make_unique<WindowControls>(frame);
   sync_.windowOpened(controls_.get());
   frame->setBackground(bitmapOf(tyx::kBackgroundBitmap));
@@ -135,6 +164,26 @@ void Editor::buildWindow(CFrame* newFrame) {
   // The controls hold the bitmaps now.
   for (CBitmap* bitmap : bitmaps) bitmap->forget();
   openPanel();
+  addZoomMenu();
+}
+
+// Views go, the frame and its window stay (the window takes a new density).
+void Editor::forgetViews() {
+  closePanel();
+  sync_.windowClosed();
+  controls_.reset();
+  zoomMenu_ = nullptr;
+  frame->setBackground(nullptr);
+  frame->removeAll();
+}
+
+// Never drawn and never under the pointer: only its list opens, at the press.
+void Editor::addZoomMenu() {
+  zoomMenu_ = new COptionMenu(CRect(0, 0, 1, 1), this, kZoomMenuTag, nullptr,
+                              kPopupStyle | kCheckStyle | kNoTextStyle | kNoDrawStyle);
+  for (const tyx::ZoomMenuEntry& entry : tyx::kZoomMenu) zoomMenu_->addEntry(entry.title);
+  zoomMenu_->setVisible(false);
+  frame->addView(zoomMenu_);
 }
 
 CControl* Editor::makeControl(const ControlRow& row, CBitmap* bitmap) {
@@ -182,12 +231,29 @@ CControl* Editor::makeControl(const ControlRow& row, CBitmap* bitmap) {
   return control;
 }
 
+bool Editor::windowSizeAt(int density, int32_t& width, int32_t& height) {
+  const gui::PixelRect size = windowPixelsAt(gui::densityOfPercent(density));
+  width = size.width();
+  height = size.height();
+  return true;
+}
+
 // A window opened for the picture alone goes again; two idles show the posted
 // values and then the value display computed from them.
-bool Editor::drawWithoutDisplay(unsigned char* rgba, int width, int height) {
-  if (!rgba || width != tyx::kWindowWidth || height != tyx::kWindowHeight) return false;
+bool Editor::drawWithoutDisplay(unsigned char* rgba, int width, int height, int density) {
+  const gui::Density asked = gui::densityOfPercent(density);
+  const gui::PixelRect size = windowPixelsAt(asked);
+  if (!rgba || width != size.width() || height != size.height()) return false;
+  if (frame && density_ != asked) return false;
   const bool openedHere = !frame;
-  if (openedHere && !openHeadless(std::make_unique<gui::HeadlessWindow>())) return false;
+  if (openedHere) {
+    // At the density asked for, whatever the zoom would choose.
+    AEffGUIEditor::open(this);
+    density_ = asked;
+    pictureOnly_ = true;
+    buildWindow(new MyFrame(tyx::kWindowRect.toCRect(), this,
+                            std::make_unique<gui::HeadlessWindow>(), this, asked));
+  }
   idle();
   idle();
   frame->drawAll();
@@ -202,7 +268,10 @@ bool Editor::drawWithoutDisplay(unsigned char* rgba, int width, int height) {
       out[3] = gui::alphaOf(p);
     }
   }
-  if (openedHere) close();
+  if (openedHere) {
+    close();
+    pictureOnly_ = false;
+  }
   return true;
 }
 
@@ -210,6 +279,7 @@ void Editor::close() {
   CPresetSystemEditor::close();  // forgets the panel's controls
   sync_.windowClosed();
   controls_.reset();
+  zoomMenu_ = nullptr;
   AEffGUIEditor::close();  // closes the frame with every view
 }
 
@@ -229,12 +299,69 @@ void Editor::idle() {
   sync_.idle(frame->getTicks(), static_cast<int>(std::floor(pointer.x)),
              static_cast<int>(std::floor(pointer.y)));
   CPresetSystemEditor::idle();
+  followZoom();
+}
+
+// Zoom -------------------------------------------------------------------------
+
+double Editor::systemScale() {
+  if (frame && frame->getNativeWindow()) return frame->getNativeWindow()->scaleFactor();
+  if (systemScale_ <= 0.0) systemScale_ = gui::systemScaleFactor();
+  return systemScale_;
+}
+
+gui::Density Editor::wantedDensity() {
+  return tyx::chooseDensity(zoom_, hostScale_, systemScale());
+}
+
+void Editor::setZoomChoice(tyx::ZoomChoice choice) {
+  zoom_ = choice;
+  hostRefused_ = false;
+  store_.writeText(tyx::kZoomValueName, tyx::storedTextOf(choice));
+}
+
+void Editor::setHostScaleFactor(float factor) {
+  hostScale_ = factor > 0.0f ? factor : 0.0f;
+  hostRefused_ = false;
+}
+
+void Editor::windowScaleChanged(CFrame&, double) {
+  hostRefused_ = false;  // the window asks for its scale itself, at the next idle
+}
+
+// A right click on the background: over no control (the logo takes its own
+// press, and the rear view every press), the zoom menu.
+void Editor::backgroundPressed(CFrame&, const CPoint& where, int32_t buttons) {
+  if (!(buttons & kRButton) || !zoomMenu_ || zoomMenu_->isPopupOpen()) return;
+  zoomMenu_->setViewSize(CRect(where.x, where.y, where.x + 1, where.y));
+  zoomMenu_->setCurrent(tyx::zoomMenuIndexOf(zoom_));
+  zoomMenu_->openPopup();
+}
+
+void Editor::followZoom() {
+  if (!frame || pictureOnly_) return;
+  const gui::Density wanted = wantedDensity();
+  if (wanted == density_ || (hostRefused_ && wanted == refusedDensity_)) return;
+  const gui::PixelRect size = windowPixelsAt(wanted);
+  if (!hostSizesWindow(size.width(), size.height())) {
+    hostRefused_ = true;
+    refusedDensity_ = wanted;
+    return;
+  }
+  forgetViews();
+  if (frame->changeDensity(wanted)) density_ = wanted;
+  buildViews();
 }
 
 // Control reports -------------------------------------------------------------------
 
 void Editor::valueChanged(CControl* control) {
   if (!control) return;
+  if (control == zoomMenu_) {
+    const int index = zoomMenu_->getCurrent();
+    if (index >= 0 && index < tyx::kZoomMenuEntries) setZoomChoice(tyx::kZoomMenu[index].choice);
+    return;  // applied at the end of this idle
+  }
   CPresetSystemEditor::valueChanged(control);
   sync_.valueChanged(control->getTag(), control->getValue());
 }

@@ -8,11 +8,12 @@
 
 class MyFrame : public CFrame {
  public:
-  MyFrame(const CRect& size, void* parentWindow, CFrameEditor* editor)
-      : CFrame(size, parentWindow, editor) {}
+  MyFrame(const CRect& size, void* parentWindow, CFrameEditor* editor,
+          gui::Density density = gui::Density::k100)
+      : CFrame(size, parentWindow, editor, density) {}
   MyFrame(const CRect& size, CFrameEditor* editor, std::unique_ptr<gui::NativeWindow> window,
-          void* parentWindow = nullptr)
-      : CFrame(size, editor, std::move(window), parentWindow) {}
+          void* parentWindow = nullptr, gui::Density density = gui::Density::k100)
+      : CFrame(size, editor, std::move(window), parentWindow, density) {}
 
   bool isTypeOf(const char* name) const override {
     return std::strcmp(name, "MyFrame") == 0 || CFrame::isTypeOf(name);

@@ -52,9 +52,14 @@ class EditorNotifications {
   virtual void linkOn() = 0;
   virtual void linkOff() = 0;
   virtual void updateTempoControl(float bpm) = 0;
-  // Draws the window as it would show now, without any display, into width ×
-  // height RGBA bytes, row after row; false when the editor cannot.
-  virtual bool drawWithoutDisplay(unsigned char* rgba, int width, int height) = 0;
+  // Draws the window as it would show now at the density (in percent),
+  // without any display, into width × height RGBA bytes, row after row; false
+  // when the editor cannot (the size is not the window's at that density).
+  virtual bool drawWithoutDisplay(unsigned char* rgba, int width, int height, int density) = 0;
+  // The window's size in pixels at a density (in percent).
+  virtual bool windowSizeAt(int density, int32_t& width, int32_t& height) = 0;
+  // The content scale a host asks of the editor's window (0: none).
+  virtual void setHostScaleFactor(float factor) = 0;
 
  protected:
   ~EditorNotifications() = default;

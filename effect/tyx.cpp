@@ -248,11 +248,20 @@ bool Tyx::getProductString(char* text) {
   return true;
 }
 
-VstIntPtr Tyx::vendorSpecific(VstInt32 index, VstIntPtr, void* ptr, float) {
-  if (index != tyx::kScreenshotRequest || !ptr || !editor_) return 0;
-  const auto* request = static_cast<const tyx::ScreenshotRequest*>(ptr);
-  if (!request->rgba) return 0;
-  return editor_->drawWithoutDisplay(request->rgba, request->width, request->height) ? 1 : 0;
+VstIntPtr Tyx::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  if (!editor_) return 0;
+  if (index == tyx::kHostScaleVendor && value == tyx::kHostScaleRequest) {
+    editor_->setHostScaleFactor(opt);
+    return 1;
+  }
+  if (index != tyx::kScreenshotRequest || !ptr) return 0;
+  auto* request = static_cast<tyx::ScreenshotRequest*>(ptr);
+  const int density = request->density > 0 ? request->density : 100;
+  if (!request->rgba) {
+    return editor_->windowSizeAt(density, request->width, request->height) ? 1 : 0;
+  }
+  return editor_->drawWithoutDisplay(request->rgba, request->width, request->height, density) ? 1
+                                                                                              : 0;
 }
 
 // Tempo ---------------------------------------------------------------------

@@ -75,6 +75,21 @@ void CFrameEditor::idleFromWindow(CFrame& frame) {
 
 void CFrameEditor::backgroundPressed(CFrame&, const CPoint&, int32_t) {}
 
+void CFrameEditor::windowScaleChanged(CFrame&, double) {}
+
+bool CFrame::changeDensity(gui::Density density) {
+  if (density == density_) return true;
+  const gui::PixelRect device =
+      gui::devicePixelsOf(CRect(0, 0, size_.getWidth(), size_.getHeight()), density);
+  if (window_ && !window_->resize(device.width(), device.height())) return false;
+  density_ = density;
+  pixels_ = gui::Image(device.width(), device.height());
+  dirtyRegion_.clear();
+  exposed_.clear();
+  setDirty();
+  return true;
+}
+
 CPoint CFrame::toDevice(const CPoint& where) const {
   const double s = gui::scaleOf(density_);
   return CPoint(where.x * s, where.y * s);
@@ -257,6 +272,9 @@ void CFrame::handleEvent(const gui::Event& deviceEvent) {
     case gui::EventType::keyboardFocusLost:
       // Like a press elsewhere: the field being edited lets go.
       takeFocusFrom(nullptr);
+      break;
+    case gui::EventType::scaleChanged:
+      if (editor_) editor_->windowScaleChanged(*this, event.scale);
       break;
   }
 }

@@ -33,6 +33,8 @@ class CFrameEditor {
   // A press that no view took (the window's background, outside every
   // control, and no modal view open).
   virtual void backgroundPressed(CFrame& frame, const CPoint& where, int32_t buttons);
+  // The window went to a screen of another scale (1 at 96 dpi).
+  virtual void windowScaleChanged(CFrame& frame, double scale);
 };
 
 class CFrame : public CView {
@@ -48,6 +50,10 @@ class CFrame : public CView {
 
   // The density its pixels, its window and its bitmaps are drawn at.
   gui::Density getDensity() const { return density_; }
+  // Another density: the window takes its size, the pixels are drawn anew.
+  // False, with everything as it was, when the window cannot take the size.
+  // The views' bitmaps are the caller's to replace.
+  bool changeDensity(gui::Density density);
   // A point of the window in device pixels, and back.
   CPoint toDevice(const CPoint& where) const;
   CPoint fromDevice(const CPoint& where) const;

@@ -236,6 +236,7 @@ void COptionMenu::handlePopupEvent(const gui::Event& event) {
     case gui::EventType::wheel:
     case gui::EventType::keyUp:
     case gui::EventType::keyboardFocusLost:
+    case gui::EventType::scaleChanged:
       break;
   }
 }

@@ -25,6 +25,11 @@ constexpr double scaleOf(Density d) {
   return percentOf(d) / 100.0;
 }
 
+// 150 and 200 are theirs; anything else is 100 %.
+constexpr Density densityOfPercent(int percent) {
+  return percent == 150 ? Density::k150 : percent == 200 ? Density::k200 : Density::k100;
+}
+
 inline int roundToDevice(double v) {
   return static_cast<int>(std::ceil(v - 0.5));
 }

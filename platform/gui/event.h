@@ -19,6 +19,7 @@ enum class EventType {
   keyUp,
   expose,             // part of the window needs its pixels again
   keyboardFocusLost,  // someone else took the keyboard from the window
+  scaleChanged,       // the window went to a screen of another scale
 };
 
 struct Event {
@@ -27,7 +28,8 @@ struct Event {
   int32_t buttons = 0;      // CButton flags: buttons held (or pressed) and modifiers
   float wheelDistance = 0;  // notches; positive away from the user or to the right
   CKeyCode key;
-  CRect area;  // of an expose
+  CRect area;        // of an expose
+  double scale = 1;  // of a scale change: 1 at 96 dpi
 };
 
 }  // namespace gui

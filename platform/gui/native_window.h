@@ -60,9 +60,24 @@ class NativeWindow {
   // A text field starts (true) or ends (false) an edit: the window takes the
   // keyboard while it lasts and gives it back after.
   virtual void setKeyboardFocus(bool wanted) { (void)wanted; }
+
+  // A new size for the open window (the frame went to another density);
+  // false, with the window as it was, when that is not possible.
+  virtual bool resize(int width, int height) {
+    (void)width;
+    (void)height;
+    return false;
+  }
+  // The scale the window system asks of this window where it is now (1 at
+  // 96 dpi); 1 where it says nothing.
+  virtual double scaleFactor() const { return 1.0; }
 };
 
 // The window system this module was linked with (one backend library).
 std::unique_ptr<NativeWindow> createNativeWindow();
+
+// The scale the window system asks of windows, 1 at 96 dpi; 1 when it says
+// nothing. Known before any window opens.
+double systemScaleFactor();
 
 }  // namespace gui

@@ -6,4 +6,9 @@ std::unique_ptr<NativeWindow> createNativeWindow() {
   return std::make_unique<HeadlessWindow>();
 }
 
+// Without a display nothing asks for a scale.
+double systemScaleFactor() {
+  return 1.0;
+}
+
 }  // namespace gui

@@ -12,6 +12,13 @@ bool HeadlessWindow::open(void* parent, int width, int height) {
   return true;
 }
 
+bool HeadlessWindow::resize(int width, int height) {
+  if (!open_ || width <= 0 || height <= 0) return false;
+  shown_ = Image(width, height);
+  ++resizes_;
+  return true;
+}
+
 void HeadlessWindow::close() {
   open_ = false;
   parent_ = nullptr;

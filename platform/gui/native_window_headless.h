@@ -47,6 +47,8 @@ class HeadlessWindow : public NativeWindow {
 
   bool open(void* parent, int width, int height) override;
   void close() override;
+  bool resize(int width, int height) override;
+  double scaleFactor() const override { return scale_; }
   bool isOpen() const override { return open_; }
   void pollEvents(std::vector<Event>& events) override;
   void put(const Image& pixels, const std::vector<PixelRect>& rects) override;
@@ -64,6 +66,9 @@ class HeadlessWindow : public NativeWindow {
   const std::vector<PixelRect>& puts() const { return puts_; }
   void clearPuts() { puts_.clear(); }
   void* parent() const { return parent_; }
+  // The scale a test says the window's screen has.
+  void setScaleFactor(double scale) { scale_ = scale; }
+  int resizes() const { return resizes_; }
   // The pop-up open now (nullptr when none) and how many were opened.
   HeadlessPopup* popup() const { return popup_; }
   int popupsOpened() const { return popupsOpened_; }
@@ -79,6 +84,8 @@ class HeadlessWindow : public NativeWindow {
   HeadlessPopup* popup_ = nullptr;
   int popupsOpened_ = 0;
   bool keyboardFocus_ = false;
+  double scale_ = 1.0;
+  int resizes_ = 0;
 
   friend class HeadlessPopup;
 };

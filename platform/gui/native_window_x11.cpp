@@ -84,6 +84,21 @@ CKeyCode keyOf(XKeyEvent& event) {
   return key;
 }
 
+constexpr double kDotsPerInchAtOne = 96.0;
+
+// "Xft.dpi:\t192" among the resource lines; 0 when it is not there.
+double xftDpiOf(const char* resources) {
+  if (!resources) return 0.0;
+  const char* key = "Xft.dpi:";
+  for (const char* line = resources; *line;) {
+    if (std::strncmp(line, key, std::strlen(key)) == 0) return std::atof(line + std::strlen(key));
+    const char* next = std::strchr(line, '\n');
+    if (!next) break;
+    line = next + 1;
+  }
+  return 0.0;
+}
+
 int bitsPerPixelOf(Display* display, int depth) {
   int count = 0;
   XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
@@ -155,6 +170,14 @@ uint32_t codePointOfKeysym(KeySym symbol) {
 
 }  // namespace x11
 
+double scaleFactorOf(Display* display) {
+  const double dpi = display ? xftDpiOf(XResourceManagerString(display)) : 0.0;
+  if (dpi > 0.0) return dpi / kDotsPerInchAtOne;
+  const char* gdkScale = std::getenv("GDK_SCALE");
+  const int scale = gdkScale ? std::atoi(gdkScale) : 0;
+  return scale > 0 ? double(scale) : 1.0;
+}
+
 struct X11Window::Connection {
   Display* display = nullptr;
   Window window = 0;
@@ -174,6 +197,7 @@ struct X11Window::Connection {
   void translatePress(XButtonEvent& press, std::vector<Event>& events);
   bool isDoubleClick(const XButtonEvent& press);
   void convert(const Image& pixels, const PixelRect& rect);
+  bool makeImage(int width, int height);
   void release();
 };
 
@@ -285,6 +309,33 @@ void X11Window::Connection::convert(const Image& pixels, const PixelRect& rect) 
   }
 }
 
+// An image of the window's visual to put pixels through; false when the
+// visual is no true-colour one or memory is short.
+bool X11Window::Connection::makeImage(int width, int height) {
+  XWindowAttributes own;
+  if (!XGetWindowAttributes(display, window, &own) || own.visual->c_class != TrueColor)
+    return false;
+  const int bits = bitsPerPixelOf(display, own.depth);
+  XImage* made = XCreateImage(display, own.visual, unsigned(own.depth), ZPixmap, 0, nullptr,
+                              unsigned(width), unsigned(height), 32, 0);
+  if (!made) return false;
+  made->data =
+      static_cast<char*>(std::calloc(std::size_t(made->bytes_per_line) * std::size_t(height), 1));
+  if (!made->data || bits <= 0) {
+    XDestroyImage(made);
+    return false;
+  }
+  made->byte_order = hostIsLittleEndian() ? LSBFirst : MSBFirst;
+  red = channelOf(own.visual->red_mask);
+  green = channelOf(own.visual->green_mask);
+  blue = channelOf(own.visual->blue_mask);
+  fastPath = bits == 32 && made->bits_per_pixel == 32 && red.bits == 8 && green.bits == 8 &&
+             blue.bits == 8;
+  if (image) XDestroyImage(image);
+  image = made;
+  return true;
+}
+
 void X11Window::Connection::release() {
   if (!display) return;
   {
@@ -335,26 +386,11 @@ bool X11Window::open(void* parent, int width, int height) {
       c.window = XCreateWindow(c.display, parentId, 0, 0, unsigned(width), unsigned(height), 0,
                                CopyFromParent, InputOutput, CopyFromParent,
                                CWEventMask | CWBackPixmap | CWBorderPixel, &settings);
-      XWindowAttributes own;
-      if (c.window && XGetWindowAttributes(c.display, c.window, &own) &&
-          own.visual->c_class == TrueColor) {
-        const int bits = bitsPerPixelOf(c.display, own.depth);
-        c.image = XCreateImage(c.display, own.visual, unsigned(own.depth), ZPixmap, 0, nullptr,
-                               unsigned(width), unsigned(height), 32, 0);
-        if (c.image && bits > 0) {
-          c.image->data = static_cast<char*>(
-              std::calloc(std::size_t(c.image->bytes_per_line) * std::size_t(height), 1));
-          c.image->byte_order = hostIsLittleEndian() ? LSBFirst : MSBFirst;
-          c.red = channelOf(own.visual->red_mask);
-          c.green = channelOf(own.visual->green_mask);
-          c.blue = channelOf(own.visual->blue_mask);
-          c.fastPath = bits == 32 && c.image->bits_per_pixel == 32 && c.red.bits == 8 &&
-                       c.green.bits == 8 && c.blue.bits == 8;
-          c.gc = XCreateGC(c.display, c.window, 0, nullptr);
-          XMapWindow(c.display, c.window);
-          XSync(c.display, False);
-          ready = c.image->data != nullptr;
-        }
+      if (c.window && c.makeImage(width, height)) {
+        c.gc = XCreateGC(c.display, c.window, 0, nullptr);
+        XMapWindow(c.display, c.window);
+        XSync(c.display, False);
+        ready = true;
       } else if (c.window) {
         XDestroyWindow(c.display, c.window);
         c.window = 0;
@@ -425,6 +461,20 @@ void X11Window::setKeyboardFocus(bool wanted) {
   }
   // Errors (a window gone meanwhile) arrive while our handler is in place.
   XSync(c.display, False);
+}
+
+bool X11Window::resize(int width, int height) {
+  if (!isOpen() || width <= 0 || height <= 0) return false;
+  ErrorHandlerScope scope;
+  Connection& c = *x_;
+  if (!c.makeImage(width, height)) return false;
+  XResizeWindow(c.display, c.window, unsigned(width), unsigned(height));
+  XSync(c.display, False);
+  return true;
+}
+
+double X11Window::scaleFactor() const {
+  return x_ ? scaleFactorOf(x_->display) : systemScaleFactor();
 }
 
 uint32_t X11Window::ticks() const {

@@ -10,7 +10,13 @@
 
 #include "platform/gui/native_window.h"
 
+typedef struct _XDisplay Display;
+
 namespace gui {
+
+// The scale a display asks for: its Xft.dpi resource (96 is 1), else the
+// GDK_SCALE variable, else 1.
+double scaleFactorOf(Display* display);
 
 class X11Window : public NativeWindow {
  public:
@@ -31,6 +37,9 @@ class X11Window : public NativeWindow {
   std::unique_ptr<NativePopup> openPopup(const PixelRect& area) override;
   // XSetInputFocus to our window, and back to whoever had it.
   void setKeyboardFocus(bool wanted) override;
+  bool resize(int width, int height) override;
+  // The display's Xft.dpi (96 is 1), else GDK_SCALE.
+  double scaleFactor() const override;
 
   // Our child window's X11 id, 0 when none.
   unsigned long windowId() const;

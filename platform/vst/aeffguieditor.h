@@ -50,6 +50,13 @@ class AEffGUIEditor : public AEffEditor, public CFrameEditor {
   CFrame* getFrame() const { return frame; }
 
  protected:
+  // A host that can size the editor's window, asked to give it this size;
+  // true when it did.
+  bool hostSizesWindow(int width, int height) {
+    AudioEffectX* fx = effectX();
+    char canDo[] = "sizeWindow";
+    return fx && fx->canHostDo(canDo) && fx->sizeWindow(width, height);
+  }
   void setRect(VstInt16 left, VstInt16 top, VstInt16 right, VstInt16 bottom) {
     rect_.left = left;
     rect_.top = top;

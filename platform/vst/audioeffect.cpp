@@ -272,6 +272,10 @@ bool AudioEffectX::ioChanged() {
   return true;
 }
 
+bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height) {
+  return callHost(audioMasterSizeWindow, width, height) != 0;
+}
+
 bool AudioEffectX::beginEdit(VstInt32 index) {
   return callHost(audioMasterBeginEdit, index) != 0;
 }

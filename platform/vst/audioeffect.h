@@ -170,6 +170,8 @@ class AudioEffectX : public AudioEffect {
   virtual bool ioChanged();
   virtual bool beginEdit(VstInt32 index);
   virtual bool endEdit(VstInt32 index);
+  // Asks the host to give the editor window this size; true when it did.
+  virtual bool sizeWindow(VstInt32 width, VstInt32 height);
   virtual bool isInputConnected(VstInt32 input);
   virtual bool isOutputConnected(VstInt32 output);
 };

@@ -192,7 +192,7 @@ bool CPresetSystemEditor::openPanel() {
   if (!frame || !presets_) return false;
   panelControls_ = std::make_unique<PanelControls>(frame);
   for (const tyx::PanelRow& row : tyx::kPanelTable) {
-    CBitmap* bitmap = new CBitmap(row.strip.bitmap);
+    CBitmap* bitmap = new CBitmap(row.strip.bitmap, frame->getDensity());
     const CRect rect = row.rect.toCRect();
     const CCoord imageHeight = row.strip.frameHeight;
     const CPoint noOffset(0, 0);
@@ -256,6 +256,10 @@ bool CPresetSystemEditor::openPanel() {
 
 void CPresetSystemEditor::close() {
   files_.allowDialogs(false);
+  closePanel();
+}
+
+void CPresetSystemEditor::closePanel() {
   detachPanel();
   panelControls_.reset();
 }

@@ -88,6 +88,9 @@ class CPresetSystemEditor : public AEffGUIEditor,
  protected:
   // Adds the panel's controls to the frame along the bottom strip.
   bool openPanel();
+  // Forgets the panel's controls (the window's views are built again); the
+  // file dialogs go on.
+  void closePanel();
   tyx::PresetSystemServices* presetSystem() { return presets_; }
   // Stores a new name for the current preset through the effect; the window's
   // name field and preset list follow once they exist.

@@ -49,7 +49,9 @@ class SyncTest : public ::testing::Test, public EditorNotifications {
   void linkOn() override { sync.linkOn(); }
   void linkOff() override { sync.linkOff(); }
   void updateTempoControl(float bpm) override { sync.updateTempoControl(bpm); }
-  bool drawWithoutDisplay(unsigned char*, int, int) override { return false; }
+  bool drawWithoutDisplay(unsigned char*, int, int, int) override { return false; }
+  bool windowSizeAt(int, int32_t&, int32_t&) override { return false; }
+  void setHostScaleFactor(float) override {}
 
   void openLinked() {
     fx.equal = true;

@@ -67,7 +67,12 @@ VstIntPtr TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, voi
     case audioMasterGetSampleRate:
       return sampleRate;
     case audioMasterCanDo:
-      return ptr && canSendMidi && std::strcmp(static_cast<char*>(ptr), "sendVstMidiEvent") == 0;
+      if (!ptr) return 0;
+      if (std::strcmp(static_cast<char*>(ptr), "sizeWindow") == 0) return canSizeWindow;
+      return canSendMidi && std::strcmp(static_cast<char*>(ptr), "sendVstMidiEvent") == 0;
+    case audioMasterSizeWindow:
+      windowSizes.emplace_back(int(index), int(value));
+      return grantsWindowSize ? 1 : 0;
     case audioMasterUpdateDisplay:
       ++updateDisplayCalls;
       return 1;

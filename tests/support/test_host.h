@@ -25,6 +25,9 @@ struct TestHost {
   VstIntPtr outputLatency = 0;
   VstIntPtr sampleRate = 0;  // 0: the host does not answer
   bool canSendMidi = true;
+  bool canSizeWindow = false;
+  bool grantsWindowSize = true;
+  std::vector<std::pair<int, int>> windowSizes;  // asked for with audioMasterSizeWindow
 
   int updateDisplayCalls = 0;
   int wantMidiCalls = 0;

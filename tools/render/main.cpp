@@ -185,7 +185,8 @@ int run(const Options& options) {
     throw ToolError(pluginPath + " cannot process replacing");
 
   applyStartState(*plugin, options, sampleRate, std::move(state));
-  if (screenshotTarget) writeScreenshot(*plugin, *screenshotTarget, options.screenshotRaw);
+  if (screenshotTarget)
+    writeScreenshot(*plugin, *screenshotTarget, options.zoomPercent, options.screenshotRaw);
   if (options.listParameters) listParameters(*plugin, std::cout);
   if (options.listPresets) listPresets(*plugin, std::cout);
   std::cout.flush();

@@ -121,6 +121,12 @@ const std::map<std::string, ValueHandler>& valueOptions() {
       {"--load-state", [](Options& o, const std::string& v) { o.loadState = v; }},
       {"--save-state", [](Options& o, const std::string& v) { o.saveState = v; }},
       {"--screenshot", [](Options& o, const std::string& v) { o.screenshot = v; }},
+      {"--zoom",
+       [](Options& o, const std::string& v) {
+         o.zoomPercent = parseInteger(v, "--zoom", 100, 200);
+         if (o.zoomPercent != 100 && o.zoomPercent != 150 && o.zoomPercent != 200)
+           throw ToolError("--zoom: " + v + " is no zoom of the window (100, 150 or 200)");
+       }},
       // Not in the help: the reference pixels of the Windows window test.
       {"--screenshot-raw",
        [](Options& o, const std::string& v) {
@@ -239,6 +245,7 @@ const char* usageText() {
          "  --force                 let --save-state replace a file that is no state\n"
          "  --screenshot FILE.png   picture of the editor window in the state the other\n"
          "                          options set\n"
+         "  --zoom 100|150|200      the screenshot's zoom (default 100)\n"
          "  --cc CTRL=VALUE@SECONDS send a MIDI control change on channel 1; repeatable\n"
          "  --tempo BPM             host tempo (30..400) and a running song position\n"
          "  --rate HZ               sample rate of the demo and of --bench (4096..200000,\n"

@@ -43,6 +43,7 @@ struct Options {
   bool force = false;                     // --save-state may replace a file that is no state
   std::optional<std::string> screenshot;  // a PNG of the editor window
   bool screenshotRaw = false;             // the same pixels as bare RGBA bytes (tests)
+  int zoomPercent = 100;                  // the screenshot's density: 100, 150 or 200
   std::optional<double> benchSeconds;
   bool listParameters = false;
   bool listPresets = false;

@@ -10,7 +10,8 @@ namespace tyx::render {
 
 // Throws host::ToolError when the plug-in cannot draw its window this way or
 // the picture cannot be written. raw writes the bare RGBA bytes, row after
-// row, top first, instead of a PNG.
-void writeScreenshot(host::PluginInstance& plugin, OutputFile& target, bool raw = false);
+// row, top first, instead of a PNG. zoomPercent: 100, 150 or 200.
+void writeScreenshot(host::PluginInstance& plugin, OutputFile& target, int zoomPercent,
+                     bool raw = false);
 
 }  // namespace tyx::render

@@ -46,13 +46,20 @@ std::vector<unsigned char> encodePng(const std::vector<unsigned char>& rgba, int
 
 }  // namespace
 
-void writeScreenshot(host::PluginInstance& plugin, OutputFile& target, bool raw) {
+void writeScreenshot(host::PluginInstance& plugin, OutputFile& target, int zoomPercent, bool raw) {
   int width = 0;
   int height = 0;
   if (!plugin.editorSize(width, height))
     throw ToolError("the plug-in has no editor window to picture");
+  // The window's size at the zoom asked for (the editor's own, whatever zoom it would open at).
+  ScreenshotRequest size{0, 0, nullptr, zoomPercent};
+  if (plugin.vendorSpecific(kScreenshotRequest, 0, &size) != 1 || size.width <= 0 ||
+      size.height <= 0)
+    throw ToolError("the plug-in cannot draw its editor window without a display");
+  width = size.width;
+  height = size.height;
   std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
-  ScreenshotRequest request{width, height, rgba.data()};
+  ScreenshotRequest request{width, height, rgba.data(), zoomPercent};
   if (plugin.vendorSpecific(kScreenshotRequest, 0, &request) != 1)
     throw ToolError("the plug-in cannot draw its editor window without a display");
   if (raw) {

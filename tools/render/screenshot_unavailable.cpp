@@ -4,7 +4,7 @@
 namespace tyx::render {
 
 // This build has no PNG library.
-void writeScreenshot(host::PluginInstance&, OutputFile&, bool) {
+void writeScreenshot(host::PluginInstance&, OutputFile&, int, bool) {
   throw host::ToolError("--screenshot is not available in this build of tyx27-render");
 }
 
