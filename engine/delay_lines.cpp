@@ -109,34 +109,6 @@ inline void shiftIn(float* h, float v) {
   h[3] = v;
 }
 
-// The lanes of the two clocks; the upper two are spare.
-inline __m128 clockLanes() {
-  return _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
-}
-
-// Both clocks moved on by one sample at their new rates.
-struct ClockAdvance {
-  __m128 phaseAtLastSample;  // where the clock stood at the sample before, at the new rate
-  __m128 phase;              // before the tick is taken off
-  __m128 tick;               // set in the lanes that tick in this sample
-  __m128 after;              // the phase after the tick
-  bool moreThanOneTick;      // in either lane: the vector way does not hold
-};
-
-// The time to the next tick, running at the old rate, is kept.
-TYX_ALWAYS_INLINE ClockAdvance advanceClocks(const DelayLines::Clocks& k, __m128 rate) {
-  const __m128 one = _mm_set1_ps(1.0f);
-  ClockAdvance clock;
-  clock.phaseAtLastSample = _mm_sub_ps(
-      one,
-      _mm_div_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_load_ps(k.phase)), rate), _mm_load_ps(k.rate)));
-  clock.phase = _mm_add_ps(clock.phaseAtLastSample, rate);
-  clock.tick = _mm_and_ps(_mm_cmpge_ps(clock.phase, one), clockLanes());
-  clock.after = _mm_sub_ps(clock.phase, _mm_and_ps(clock.tick, one));
-  clock.moreThanOneTick = (_mm_movemask_ps(_mm_cmpge_ps(clock.after, one)) & 3) != 0;
-  return clock;
-}
-
 // A line that ticks writes its interpolated value; one that does not writes
 // back what its write position holds.
 TYX_ALWAYS_INLINE void writeWhereTicked(DelayLines::Cursor& c, __m128 tick, __m128 interpolated) {
@@ -441,20 +413,30 @@ void DelayLines::runVco(Cursor& c, float factorL, float factorR, float depth, fl
   float rateL, rateR;
   clockRates(factorL, factorR, depth, rateL, rateR);
   Clocks& k = c.clocks;
+  const __m128 one = _mm_set1_ps(1.0f);
   const __m128 rate = _mm_setr_ps(rateL, rateR, 1.0f, 1.0f);
-  const ClockAdvance clock = advanceClocks(k, rate);
-  if (__builtin_expect(clock.moreThanOneTick, 0)) {
+  // The clocks one sample on; the time to the next tick, running at the old
+  // rate, is kept.
+  const __m128 phaseAtLastSample = _mm_sub_ps(
+      one,
+      _mm_div_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_load_ps(k.phase)), rate), _mm_load_ps(k.rate)));
+  const __m128 phase = _mm_add_ps(phaseAtLastSample, rate);
+  const __m128 lanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));  // the two clocks
+  const __m128 tick = _mm_and_ps(_mm_cmpge_ps(phase, one), lanes);
+  const __m128 after = _mm_sub_ps(phase, _mm_and_ps(tick, one));
+  if (__builtin_expect((_mm_movemask_ps(_mm_cmpge_ps(after, one)) & 3) != 0, 0)) {
     outL = clockLine(k, 0, c.buffer[0], rateL, c.writePos[0], c.readPos[0]);
     outR = clockLine(k, 1, c.buffer[1], rateR, c.writePos[1], c.readPos[1]);
     return;
   }
   _mm_store_ps(k.rate, rate);
-  const __m128 untilTick = _mm_sub_ps(_mm_set1_ps(1.0f), clock.phaseAtLastSample);
-  writeWhereTicked(c, clock.tick, catmullRomLanes(k.writeHistory, _mm_div_ps(untilTick, rate)));
+  const int ticks = _mm_movemask_ps(tick);
+  const __m128 untilTick = _mm_sub_ps(one, phaseAtLastSample);
+  writeWhereTicked(c, tick, catmullRomLanes(k.writeHistory, _mm_div_ps(untilTick, rate)));
   // Read after the write: at a distance of 0 the line reads what it just wrote.
-  const __m128 out = readWhereTicked(c, clock.phase, clock.tick);
-  advanceWhereTicked(c, _mm_movemask_ps(clock.tick), bufferLength_);
-  _mm_store_ps(k.phase, _mm_and_ps(clock.after, clockLanes()));  // the spare lanes stay at phase 0
+  const __m128 out = readWhereTicked(c, phase, tick);
+  advanceWhereTicked(c, ticks, bufferLength_);
+  _mm_store_ps(k.phase, _mm_and_ps(after, lanes));  // the spare lanes stay at phase 0
   alignas(16) float outs[4];
   _mm_store_ps(outs, out);
   outL = outs[0];
