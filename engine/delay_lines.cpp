@@ -7,6 +7,7 @@
 
 #include "engine/constants.h"
 #include "engine/flush.h"
+#include "engine/inline.h"
 #include "engine/mappings.h"
 #include "engine/parameter_ids.h"
 
@@ -106,6 +107,50 @@ inline void shiftIn(float* h, float v) {
   h[1] = h[2];
   h[2] = h[3];
   h[3] = v;
+}
+
+// A line that ticks writes its interpolated value; one that does not writes
+// back what its write position holds.
+TYX_ALWAYS_INLINE void writeWhereTicked(DelayLines::Cursor& c, __m128 tick, __m128 interpolated) {
+  float* const bufferL = c.buffer[0];
+  float* const bufferR = c.buffer[1];
+  const int writeL = c.writePos[0], writeR = c.writePos[1];
+  const __m128 held = _mm_setr_ps(bufferL[writeL], bufferR[writeR], 0.0f, 0.0f);
+  const __m128 written = _mm_or_ps(_mm_and_ps(tick, interpolated), _mm_andnot_ps(tick, held));
+  bufferL[writeL] = _mm_cvtss_f32(written);
+  bufferR[writeR] = _mm_cvtss_f32(_mm_shuffle_ps(written, written, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
+// The lines' outputs, interpolated over the read histories, which take the
+// read in the lanes that tick. The output is computed for both outcomes of the
+// tick at once (low lanes without it, high lanes with it), so the
+// interpolation need not wait for the tick.
+TYX_ALWAYS_INLINE __m128 readWhereTicked(DelayLines::Cursor& c, __m128 phase, __m128 tick) {
+  const __m128 reads =
+      _mm_setr_ps(c.buffer[0][c.readPos[0]], c.buffer[1][c.readPos[1]], 0.0f, 0.0f);
+  float(*const h)[4] = c.clocks.readHistory;
+  const __m128 h0 = _mm_load_ps(h[0]), h1 = _mm_load_ps(h[1]);
+  const __m128 h2 = _mm_load_ps(h[2]), h3 = _mm_load_ps(h[3]);
+  const __m128 both = catmullRomOf(
+      _mm_movelh_ps(h0, h1), _mm_movelh_ps(h1, h2), _mm_movelh_ps(h2, h3), _mm_movelh_ps(h3, reads),
+      _mm_max_ps(_mm_movelh_ps(phase, _mm_sub_ps(phase, _mm_set1_ps(1.0f))), _mm_setzero_ps()));
+  const __m128 out =
+      _mm_or_ps(_mm_and_ps(tick, _mm_movehl_ps(both, both)), _mm_andnot_ps(tick, both));
+  shiftInWhere(h, reads, tick);
+  return out;
+}
+
+// Read and write positions one on in the lines that ticked (bit 0 left, bit 1 right).
+TYX_ALWAYS_INLINE void advanceWhereTicked(DelayLines::Cursor& c, int ticks, int length) {
+  const int stepL = ticks & 1, stepR = (ticks >> 1) & 1;
+  int& readL = c.readPos[0];
+  int& writeL = c.writePos[0];
+  int& readR = c.readPos[1];
+  int& writeR = c.writePos[1];
+  readL = readL + stepL >= length ? 0 : readL + stepL;
+  writeL = writeL + stepL >= length ? 0 : writeL + stepL;
+  readR = readR + stepR >= length ? 0 : readR + stepR;
+  writeR = writeR + stepR >= length ? 0 : writeR + stepR;
 }
 
 float distanceInSamples(float ms, float fs) {
@@ -348,25 +393,35 @@ inline void DelayLines::updateManualRate(float depth) {
   }
 }
 
+// The two clock rates of this sample: the manual setting's power of two times
+// each line's factor from the modulation, limited to the clock's span.
+TYX_ALWAYS_INLINE void DelayLines::clockRates(float factorL, float factorR, float depth,
+                                              float& rateL, float& rateR) {
+  updateManualRate(depth);
+  // At the manual setting's centre the rate is the factor itself: a predicted
+  // compare keeps the multiplication off the loop.
+  const bool manualCentred = manualRate_ == 1.0f;
+  rateL = limitClockRate(manualCentred ? factorL : manualRate_ * factorL);
+  rateR = limitClockRate(manualCentred ? factorR : manualRate_ * factorR);
+}
+
 // Both clocks at once while neither ticks more than once in the sample (a
 // rate up to 1 never does): the same arithmetic as clockLine, lane by lane,
 // without a branch on whether a line ticks.
 void DelayLines::runVco(Cursor& c, float factorL, float factorR, float depth, float& outL,
                         float& outR) {
-  updateManualRate(depth);
-  // At the manual setting's centre the rate is the factor itself: a predicted
-  // compare keeps the multiplication off the loop.
-  const bool manualCentred = manualRate_ == 1.0f;
-  const float rateL = limitClockRate(manualCentred ? factorL : manualRate_ * factorL);
-  const float rateR = limitClockRate(manualCentred ? factorR : manualRate_ * factorR);
+  float rateL, rateR;
+  clockRates(factorL, factorR, depth, rateL, rateR);
   Clocks& k = c.clocks;
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 rate = _mm_setr_ps(rateL, rateR, 1.0f, 1.0f);
+  // The clocks one sample on; the time to the next tick, running at the old
+  // rate, is kept.
   const __m128 phaseAtLastSample = _mm_sub_ps(
       one,
       _mm_div_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_load_ps(k.phase)), rate), _mm_load_ps(k.rate)));
   const __m128 phase = _mm_add_ps(phaseAtLastSample, rate);
-  const __m128 lanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+  const __m128 lanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));  // the two clocks
   const __m128 tick = _mm_and_ps(_mm_cmpge_ps(phase, one), lanes);
   const __m128 after = _mm_sub_ps(phase, _mm_and_ps(tick, one));
   if (__builtin_expect((_mm_movemask_ps(_mm_cmpge_ps(after, one)) & 3) != 0, 0)) {
@@ -377,35 +432,10 @@ void DelayLines::runVco(Cursor& c, float factorL, float factorR, float depth, fl
   _mm_store_ps(k.rate, rate);
   const int ticks = _mm_movemask_ps(tick);
   const __m128 untilTick = _mm_sub_ps(one, phaseAtLastSample);
-  const __m128 interpolated = catmullRomLanes(k.writeHistory, _mm_div_ps(untilTick, rate));
-  float* const bufferL = c.buffer[0];
-  float* const bufferR = c.buffer[1];
-  int& writeL = c.writePos[0];
-  int& writeR = c.writePos[1];
-  int& readL = c.readPos[0];
-  int& readR = c.readPos[1];
-  // A line that does not tick writes back what its write position holds.
-  const __m128 held = _mm_setr_ps(bufferL[writeL], bufferR[writeR], 0.0f, 0.0f);
-  const __m128 written = _mm_or_ps(_mm_and_ps(tick, interpolated), _mm_andnot_ps(tick, held));
-  bufferL[writeL] = _mm_cvtss_f32(written);
-  bufferR[writeR] = _mm_cvtss_f32(_mm_shuffle_ps(written, written, _MM_SHUFFLE(1, 1, 1, 1)));
-  const __m128 reads = _mm_setr_ps(bufferL[readL], bufferR[readR], 0.0f, 0.0f);
-  // The output for both outcomes of the tick at once (low lanes without it,
-  // high lanes with it), so the interpolation need not wait for the tick.
-  const float(*const h)[4] = k.readHistory;
-  const __m128 h0 = _mm_load_ps(h[0]), h1 = _mm_load_ps(h[1]);
-  const __m128 h2 = _mm_load_ps(h[2]), h3 = _mm_load_ps(h[3]);
-  const __m128 both = catmullRomOf(
-      _mm_movelh_ps(h0, h1), _mm_movelh_ps(h1, h2), _mm_movelh_ps(h2, h3), _mm_movelh_ps(h3, reads),
-      _mm_max_ps(_mm_movelh_ps(phase, _mm_sub_ps(phase, one)), _mm_setzero_ps()));
-  const __m128 out =
-      _mm_or_ps(_mm_and_ps(tick, _mm_movehl_ps(both, both)), _mm_andnot_ps(tick, both));
-  shiftInWhere(k.readHistory, reads, tick);
-  const int stepL = ticks & 1, stepR = (ticks >> 1) & 1;
-  readL = readL + stepL >= bufferLength_ ? 0 : readL + stepL;
-  writeL = writeL + stepL >= bufferLength_ ? 0 : writeL + stepL;
-  readR = readR + stepR >= bufferLength_ ? 0 : readR + stepR;
-  writeR = writeR + stepR >= bufferLength_ ? 0 : writeR + stepR;
+  writeWhereTicked(c, tick, catmullRomLanes(k.writeHistory, _mm_div_ps(untilTick, rate)));
+  // Read after the write: at a distance of 0 the line reads what it just wrote.
+  const __m128 out = readWhereTicked(c, phase, tick);
+  advanceWhereTicked(c, ticks, bufferLength_);
   _mm_store_ps(k.phase, _mm_and_ps(after, lanes));  // the spare lanes stay at phase 0
   alignas(16) float outs[4];
   _mm_store_ps(outs, out);

@@ -146,6 +146,7 @@ class DelayLines {
                   int& readPos) const;
   float fadeGain(Channel& c, float gain, int writePos, int& readPos);
   void updateManualRate(float depth);
+  void clockRates(float factorL, float factorR, float depth, float& rateL, float& rateR);
   int next(int pos) const { return pos + 1 >= bufferLength_ ? 0 : pos + 1; }
   void copyFromRing(const float* ring, int& pos, float* to, int frames) const;
   void copyIntoRing(float* ring, int& pos, const float* from, int frames) const;

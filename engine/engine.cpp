@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 
 #include "engine/constants.h"
+#include "engine/inline.h"
 #include "engine/mappings.h"
 #include "engine/parameter_table.h"
 
@@ -420,33 +421,45 @@ void Engine::catchUpCurrents() {
 // The peaks of a run, merged into the shared ones once at its end: the same
 // result as sample by sample (a new maximum is never also a new minimum), and a
 // reset from the editor during the run keeps every sample after it.
-void Engine::mergeMeterPeaks(float maxL, float minL, float maxR, float minR) {
-  if (maxL > meterMaxL_) meterMaxL_ = maxL;
-  if (minL < meterMinL_) meterMinL_ = minL;
-  if (maxR > meterMaxR_) meterMaxR_ = maxR;
-  if (minR < meterMinR_) meterMinR_ = minR;
+void Engine::mergeMeterPeaks(const MeterPeaks& peaks) {
+  if (peaks.maxL > meterMaxL_) meterMaxL_ = peaks.maxL;
+  if (peaks.minL < meterMinL_) meterMinL_ = peaks.minL;
+  if (peaks.maxR > meterMaxR_) meterMaxR_ = peaks.maxR;
+  if (peaks.minR < meterMinR_) meterMinR_ = peaks.minR;
 }
 
 // The meters over a run. While the ring is longer than the run, every value
 // the run reads back was written before it: the peaks of those come first, as
-// vectors, then the run's values go in. Peaks are exact in any order; the
-// operand order keeps +0 as the start value where a lane meets -0.
+// vectors, then the run's values go in.
 void Engine::meterRun(MeterCursor& m, const float* left, const float* right, int frames) {
-  if (m.length <= frames) {
-    float maxL = 0.0f, minL = 0.0f, maxR = 0.0f, minR = 0.0f;
-    for (int j = 0; j < frames; ++j) {
-      m.left[m.index] = left[j];
-      m.right[m.index] = right[j];
-      if (++m.index >= m.length) m.index = 0;
-      maxL = std::max(maxL, m.left[m.index]);
-      minL = std::min(minL, m.left[m.index]);
-      maxR = std::max(maxR, m.right[m.index]);
-      minR = std::min(minR, m.right[m.index]);
-    }
-    return mergeMeterPeaks(maxL, minL, maxR, minR);
+  if (m.length <= frames) return meterRunSampleBySample(m, left, right, frames);
+  const MeterPeaks peaks = peaksReadBack(m, frames);
+  writeMeterRings(m, left, right, frames);
+  mergeMeterPeaks(peaks);
+}
+
+// A ring no longer than the run reads back values of the run itself.
+TYX_ALWAYS_INLINE void Engine::meterRunSampleBySample(MeterCursor& m, const float* left,
+                                                      const float* right, int frames) {
+  MeterPeaks peaks;
+  for (int j = 0; j < frames; ++j) {
+    m.left[m.index] = left[j];
+    m.right[m.index] = right[j];
+    if (++m.index >= m.length) m.index = 0;
+    peaks.maxL = std::max(peaks.maxL, m.left[m.index]);
+    peaks.minL = std::min(peaks.minL, m.left[m.index]);
+    peaks.maxR = std::max(peaks.maxR, m.right[m.index]);
+    peaks.minR = std::min(peaks.minR, m.right[m.index]);
   }
+  mergeMeterPeaks(peaks);
+}
+
+// The peaks of the `frames` values the run will read back, the oldest of the
+// rings, from the entry after the write index on. Peaks are exact in any
+// order; the operand order keeps +0 as the start value where a lane meets -0.
+TYX_ALWAYS_INLINE Engine::MeterPeaks Engine::peaksReadBack(const MeterCursor& m, int frames) {
   __m128 maxL = _mm_setzero_ps(), minL = maxL, maxR = maxL, minR = maxL;
-  float tailMaxL = 0.0f, tailMinL = 0.0f, tailMaxR = 0.0f, tailMinR = 0.0f;
+  MeterPeaks peaks;
   int from = m.index + 1 == m.length ? 0 : m.index + 1;
   for (int remaining = frames; remaining > 0;) {
     const int count = std::min(remaining, m.length - from);
@@ -461,14 +474,32 @@ void Engine::meterRun(MeterCursor& m, const float* left, const float* right, int
       minR = _mm_min_ps(r, minR);
     }
     for (; k < count; ++k) {
-      tailMaxL = std::max(tailMaxL, oldL[k]);
-      tailMinL = std::min(tailMinL, oldL[k]);
-      tailMaxR = std::max(tailMaxR, oldR[k]);
-      tailMinR = std::min(tailMinR, oldR[k]);
+      peaks.maxL = std::max(peaks.maxL, oldL[k]);
+      peaks.minL = std::min(peaks.minL, oldL[k]);
+      peaks.maxR = std::max(peaks.maxR, oldR[k]);
+      peaks.minR = std::min(peaks.minR, oldR[k]);
     }
     remaining -= count;
     from = 0;
   }
+  alignas(16) float lanes[4][4];
+  _mm_store_ps(lanes[0], maxL);
+  _mm_store_ps(lanes[1], minL);
+  _mm_store_ps(lanes[2], maxR);
+  _mm_store_ps(lanes[3], minR);
+  for (int k = 0; k < 4; ++k) {
+    peaks.maxL = std::max(peaks.maxL, lanes[0][k]);
+    peaks.minL = std::min(peaks.minL, lanes[1][k]);
+    peaks.maxR = std::max(peaks.maxR, lanes[2][k]);
+    peaks.minR = std::min(peaks.minR, lanes[3][k]);
+  }
+  return peaks;
+}
+
+// The run's values into the rings from the write index on, which then stands
+// after them.
+TYX_ALWAYS_INLINE void Engine::writeMeterRings(MeterCursor& m, const float* left,
+                                               const float* right, int frames) {
   for (int remaining = frames, to = m.index; remaining > 0;) {
     const int count = std::min(remaining, m.length - to);
     copyRun(left, m.left + to, count);
@@ -479,18 +510,6 @@ void Engine::meterRun(MeterCursor& m, const float* left, const float* right, int
     to = 0;
   }
   m.index = (m.index + frames) % m.length;
-  alignas(16) float lanes[4][4];
-  _mm_store_ps(lanes[0], maxL);
-  _mm_store_ps(lanes[1], minL);
-  _mm_store_ps(lanes[2], maxR);
-  _mm_store_ps(lanes[3], minR);
-  for (int k = 0; k < 4; ++k) {
-    tailMaxL = std::max(tailMaxL, lanes[0][k]);
-    tailMinL = std::min(tailMinL, lanes[1][k]);
-    tailMaxR = std::max(tailMaxR, lanes[2][k]);
-    tailMinR = std::min(tailMinR, lanes[3][k]);
-  }
-  mergeMeterPeaks(tailMaxL, tailMinL, tailMaxR, tailMinR);
 }
 
 Engine::Switches Engine::readSwitches() const {
@@ -708,110 +727,155 @@ inline void Engine::wetOfRun(const float* delayedL, const float* delayedR, const
   }
 }
 
-// The same arithmetic as processSample, per sample and in the same order, but
-// stage by stage over the run: the element-wise stages become vector loops and
-// only the true recurrences (meters, drive windows, envelopes, reverb) stay
-// sample by sample.
-template <unsigned kSections>
-inline void Engine::processStaged(const float* inL, const float* inR, int frames,
-                                  const Switches& sw, const StagedValues& values, RunState& st,
-                                  RunTail& tail) {
-  constexpr bool kDriveOn = (kSections & kSectionDrive) != 0;
-  const int n = frames;
-  // Sample j reads the cycle half the replay would give it.
-  const int phase = st.replayHalf ^ 1;
-  const float* const inputGain = values.inputGain + phase;
-  const float* const mix = values.mix + phase;
-  const float* const feedbackL = values.feedbackL + phase;
-  const float* const feedbackR = values.feedbackR + phase;
-  const float* const panL = values.panL + phase;
-  const float* const panR = values.panR + phase;
-  const float* const driveGain = values.driveGain + phase;
+// The staged values as a run reads them: sample j of the run takes entry j +
+// phase, the cycle half the replay would give it.
+TYX_ALWAYS_INLINE Engine::RunSequences Engine::runSequences(const StagedValues& values, int phase) {
+  return RunSequences{values.inputGain + phase, values.mix + phase,  values.feedbackL + phase,
+                      values.feedbackR + phase, values.panL + phase, values.panR + phase,
+                      values.driveGain + phase};
+}
 
-  float* const dryL = tail.dryL;
-  float* const dryR = tail.dryR;
-  alignas(16) float scratch[4][kStageFrames];  // for the spans that wrap round a ring
-  alignas(16) float tapL[kStageFrames + 1], tapR[kStageFrames + 1];  // entry j feeds sample j
-
-  // Input gain; the lines' outputs and the taps they give the next samples.
-  takeInputs(inL, inR, inputGain, n, tail);
-  const float* const delayedL = delay_.readSpan(st.lines, 0, scratch[0], n);
-  const float* const delayedR = delay_.readSpan(st.lines, 1, scratch[1], n);
+// The lines' outputs over the run, and the feedback taps they give: entry j
+// of a tap sequence feeds sample j, entry 0 coming from the sample before the
+// run. Without the drive the taps are limited to a magnitude of 1.
+template <bool kLimitTaps>
+TYX_ALWAYS_INLINE void Engine::delayedAndTapsOfRun(RunState& st, const Switches& sw, int n,
+                                                   float* scratchL, float* scratchR,
+                                                   const float*& delayedL, const float*& delayedR,
+                                                   float* tapL, float* tapR) const {
+  delayedL = delay_.readSpan(st.lines, 0, scratchL, n);
+  delayedR = delay_.readSpan(st.lines, 1, scratchR, n);
   tapL[0] = st.tapL;
   tapR[0] = st.tapR;
-  tapsOfRun<!kDriveOn>(delayedL, sw.feedbackSign[0], tapL + 1, n);
-  tapsOfRun<!kDriveOn>(delayedR, sw.feedbackSign[1], tapR + 1, n);
-  // Line inputs with the feedback, straight into the rings where they do not wrap.
-  float* const lineL = delay_.writeSpan(st.lines, 0, scratch[2], n);
-  float* const lineR = delay_.writeSpan(st.lines, 1, scratch[3], n);
-  delay_.addFeedbackRun(dryL, dryR, lineL, lineR, tapL, tapR, feedbackL, feedbackR, panL, panR, n);
-  meterRun(st.meters, dryL, dryR, n);
-  alignas(16) float magnitudeL[kStageFrames], magnitudeR[kStageFrames];
-  if constexpr (kDriveOn) {
-    // The recurrences: drive windows and gain, envelopes, in one loop so that
-    // their chains overlap.
-    for (int j = 0; j < n; ++j) {
-      magnitudeL[j] = std::fabs(lineL[j]);
-      magnitudeR[j] = std::fabs(lineR[j]);
-      drive_.updateWindows(st.drive, magnitudeL[j], magnitudeR[j], driveGain[j]);
-      drive_.apply(st.drive, lineL[j], lineR[j]);
-      Modulation::updateEnvelope<false>(st.envelopes, magnitudeL[j], magnitudeR[j], 0.0f,
-                                        sw.envelope);
-    }
-    wetOfRun(delayedL, delayedR, mix, dryL, dryR, sw, tail, 0, n);
-  } else {
-    // The envelope follower's chain is the one recurrence left: each group of
-    // four samples does its vector work in the shadow of the chain's four steps.
-    const bool flushFree = Modulation::flushFreeFor(st.envelopes, sw.envelope);
-    const __m128 envelopeGain = _mm_set1_ps(sw.envelope.gain);
-    alignas(16) float inputL[4], inputR[4];
-    int j = 0;
-    for (; j + 4 <= n; j += 4) {
-      const __m128 magnitudesL = _mm_and_ps(_mm_loadu_ps(lineL + j), kMagnitudeMask);
-      const __m128 magnitudesR = _mm_and_ps(_mm_loadu_ps(lineR + j), kMagnitudeMask);
-      _mm_store_ps(magnitudeL + j, magnitudesL);
-      _mm_store_ps(magnitudeR + j, magnitudesR);
-      _mm_store_ps(inputL, _mm_mul_ps(envelopeGain, magnitudesL));
-      _mm_store_ps(inputR, _mm_mul_ps(envelopeGain, magnitudesR));
-      wetOfRun(delayedL, delayedR, mix, dryL, dryR, sw, tail, j, j + 4);
-      if (flushFree) {
+  tapsOfRun<kLimitTaps>(delayedL, sw.feedbackSign[0], tapL + 1, n);
+  tapsOfRun<kLimitTaps>(delayedR, sw.feedbackSign[1], tapR + 1, n);
+}
+
+// The line inputs before the drive, the dry pair plus the feedback, straight
+// into the rings where they do not wrap.
+TYX_ALWAYS_INLINE void Engine::feedbackMatrixOfRun(const RunState& st, const RunSequences& seq,
+                                                   const RunTail& tail, const float* tapL,
+                                                   const float* tapR, int n, float* scratchL,
+                                                   float* scratchR, float*& lineL,
+                                                   float*& lineR) const {
+  lineL = delay_.writeSpan(st.lines, 0, scratchL, n);
+  lineR = delay_.writeSpan(st.lines, 1, scratchR, n);
+  delay_.addFeedbackRun(tail.dryL, tail.dryR, lineL, lineR, tapL, tapR, seq.feedbackL,
+                        seq.feedbackR, seq.panL, seq.panR, n);
+}
+
+// With the drive on, the recurrences of the run: drive windows and gain, and
+// the envelopes from the magnitudes before the gain, in one loop so that
+// their chains overlap.
+TYX_ALWAYS_INLINE void Engine::driveAndEnvelopesOfRun(RunState& st, const Switches& sw,
+                                                      const float* driveGain, float* lineL,
+                                                      float* lineR, float* magnitudeL,
+                                                      float* magnitudeR, int n) {
+  for (int j = 0; j < n; ++j) {
+    magnitudeL[j] = std::fabs(lineL[j]);
+    magnitudeR[j] = std::fabs(lineR[j]);
+    drive_.updateWindows(st.drive, magnitudeL[j], magnitudeR[j], driveGain[j]);
+    drive_.apply(st.drive, lineL[j], lineR[j]);
+    Modulation::updateEnvelope<false>(st.envelopes, magnitudeL[j], magnitudeR[j], 0.0f,
+                                      sw.envelope);
+  }
+}
+
+// Without the drive the envelope follower's chain is the one recurrence left:
+// each group of four samples does its vector work, the magnitudes and the
+// wet pair, in the shadow of the chain's four steps.
+TYX_ALWAYS_INLINE void Engine::envelopesAndWetOfRun(RunState& st, const Switches& sw,
+                                                    const float* mix, const float* lineL,
+                                                    const float* lineR, const float* delayedL,
+                                                    const float* delayedR, float* magnitudeL,
+                                                    float* magnitudeR, RunTail& tail, int n) {
+  const bool flushFree = Modulation::flushFreeFor(st.envelopes, sw.envelope);
+  const __m128 envelopeGain = _mm_set1_ps(sw.envelope.gain);
+  alignas(16) float inputL[4], inputR[4];
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const __m128 magnitudesL = _mm_and_ps(_mm_loadu_ps(lineL + j), kMagnitudeMask);
+    const __m128 magnitudesR = _mm_and_ps(_mm_loadu_ps(lineR + j), kMagnitudeMask);
+    _mm_store_ps(magnitudeL + j, magnitudesL);
+    _mm_store_ps(magnitudeR + j, magnitudesR);
+    _mm_store_ps(inputL, _mm_mul_ps(envelopeGain, magnitudesL));
+    _mm_store_ps(inputR, _mm_mul_ps(envelopeGain, magnitudesR));
+    wetOfRun(delayedL, delayedR, mix, tail.dryL, tail.dryR, sw, tail, j, j + 4);
+    if (flushFree) {
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-          Modulation::updateEnvelopeFromInputs<false>(st.envelopes, inputL[k], inputR[k],
-                                                      sw.envelope);
-        }
-      } else {
+      for (int k = 0; k < 4; ++k) {
+        Modulation::updateEnvelopeFromInputs<false>(st.envelopes, inputL[k], inputR[k],
+                                                    sw.envelope);
+      }
+    } else {
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-          Modulation::updateEnvelopeFromInputs(st.envelopes, inputL[k], inputR[k], sw.envelope);
-        }
+      for (int k = 0; k < 4; ++k) {
+        Modulation::updateEnvelopeFromInputs(st.envelopes, inputL[k], inputR[k], sw.envelope);
       }
     }
-    for (; j < n; ++j) {
-      magnitudeL[j] = std::fabs(lineL[j]);
-      magnitudeR[j] = std::fabs(lineR[j]);
-      Modulation::updateEnvelope<false>(st.envelopes, magnitudeL[j], magnitudeR[j], 0.0f,
-                                        sw.envelope);
-    }
-    wetOfRun(delayedL, delayedR, mix, dryL, dryR, sw, tail, n & ~3, n);
-    // Nobody reads the drive's gain within the run: the windows just take the
-    // run's last entries.
-    drive_.skipWindows(st.drive, magnitudeL, magnitudeR, driveGain, n);
   }
+  for (; j < n; ++j) {
+    magnitudeL[j] = std::fabs(lineL[j]);
+    magnitudeR[j] = std::fabs(lineR[j]);
+    Modulation::updateEnvelope<false>(st.envelopes, magnitudeL[j], magnitudeR[j], 0.0f,
+                                      sw.envelope);
+  }
+  wetOfRun(delayedL, delayedR, mix, tail.dryL, tail.dryR, sw, tail, n & ~3, n);
+}
+
+// The run's line inputs into the lines, the last kept for the anti-alias fill.
+TYX_ALWAYS_INLINE void Engine::commitLinesOfRun(RunState& st, const float* lineL,
+                                                const float* lineR, int n) const {
   st.lineInL = lineL[n - 1];
   st.lineInR = lineR[n - 1];
   delay_.commitWrite(st.lines, 0, lineL, n);
   delay_.commitWrite(st.lines, 1, lineR, n);
+}
 
-  // What the last sample leaves for the next.
-  st.tapL = tapL[n];
-  st.tapR = tapR[n];
+// What the run's last sample leaves for the next: its taps, unit factors (the
+// modulation is off), and the guards and cycle half after n samples.
+TYX_ALWAYS_INLINE void Engine::endOfStagedRun(RunState& st, float tapL, float tapR, int n) {
+  st.tapL = tapL;
+  st.tapR = tapR;
   st.factorL = st.factorR = st.cutoffFactor = 1.0f;
   if (n & 1) {
     st.smoothingGuard = -st.smoothingGuard;
     st.reverbGuard = -st.reverbGuard;
     st.replayHalf ^= 1;
   }
+}
+
+// The same arithmetic as processSample, per sample and in the same order, but
+// stage by stage over the run: the element-wise stages become vector loops and
+// only the true recurrences (meters, drive windows, envelopes, reverb) stay
+// sample by sample.
+template <unsigned kSections>
+inline void Engine::processStaged(const float* inL, const float* inR, int n, const Switches& sw,
+                                  const StagedValues& values, RunState& st, RunTail& tail) {
+  constexpr bool kDriveOn = (kSections & kSectionDrive) != 0;
+  const RunSequences seq = runSequences(values, st.replayHalf ^ 1);
+  alignas(16) float scratch[4][kStageFrames];  // for the spans that wrap round a ring
+  alignas(16) float tapL[kStageFrames + 1], tapR[kStageFrames + 1];
+  alignas(16) float magnitudeL[kStageFrames], magnitudeR[kStageFrames];
+
+  takeInputs(inL, inR, seq.inputGain, n, tail);
+  const float *delayedL, *delayedR;
+  delayedAndTapsOfRun<!kDriveOn>(st, sw, n, scratch[0], scratch[1], delayedL, delayedR, tapL, tapR);
+  float *lineL, *lineR;
+  feedbackMatrixOfRun(st, seq, tail, tapL, tapR, n, scratch[2], scratch[3], lineL, lineR);
+  meterRun(st.meters, tail.dryL, tail.dryR, n);
+  if constexpr (kDriveOn) {
+    driveAndEnvelopesOfRun(st, sw, seq.driveGain, lineL, lineR, magnitudeL, magnitudeR, n);
+    wetOfRun(delayedL, delayedR, seq.mix, tail.dryL, tail.dryR, sw, tail, 0, n);
+  } else {
+    envelopesAndWetOfRun(st, sw, seq.mix, lineL, lineR, delayedL, delayedR, magnitudeL, magnitudeR,
+                         tail, n);
+    // Nobody reads the drive's gain within the run: the windows just take the
+    // run's last entries.
+    drive_.skipWindows(st.drive, magnitudeL, magnitudeR, seq.driveGain, n);
+  }
+  commitLinesOfRun(st, lineL, lineR, n);
+  endOfStagedRun(st, tapL[n], tapR[n], n);
 }
 
 // The reverb and the output stage over a run, after its per-sample core.
@@ -862,43 +926,61 @@ inline void Engine::finishRun(RunTail& tail, const float* mix, const float* outp
   }
 }
 
+// Input gain: the dry pair (the meters follow over the run).
+TYX_ALWAYS_INLINE void Engine::inputGainStep(const float* current, float cleanL, float cleanR,
+                                             float& dryL, float& dryR) {
+  dryL = current[kSmInputGain] * cleanL;
+  dryR = current[kSmInputGain] * cleanR;
+}
+
+// The filter's coefficients for this sample, from the cutoff factor of the
+// sample before; in the input position it filters the dry pair.
 template <unsigned kSections>
-inline void Engine::processSample(int j, const Switches& sw, std::uint32_t generation, RunState& st,
-                                  RunTail& tail) {
-  constexpr bool kFilterOn = (kSections & kSectionFilter) != 0;
-  constexpr bool kDriveOn = (kSections & kSectionDrive) != 0;
+TYX_ALWAYS_INLINE void Engine::inputFilterStep(const float* current, const Switches& sw,
+                                               const RunState& st, float& dryL, float& dryR) {
   constexpr bool kModOn = (kSections & kSectionMod) != 0;
+  if (kModOn && st.cutoffAsExponent)
+    filter_.computeCoefficientsForExponent(current[kSmCutoff], current[kSmResonance],
+                                           st.cutoffExponent);
+  else
+    filter_.computeCoefficients(current[kSmCutoff], current[kSmResonance], st.cutoffFactor);
+  if (sw.filterMode == 0) filter_.process(dryL, dryR, true);
+}
+
+// The line inputs before the drive: the dry pair through the anti-alias
+// filter when the clock runs, plus the feedback of the sample before.
+template <unsigned kSections>
+TYX_ALWAYS_INLINE void Engine::feedbackMatrixStep(const float* current, const RunState& st,
+                                                  float dryL, float dryR, float& lineL,
+                                                  float& lineR) {
   constexpr bool kVcoOn = (kSections & kSectionVco) != 0;
-  st.smoothingGuard = -st.smoothingGuard;
-  st.reverbGuard = -st.reverbGuard;
-  const float* const current = smoothedValues(generation, st);
-
-  // Input gain (the meters follow over the run).
-  float dryL = current[kSmInputGain] * tail.cleanL[j];
-  float dryR = current[kSmInputGain] * tail.cleanR[j];
-
-  // Input filter.
-  if (kFilterOn) {
-    if (kModOn && st.cutoffAsExponent)
-      filter_.computeCoefficientsForExponent(current[kSmCutoff], current[kSmResonance],
-                                             st.cutoffExponent);
-    else
-      filter_.computeCoefficients(current[kSmCutoff], current[kSmResonance], st.cutoffFactor);
-    if (sw.filterMode == 0) filter_.process(dryL, dryR, true);
-  }
-
-  // Line inputs: anti-alias, feedback, drive.
-  float lineL = dryL, lineR = dryR;
+  lineL = dryL;
+  lineR = dryR;
   if (kVcoOn) delay_.antiAlias(lineL, lineR);
   delay_.addFeedback<true>(lineL, lineR, st.tapL, st.tapR, current[kSmFeedbackL],
                            current[kSmFeedbackR], current[kSmPanL], current[kSmPanR]);
-  const float magnitudeL = std::fabs(lineL), magnitudeR = std::fabs(lineR);
+}
+
+// The drive's windows take the line inputs' magnitudes whether or not it is
+// on; on, it scales the line inputs by their gain factors.
+template <unsigned kSections>
+TYX_ALWAYS_INLINE void Engine::driveStep(const float* current, RunState& st, float& lineL,
+                                         float& lineR, float& magnitudeL, float& magnitudeR) {
+  constexpr bool kDriveOn = (kSections & kSectionDrive) != 0;
+  magnitudeL = std::fabs(lineL);
+  magnitudeR = std::fabs(lineR);
   drive_.updateWindows(st.drive, magnitudeL, magnitudeR, current[kSmDriveGain]);
   if (kDriveOn) drive_.apply(st.drive, lineL, lineR);
   st.lineInL = lineL;
   st.lineInR = lineR;
+}
 
-  // Modulation.
+// The envelope follower from the magnitudes before the drive's gain, and with
+// the modulation on the LFO: the clock-rate factors and the cutoff factor.
+template <unsigned kSections>
+TYX_ALWAYS_INLINE void Engine::modulationStep(const float* current, const Switches& sw,
+                                              RunState& st, float magnitudeL, float magnitudeR) {
+  constexpr bool kModOn = (kSections & kSectionMod) != 0;
   Modulation::updateEnvelope<kModOn>(st.envelopes, magnitudeL, magnitudeR, current[kSmModSource],
                                      sw.envelope);
   if (kModOn) {
@@ -909,17 +991,30 @@ inline void Engine::processSample(int j, const Switches& sw, std::uint32_t gener
   } else {
     st.factorL = st.factorR = st.cutoffFactor = 1.0f;
   }
+}
 
-  // Delay lines.
+// The delayed pair: the lines through the VCO clock or directly, then the
+// time-change fades.
+template <unsigned kSections>
+TYX_ALWAYS_INLINE void Engine::delayLinesStep(const float* current, RunState& st, float lineL,
+                                              float lineR, float& delayedL, float& delayedR) {
+  constexpr bool kVcoOn = (kSections & kSectionVco) != 0;
   if (kVcoOn) delay_.pushHistories(st.lines, lineL, lineR);
-  float delayedL, delayedR;
   if (kVcoOn)
     delay_.runVco(st.lines, st.factorL, st.factorR, current[kSmVcoDepth], delayedL, delayedR);
   else
     delay_.runDirect(st.lines, lineL, lineR, delayedL, delayedR);
   delay_.applyFades(st.lines, delayedL, delayedR);
+}
 
-  // Post filter, feedback taps, wet pair.
+// The post filter in the feedback or effect position, the feedback taps for
+// the next sample and the wet pair, each with its polarity. Without the
+// drive the taps are limited to a magnitude of 1.
+template <unsigned kSections>
+TYX_ALWAYS_INLINE void Engine::tapsAndWetStep(const Switches& sw, RunState& st, float delayedL,
+                                              float delayedR, float& wetL, float& wetR) {
+  constexpr bool kFilterOn = (kSections & kSectionFilter) != 0;
+  constexpr bool kDriveOn = (kSections & kSectionDrive) != 0;
   float filteredL = delayedL, filteredR = delayedR;
   const bool postFilter = kFilterOn && sw.filterMode != 0;
   // The band state is flushed in every position: in the feedback loop the
@@ -928,15 +1023,18 @@ inline void Engine::processSample(int j, const Switches& sw, std::uint32_t gener
   const bool tapFromFiltered = postFilter && sw.filterMode == 1;
   st.tapL = withPolarity(tapFromFiltered ? filteredL : delayedL, sw.feedbackSign[0]);
   st.tapR = withPolarity(tapFromFiltered ? filteredR : delayedR, sw.feedbackSign[1]);
-  float wetL = (postFilter ? filteredL : delayedL) * sw.outputSign[0];
-  float wetR = (postFilter ? filteredR : delayedR) * sw.outputSign[1];
+  wetL = (postFilter ? filteredL : delayedL) * sw.outputSign[0];
+  wetR = (postFilter ? filteredR : delayedR) * sw.outputSign[1];
   if (!kDriveOn) {
     st.tapL = limitMagnitudeToOneOnChain(st.tapL);
     st.tapR = limitMagnitudeToOneOnChain(st.tapR);
   }
+}
 
-  // Mix; the reverb and the output stage follow over the run.
-  const float mix = current[kSmMix];
+// The wet pair times the mix; with the reverb on the output the dry share
+// joins it here, else after the reverb.
+TYX_ALWAYS_INLINE void Engine::mixStep(float mix, const Switches& sw, float dryL, float dryR,
+                                       float& wetL, float& wetR) {
   wetL *= mix;
   wetR *= mix;
   if (sw.reverbOut) {
@@ -944,6 +1042,32 @@ inline void Engine::processSample(int j, const Switches& sw, std::uint32_t gener
     wetL += dryShare * dryL;
     wetR += dryShare * dryR;
   }
+}
+
+// One sample through the stages up to the mix; the meters, the reverb and the
+// output stage follow over the run, from what the sample leaves in the tail.
+template <unsigned kSections>
+inline void Engine::processSample(int j, const Switches& sw, std::uint32_t generation, RunState& st,
+                                  RunTail& tail) {
+  constexpr bool kFilterOn = (kSections & kSectionFilter) != 0;
+  st.smoothingGuard = -st.smoothingGuard;
+  st.reverbGuard = -st.reverbGuard;
+  const float* const current = smoothedValues(generation, st);
+
+  float dryL, dryR;
+  inputGainStep(current, tail.cleanL[j], tail.cleanR[j], dryL, dryR);
+  if (kFilterOn) inputFilterStep<kSections>(current, sw, st, dryL, dryR);
+  float lineL, lineR, magnitudeL, magnitudeR;
+  feedbackMatrixStep<kSections>(current, st, dryL, dryR, lineL, lineR);
+  driveStep<kSections>(current, st, lineL, lineR, magnitudeL, magnitudeR);
+  modulationStep<kSections>(current, sw, st, magnitudeL, magnitudeR);
+  float delayedL, delayedR;
+  delayLinesStep<kSections>(current, st, lineL, lineR, delayedL, delayedR);
+  float wetL, wetR;
+  tapsAndWetStep<kSections>(sw, st, delayedL, delayedR, wetL, wetR);
+  const float mix = current[kSmMix];
+  mixStep(mix, sw, dryL, dryR, wetL, wetR);
+
   tail.dryL[j] = dryL;
   tail.dryR[j] = dryR;
   tail.wetL[j] = wetL;

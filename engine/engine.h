@@ -189,8 +189,16 @@ class Engine {
   void resumeReplay(std::uint32_t generation, RunState& state);
   const float* smoothedValues(std::uint32_t generation, RunState& state);
   void storeRunState(const RunState& state);
-  void mergeMeterPeaks(float maxL, float minL, float maxR, float minR);
+  struct MeterPeaks {
+    float maxL = 0.0f, minL = 0.0f, maxR = 0.0f, minR = 0.0f;
+  };
+  void mergeMeterPeaks(const MeterPeaks& peaks);
   void meterRun(MeterCursor& meters, const float* left, const float* right, int frames);
+  void meterRunSampleBySample(MeterCursor& meters, const float* left, const float* right,
+                              int frames);
+  static MeterPeaks peaksReadBack(const MeterCursor& meters, int frames);
+  static void writeMeterRings(MeterCursor& meters, const float* left, const float* right,
+                              int frames);
   Switches readSwitches() const;
   // Sections whose stages can run over a run of samples at once (the direct
   // path, no modulation, no filter): without the clock or a time-varying
@@ -229,6 +237,33 @@ class Engine {
   template <unsigned kSections>
   void processStaged(const float* inL, const float* inR, int frames, const Switches& sw,
                      const StagedValues& values, RunState& state, RunTail& tail);
+  // processStaged's stage steps, in the loop's order.
+  struct RunSequences {
+    const float* inputGain;
+    const float* mix;
+    const float* feedbackL;
+    const float* feedbackR;
+    const float* panL;
+    const float* panR;
+    const float* driveGain;
+  };
+  static RunSequences runSequences(const StagedValues& values, int phase);
+  template <bool kLimitTaps>
+  void delayedAndTapsOfRun(RunState& state, const Switches& sw, int frames, float* scratchL,
+                           float* scratchR, const float*& delayedL, const float*& delayedR,
+                           float* tapL, float* tapR) const;
+  void feedbackMatrixOfRun(const RunState& state, const RunSequences& sequences,
+                           const RunTail& tail, const float* tapL, const float* tapR, int frames,
+                           float* scratchL, float* scratchR, float*& lineL, float*& lineR) const;
+  void driveAndEnvelopesOfRun(RunState& state, const Switches& sw, const float* driveGain,
+                              float* lineL, float* lineR, float* magnitudeL, float* magnitudeR,
+                              int frames);
+  static void envelopesAndWetOfRun(RunState& state, const Switches& sw, const float* mix,
+                                   const float* lineL, const float* lineR, const float* delayedL,
+                                   const float* delayedR, float* magnitudeL, float* magnitudeR,
+                                   RunTail& tail, int frames);
+  void commitLinesOfRun(RunState& state, const float* lineL, const float* lineR, int frames) const;
+  static void endOfStagedRun(RunState& state, float tapL, float tapR, int frames);
   // With the clock and the modulation on, every sample waits for the loop
   // through the one before: tap, line input, envelope, clock rate, read
   // interpolation, post filter, tap. A step on that loop costs its latency
@@ -236,6 +271,29 @@ class Engine {
   template <unsigned kSections>
   void processSample(int j, const Switches& sw, std::uint32_t generation, RunState& state,
                      RunTail& tail);
+  // processSample's stage steps, in the loop's order.
+  static void inputGainStep(const float* current, float cleanL, float cleanR, float& dryL,
+                            float& dryR);
+  template <unsigned kSections>
+  void inputFilterStep(const float* current, const Switches& sw, const RunState& state, float& dryL,
+                       float& dryR);
+  template <unsigned kSections>
+  void feedbackMatrixStep(const float* current, const RunState& state, float dryL, float dryR,
+                          float& lineL, float& lineR);
+  template <unsigned kSections>
+  void driveStep(const float* current, RunState& state, float& lineL, float& lineR,
+                 float& magnitudeL, float& magnitudeR);
+  template <unsigned kSections>
+  void modulationStep(const float* current, const Switches& sw, RunState& state, float magnitudeL,
+                      float magnitudeR);
+  template <unsigned kSections>
+  void delayLinesStep(const float* current, RunState& state, float lineL, float lineR,
+                      float& delayedL, float& delayedR);
+  template <unsigned kSections>
+  void tapsAndWetStep(const Switches& sw, RunState& state, float delayedL, float delayedR,
+                      float& wetL, float& wetR);
+  static void mixStep(float mix, const Switches& sw, float dryL, float dryR, float& wetL,
+                      float& wetR);
   template <unsigned kSections>
   void finishRun(RunTail& tail, const float* mix, const float* outputGain, int frames,
                  float reverbGuard, const Switches& sw, float* outL, float* outR);

@@ -9,6 +9,7 @@
 
 #include "engine/constants.h"
 #include "engine/flush.h"
+#include "engine/inline.h"
 
 namespace tyx {
 
@@ -133,7 +134,7 @@ inline void Filter::setCoefficients(float fc, float resonance) {
 
 // Both channels as the two low lanes of one vector.
 template <int kType, bool kFlushBand>
-__attribute__((always_inline)) inline void Filter::processPair(float& left, float& right) {
+TYX_ALWAYS_INLINE void Filter::processPair(float& left, float& right) {
   const __m128 f = _mm_set1_ps(f_), q = _mm_set1_ps(q_);
   __m128 low = _mm_load_ps(low_);
   __m128 band = _mm_load_ps(band_);
@@ -152,8 +153,7 @@ __attribute__((always_inline)) inline void Filter::processPair(float& left, floa
 
 // Always inlined: the call would keep both samples in memory.
 template <int kType>
-__attribute__((always_inline)) inline void Filter::processType(float& left, float& right,
-                                                               bool flushBand) {
+TYX_ALWAYS_INLINE void Filter::processType(float& left, float& right, bool flushBand) {
   if (flushBand)
     processPair<kType, true>(left, right);
   else

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "engine/flush.h"
+#include "engine/inline.h"
 
 namespace tyx {
 
@@ -214,6 +215,37 @@ void allpassSpan(const float* read, float* write, const float* x, float* y, int 
   int j = 0;
   for (; j + 4 <= n; j += 4) four(j, 4);
   if (j < n) four(j, n - j);
+}
+
+// Two floats in the low lanes of a vector, the upper two zero.
+inline __m128 lowLanes(float low, float high) {
+  return _mm_setr_ps(low, high, 0.0f, 0.0f);
+}
+
+inline float laneOf(__m128 v, int i) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, v);
+  return f[i];
+}
+
+// A span's length padded to whole vectors of four.
+inline int roundedUpToFour(int n) {
+  return (n + 3) & ~3;
+}
+
+// Two of the plate tank's damped allpasses at once, from their low-passed reads
+// t (low lanes) and the input w3: t + g·w3 or t − g·w3 in, w3 − g·z or w3 + g·z
+// written, the gain's sign per lane (negating a factor is exact).
+inline __m128 tankAllpassPair(__m128 t, __m128d w3, __m128d gainIn, __m128d gainOut) {
+  const __m128d z = _mm_add_pd(_mm_cvtps_pd(t), _mm_mul_pd(gainIn, w3));
+  return _mm_cvtpd_ps(_mm_add_pd(w3, _mm_mul_pd(gainOut, z)));
+}
+
+// out = x + v·(gain·y − x) for a (left, right) pair in the low lanes.
+inline __m128 amountMixPair(__m128 x, __m128 y, __m128d gain, __m128d v) {
+  const __m128d xd = _mm_cvtps_pd(x);
+  return _mm_cvtpd_ps(
+      _mm_add_pd(xd, _mm_mul_pd(v, _mm_sub_pd(_mm_mul_pd(gain, _mm_cvtps_pd(y)), xd))));
 }
 
 size_t ringStride(unsigned mask) {
@@ -472,13 +504,9 @@ void Reverb::runPlate(Run& r, float x, float& uL, float& uR) const {
   const __m128d w3d = _mm_set1_pd(w3);
   const __m128d gainIn = _mm_setr_pd(gb, -gb);
   const __m128d gainOut = _mm_setr_pd(-gb, gb);
-  const auto allpassPair = [&](__m128 pair) {
-    const __m128d z = _mm_add_pd(_mm_cvtps_pd(pair), _mm_mul_pd(gainIn, w3d));
-    return _mm_cvtpd_ps(_mm_add_pd(w3d, _mm_mul_pd(gainOut, z)));
-  };
-  const __m128 written01 = allpassPair(t0123);
-  const __m128 written23 = allpassPair(_mm_movehl_ps(t0123, t0123));
-  const __m128 written45 = allpassPair(t45);
+  const __m128 written01 = tankAllpassPair(t0123, w3d, gainIn, gainOut);
+  const __m128 written23 = tankAllpassPair(_mm_movehl_ps(t0123, t0123), w3d, gainIn, gainOut);
+  const __m128 written45 = tankAllpassPair(t45, w3d, gainIn, gainOut);
   alignas(16) float written[8];
   _mm_store_ps(written, _mm_movelh_ps(written01, written23));
   _mm_store_ps(written + 4, written45);
@@ -509,108 +537,137 @@ int Reverb::plateSpanLength(const Run& r, int frames) const {
   return static_cast<int>(n);
 }
 
-// runPlate and the band-pass over a span, stage by stage. The two recurrences
-// (the tank's taps, the band-passes) each share their loop with work that does
-// not wait on them: the taps with the diffusers, the band-passes with the
-// tank's writes.
-void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL, float* outR,
-                          int n) const {
-  const double gc = kPlateAllpassGain * r.k1;
-  const double gb = kPlateAllpassGain * r.k0;
-  const unsigned w = r.write;
-  float* const* ring = ring_;
-  const float* diffuserIn[4];
-  float* diffuserOut[4];
-  for (int i = 0; i < 4; ++i) {
-    diffuserIn[i] = ring[kBankC + i] + readIndex(r, kBankC + i);
-    diffuserOut[i] = ring[kBankC + i] + w;
-  }
-  const float* tankIn[kTapCount];
-  float* tankOut[kTapCount];
-  for (int i = 0; i < kTapCount; ++i) {
-    tankIn[i] = ring[kBankB + i] + readIndex(r, kBankB + i);
-    tankOut[i] = ring[kBankB + i] + w;
-  }
-  const auto pair = [](float l, float rr) { return _mm_setr_ps(l, rr, 0.0f, 0.0f); };
-  const int rounded = (n + 3) & ~3;
+// The stage steps of runPlateSpan, each over the whole span: a nested class, so
+// that they may take the reverb's own types. All are forced inline, so the span
+// stays one function to the compiler, its recurrences' vectors in registers.
+struct Reverb::PlateSpanStages {
+  // Where the span reads and writes the rings of banks B and C.
+  struct Rings {
+    const float* diffuserIn[4];
+    float* diffuserOut[4];
+    const float* tankIn[kTapCount];
+    float* tankOut[kTapCount];
+  };
+  // The tank's tap low-passes: lines 0..3 in one vector, 4 and 5 in the low
+  // lanes of another.
+  struct Taps {
+    __m128 t0123;
+    __m128 t45;
+  };
+  // The band-passes' last two outputs, (left, right) in the low lanes.
+  struct BandOutputs {
+    __m128 y1;
+    __m128 y2;
+  };
 
-  // The diffusers in series, each over the whole span; the last one shares
-  // the taps' loop and leaves w3 as the double the tank's allpasses take it
-  // as. Ring reads may run three past the span, into the ring's padding.
-  alignas(16) float a[kSpanFrames];
-  alignas(16) float b[kSpanFrames];
-  alignas(16) double w3[kSpanFrames];
-  const __m128d gcLanes = _mm_set1_pd(gc);
-  for (int i = 0; i < n; i += 4) {
-    _mm_store_ps(a + i, _mm_add_ps(loadPart(xL + i, n - i), loadPart(xR + i, n - i)));
+  static TYX_ALWAYS_INLINE Rings ringsOf(const Reverb& reverb, const Run& r) {
+    float* const* ring = reverb.ring_;
+    Rings rings;
+    for (int i = 0; i < 4; ++i) {
+      rings.diffuserIn[i] = ring[kBankC + i] + reverb.readIndex(r, kBankC + i);
+      rings.diffuserOut[i] = ring[kBankC + i] + r.write;
+    }
+    for (int i = 0; i < kTapCount; ++i) {
+      rings.tankIn[i] = ring[kBankB + i] + reverb.readIndex(r, kBankB + i);
+      rings.tankOut[i] = ring[kBankB + i] + r.write;
+    }
+    return rings;
   }
-  allpassSpan<true>(diffuserIn[0], diffuserOut[0], a, b, n, gcLanes);
-  allpassSpan<false>(diffuserIn[1], diffuserOut[1], b, a, n, gcLanes);
-  allpassSpan<true>(diffuserIn[2], diffuserOut[2], a, b, n, gcLanes);
-  const auto diffuse = [&](int i, int count) {
+
+  // The input sum through the first three diffusers in series, each over the
+  // whole span; the third one's output ends in `b`. Ring reads may run three
+  // past the span, into the ring's padding.
+  static TYX_ALWAYS_INLINE void firstDiffusers(const Rings& rings, const float* xL, const float* xR,
+                                               int n, __m128d gc, float* a, float* b) {
+    for (int i = 0; i < n; i += 4) {
+      _mm_store_ps(a + i, _mm_add_ps(loadPart(xL + i, n - i), loadPart(xR + i, n - i)));
+    }
+    allpassSpan<true>(rings.diffuserIn[0], rings.diffuserOut[0], a, b, n, gc);
+    allpassSpan<false>(rings.diffuserIn[1], rings.diffuserOut[1], b, a, n, gc);
+    allpassSpan<true>(rings.diffuserIn[2], rings.diffuserOut[2], a, b, n, gc);
+  }
+
+  // The fourth diffuser on `count` samples from i; its output w3 is kept as the
+  // double the tank's allpasses take it as.
+  static TYX_ALWAYS_INLINE void lastDiffuser(const Rings& rings, const float* b, __m128d gc, int i,
+                                             int count, double* w3) {
     __m128d lo;
     __m128d hi;
-    allpassFour<false>(diffuserIn[3] + i, diffuserOut[3] + i, _mm_load_ps(b + i), gcLanes, count,
-                       lo, hi);
+    allpassFour<false>(rings.diffuserIn[3] + i, rings.diffuserOut[3] + i, _mm_load_ps(b + i), gc,
+                       count, lo, hi);
     _mm_store_pd(w3 + i, _mm_cvtps_pd(_mm_cvtpd_ps(lo)));
     _mm_store_pd(w3 + i + 2, _mm_cvtps_pd(_mm_cvtpd_ps(hi)));
-  };
+  }
 
-  // The taps: lines 0..3 in one vector, 4 and 5 in the low lanes of another;
-  // kept line by line for 0..3, in pairs for 4, 5.
-  alignas(16) float taps[4][kSpanFrames];
-  alignas(16) float taps45[2 * kSpanFrames + 4];
-  const __m128 kLanes = _mm_set1_ps(r.k);
-  __m128 tap0123 = _mm_loadu_ps(r.tap);
-  __m128 tap45 = pair(r.tap[4], r.tap[5]);
-  const auto tapStep = [&](__m128 in0123, __m128 in45, int j) {
-    tap0123 = _mm_add_ps(tap0123, _mm_mul_ps(_mm_sub_ps(in0123, tap0123), kLanes));
-    tap45 = _mm_add_ps(tap45, _mm_mul_ps(_mm_sub_ps(in45, tap45), kLanes));
-    storePair(taps45 + 2 * j, tap45);
-    return tap0123;
-  };
-  int j = 0;
-  for (; j + 4 <= n; j += 4) {
-    diffuse(j, 4);
-    // The reads turned from lines to samples, and the taps back.
-    __m128 r0 = _mm_loadu_ps(tankIn[0] + j);
-    __m128 r1 = _mm_loadu_ps(tankIn[1] + j);
-    __m128 r2 = _mm_loadu_ps(tankIn[2] + j);
-    __m128 r3 = _mm_loadu_ps(tankIn[3] + j);
+  // One sample of the tap low-passes; lines 4 and 5 are stored as a pair, lines
+  // 0..3 returned. Lanes 2, 3 of lines 4 and 5 carry finite values nobody reads.
+  static TYX_ALWAYS_INLINE __m128 lowPassTaps(Taps& t, __m128 in0123, __m128 in45, __m128 k,
+                                              float* taps45) {
+    t.t0123 = _mm_add_ps(t.t0123, _mm_mul_ps(_mm_sub_ps(in0123, t.t0123), k));
+    t.t45 = _mm_add_ps(t.t45, _mm_mul_ps(_mm_sub_ps(in45, t.t45), k));
+    storePair(taps45, t.t45);
+    return t.t0123;
+  }
+
+  // Four samples of the tap low-passes from j: the reads turned from lines to
+  // samples, and the taps back.
+  static TYX_ALWAYS_INLINE void lowPassTapsOfFour(const Rings& rings, int j, __m128 k, Taps& t,
+                                                  float (*taps)[kSpanFrames], float* taps45) {
+    __m128 r0 = _mm_loadu_ps(rings.tankIn[0] + j);
+    __m128 r1 = _mm_loadu_ps(rings.tankIn[1] + j);
+    __m128 r2 = _mm_loadu_ps(rings.tankIn[2] + j);
+    __m128 r3 = _mm_loadu_ps(rings.tankIn[3] + j);
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    const __m128 in4 = _mm_loadu_ps(tankIn[4] + j);
-    const __m128 in5 = _mm_loadu_ps(tankIn[5] + j);
+    const __m128 in4 = _mm_loadu_ps(rings.tankIn[4] + j);
+    const __m128 in5 = _mm_loadu_ps(rings.tankIn[5] + j);
     const __m128 lo = _mm_unpacklo_ps(in4, in5);
     const __m128 hi = _mm_unpackhi_ps(in4, in5);
-    // Lanes 2, 3 of the second vector carry finite values nobody reads.
-    __m128 t0 = tapStep(r0, lo, j);
-    __m128 t1 = tapStep(r1, _mm_movehl_ps(lo, lo), j + 1);
-    __m128 t2 = tapStep(r2, hi, j + 2);
-    __m128 t3 = tapStep(r3, _mm_movehl_ps(hi, hi), j + 3);
+    __m128 t0 = lowPassTaps(t, r0, lo, k, taps45 + 2 * j);
+    __m128 t1 = lowPassTaps(t, r1, _mm_movehl_ps(lo, lo), k, taps45 + 2 * (j + 1));
+    __m128 t2 = lowPassTaps(t, r2, hi, k, taps45 + 2 * (j + 2));
+    __m128 t3 = lowPassTaps(t, r3, _mm_movehl_ps(hi, hi), k, taps45 + 2 * (j + 3));
     _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
     _mm_store_ps(taps[0] + j, t0);
     _mm_store_ps(taps[1] + j, t1);
     _mm_store_ps(taps[2] + j, t2);
     _mm_store_ps(taps[3] + j, t3);
   }
-  if (j < n) diffuse(j, n - j);
-  for (; j < n; ++j) {
-    const __m128 in0123 = _mm_setr_ps(tankIn[0][j], tankIn[1][j], tankIn[2][j], tankIn[3][j]);
-    alignas(16) float t[4];
-    _mm_store_ps(t, tapStep(in0123, pair(tankIn[4][j], tankIn[5][j]), j));
-    for (int i = 0; i < 4; ++i) taps[i][j] = t[i];
-  }
-  // The last vector's spare lanes.
-  for (float* t : taps) std::fill(t + n, t + rounded, 0.0f);
-  std::fill(taps45 + 2 * n, taps45 + 2 * rounded, 0.0f);
 
-  // The tank's reads at the diffusers' positions, paired (left, right) per sample.
-  alignas(16) float sums[2 * kSpanFrames];
-  {
-    const float* l0 = ring[kBankB + 3] + readIndex(r, kBankC + 2);
-    const float* l1 = ring[kBankB + 0] + readIndex(r, kBankC + 0);
-    const float* r0 = ring[kBankB + 2] + readIndex(r, kBankC + 3);
-    const float* r1 = ring[kBankB + 1] + readIndex(r, kBankC + 1);
+  // The last diffuser and the tank's tap low-passes in one loop, so that the
+  // taps' recurrence runs in the shadow of the diffuser's work. The taps are
+  // kept line by line for 0..3 and in pairs for 4, 5, the last vector's spare
+  // lanes zero.
+  static TYX_ALWAYS_INLINE void lastDiffuserAndTaps(const Rings& rings, const float* b, __m128d gc,
+                                                    __m128 k, int n, Taps& t, double* w3,
+                                                    float (*taps)[kSpanFrames], float* taps45) {
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+      lastDiffuser(rings, b, gc, j, 4, w3);
+      lowPassTapsOfFour(rings, j, k, t, taps, taps45);
+    }
+    if (j < n) lastDiffuser(rings, b, gc, j, n - j, w3);
+    for (; j < n; ++j) {
+      const __m128 in0123 = _mm_setr_ps(rings.tankIn[0][j], rings.tankIn[1][j], rings.tankIn[2][j],
+                                        rings.tankIn[3][j]);
+      const __m128 in45 = lowLanes(rings.tankIn[4][j], rings.tankIn[5][j]);
+      alignas(16) float out[4];
+      _mm_store_ps(out, lowPassTaps(t, in0123, in45, k, taps45 + 2 * j));
+      for (int i = 0; i < 4; ++i) taps[i][j] = out[i];
+    }
+    const int rounded = roundedUpToFour(n);
+    for (int line = 0; line < 4; ++line) std::fill(taps[line] + n, taps[line] + rounded, 0.0f);
+    std::fill(taps45 + 2 * n, taps45 + 2 * rounded, 0.0f);
+  }
+
+  // The part of the output sums read before the tank is written: the tank at
+  // the diffusers' read positions, paired (left, right) per sample.
+  static TYX_ALWAYS_INLINE void outputReads(const Reverb& reverb, const Run& r, int n,
+                                            float* sums) {
+    float* const* ring = reverb.ring_;
+    const float* l0 = ring[kBankB + 3] + reverb.readIndex(r, kBankC + 2);
+    const float* l1 = ring[kBankB + 0] + reverb.readIndex(r, kBankC + 0);
+    const float* r0 = ring[kBankB + 2] + reverb.readIndex(r, kBankC + 3);
+    const float* r1 = ring[kBankB + 1] + reverb.readIndex(r, kBankC + 1);
     for (int i = 0; i < n; i += 4) {
       const __m128 sL = _mm_add_ps(_mm_loadu_ps(l0 + i), _mm_loadu_ps(l1 + i));
       const __m128 sR = _mm_add_ps(_mm_loadu_ps(r0 + i), _mm_loadu_ps(r1 + i));
@@ -619,29 +676,25 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
     }
   }
 
-  // Lines 4 and 5 as written, two samples at a time: t + g·w3 or t − g·w3
-  // in, w3 − g·z or w3 + g·z written, the gain's sign per lane (negating a
-  // factor is exact). Then u = B3 + B0 + written[4] (left) and B2 + B1 +
-  // written[5] (right), and the band-passes' part that does not recur.
-  alignas(16) float inputs[2 * kSpanFrames + 4];
-  alignas(16) float feed[2 * kSpanFrames + 4];
-  const __m128d gainIn = _mm_setr_pd(gb, -gb);
-  const __m128d gainOut = _mm_setr_pd(-gb, gb);
-  const auto allpassPair = [&](__m128 t, __m128d w3d) {
-    const __m128d z = _mm_add_pd(_mm_cvtps_pd(t), _mm_mul_pd(gainIn, w3d));
-    return _mm_cvtpd_ps(_mm_add_pd(w3d, _mm_mul_pd(gainOut, z)));
-  };
-  const __m128 b0 = _mm_set1_ps(r.b0);
-  const __m128 b2 = _mm_set1_ps(r.b2);
-  {
+  // Tank lines 4 and 5 written, two samples at a time; then the output sums
+  // u = B3 + B0 + written[4] (left) and B2 + B1 + written[5] (right) into
+  // `inputs`, and into `feed` the band-passes' part that does not recur,
+  // b0·u + b2·(u two samples back).
+  static TYX_ALWAYS_INLINE void lines45AndBandFeed(const Rings& rings, const Run& r, double gb,
+                                                   int n, const float* taps45, const double* w3,
+                                                   const float* sums, float* inputs, float* feed) {
+    const __m128d gainIn = _mm_setr_pd(gb, -gb);
+    const __m128d gainOut = _mm_setr_pd(-gb, gb);
+    const __m128 b0 = _mm_set1_ps(r.b0);
+    const __m128 b2 = _mm_set1_ps(r.b2);
     // u two samples back, for each lane.
     __m128 before = _mm_setr_ps(r.bandL.x2, r.bandR.x2, r.bandL.x1, r.bandR.x1);
     const auto two = [&](int i, int count) {
-      const __m128 w45 =
-          _mm_movelh_ps(allpassPair(loadPair(taps45 + 2 * i), _mm_load1_pd(w3 + i)),
-                        allpassPair(loadPair(taps45 + 2 * i + 2), _mm_load1_pd(w3 + i + 1)));
-      storePairPart(tankOut[4] + i, _mm_shuffle_ps(w45, w45, _MM_SHUFFLE(2, 0, 2, 0)), count);
-      storePairPart(tankOut[5] + i, _mm_shuffle_ps(w45, w45, _MM_SHUFFLE(3, 1, 3, 1)), count);
+      const __m128 w45 = _mm_movelh_ps(
+          tankAllpassPair(loadPair(taps45 + 2 * i), _mm_load1_pd(w3 + i), gainIn, gainOut),
+          tankAllpassPair(loadPair(taps45 + 2 * i + 2), _mm_load1_pd(w3 + i + 1), gainIn, gainOut));
+      storePairPart(rings.tankOut[4] + i, _mm_shuffle_ps(w45, w45, _MM_SHUFFLE(2, 0, 2, 0)), count);
+      storePairPart(rings.tankOut[5] + i, _mm_shuffle_ps(w45, w45, _MM_SHUFFLE(3, 1, 3, 1)), count);
       const __m128 u = _mm_add_ps(_mm_load_ps(sums + 2 * i), w45);
       _mm_store_ps(inputs + 2 * i, u);
       _mm_store_ps(feed + 2 * i, _mm_add_ps(_mm_mul_ps(b0, u), _mm_mul_ps(b2, before)));
@@ -652,45 +705,56 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
     if (i < n) two(i, 1);
   }
 
-  // The band-passes sample by sample, with lines 0..3 written alongside. The
-  // state's flush is the identity while |y| stays at 2^-34 or more (NaN
-  // included), so the loop goes without it; only if a smaller y came along,
-  // or a zero, do the band-passes go again with the flush at every sample.
-  alignas(16) float bands[2 * kSpanFrames + 4];
-  const __m128 a1 = _mm_set1_ps(r.a1);
-  const __m128 a2 = _mm_set1_ps(r.a2);
-  const __m128 y1Start = pair(r.bandL.y1, r.bandR.y1);
-  const __m128 y2Start = pair(r.bandL.y2, r.bandR.y2);
-  __m128 y1 = y1Start;
-  __m128 y2 = y2Start;
-  const auto bandStep = [&](int i) {
-    const __m128 y =
-        _mm_sub_ps(_mm_sub_ps(loadPair(feed + 2 * i), _mm_mul_ps(a1, y1)), _mm_mul_ps(a2, y2));
-    storePair(bands + 2 * i, y);
-    y2 = y1;
-    return y;
-  };
-  {
+  // Tank lines 0..3 written for `count` (1 or 2) samples from i.
+  static TYX_ALWAYS_INLINE void lines0123(const Rings& rings, const float (*taps)[kSpanFrames],
+                                          const double* w3, __m128d g, int i, int count) {
+    const __m128d w3Pair = _mm_load_pd(w3 + i);
+    const __m128d p = _mm_mul_pd(g, w3Pair);
+#pragma GCC unroll 2
+    for (int line = 0; line < 4; line += 2) {
+      const __m128d zEven = _mm_add_pd(_mm_cvtps_pd(loadPair(taps[line] + i)), p);
+      const __m128d zOdd = _mm_sub_pd(_mm_cvtps_pd(loadPair(taps[line + 1] + i)), p);
+      storePairPart(rings.tankOut[line] + i, _mm_cvtpd_ps(_mm_sub_pd(w3Pair, _mm_mul_pd(g, zEven))),
+                    count);
+      storePairPart(rings.tankOut[line + 1] + i,
+                    _mm_cvtpd_ps(_mm_add_pd(w3Pair, _mm_mul_pd(g, zOdd))), count);
+    }
+  }
+
+  // One band-pass step of both channels at sample i, without the flush; the
+  // caller makes the result the new y1.
+  static TYX_ALWAYS_INLINE __m128 bandStep(BandOutputs& y, const float* feed, int i, __m128 a1,
+                                           __m128 a2, float* bands) {
+    const __m128 out =
+        _mm_sub_ps(_mm_sub_ps(loadPair(feed + 2 * i), _mm_mul_ps(a1, y.y1)), _mm_mul_ps(a2, y.y2));
+    storePair(bands + 2 * i, out);
+    y.y2 = y.y1;
+    return out;
+  }
+
+  // The band-passes sample by sample, with tank lines 0..3 written alongside.
+  // The state's flush is the identity while |y| stays at 2^-34 or more (NaN
+  // included), so the loop goes without it; only if a smaller y came along, or
+  // a zero, do the band-passes go again with the flush at every sample.
+  static TYX_ALWAYS_INLINE BandOutputs bandPassesAndLines0123(const Rings& rings, const Run& r,
+                                                              double gb, int n,
+                                                              const float (*taps)[kSpanFrames],
+                                                              const double* w3, const float* feed,
+                                                              float* bands) {
+    const __m128 a1 = _mm_set1_ps(r.a1);
+    const __m128 a2 = _mm_set1_ps(r.a2);
+    const BandOutputs start = {lowLanes(r.bandL.y1, r.bandR.y1), lowLanes(r.bandL.y2, r.bandR.y2)};
+    BandOutputs y = start;
     const __m128d g = _mm_set1_pd(gb);
     const __m128 sign = _mm_set1_ps(-0.0f);
     __m128 smallest = _mm_set1_ps(kFlushIdentityFrom);
     const auto two = [&](int i, int count) {
-      const __m128d w3Pair = _mm_load_pd(w3 + i);
-      const __m128d p = _mm_mul_pd(g, w3Pair);
-#pragma GCC unroll 2
-      for (int line = 0; line < 4; line += 2) {
-        const __m128d zEven = _mm_add_pd(_mm_cvtps_pd(loadPair(taps[line] + i)), p);
-        const __m128d zOdd = _mm_sub_pd(_mm_cvtps_pd(loadPair(taps[line + 1] + i)), p);
-        storePairPart(tankOut[line] + i, _mm_cvtpd_ps(_mm_sub_pd(w3Pair, _mm_mul_pd(g, zEven))),
-                      count);
-        storePairPart(tankOut[line + 1] + i, _mm_cvtpd_ps(_mm_add_pd(w3Pair, _mm_mul_pd(g, zOdd))),
-                      count);
-      }
-      y1 = bandStep(i);
-      smallest = _mm_min_ps(smallest, _mm_andnot_ps(sign, y1));
+      lines0123(rings, taps, w3, g, i, count);
+      y.y1 = bandStep(y, feed, i, a1, a2, bands);
+      smallest = _mm_min_ps(smallest, _mm_andnot_ps(sign, y.y1));
       if (count >= 2) {
-        y1 = bandStep(i + 1);
-        smallest = _mm_min_ps(smallest, _mm_andnot_ps(sign, y1));
+        y.y1 = bandStep(y, feed, i + 1, a1, a2, bands);
+        smallest = _mm_min_ps(smallest, _mm_andnot_ps(sign, y.y1));
       }
     };
     int i = 0;
@@ -698,58 +762,96 @@ void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL,
     if (i < n) two(i, 1);
     const int atLeast = _mm_movemask_ps(_mm_cmpge_ps(smallest, _mm_set1_ps(kFlushIdentityFrom)));
     if ((atLeast & 3) != 3) {
-      y1 = y1Start;
-      y2 = y2Start;
+      y = start;
       const __m128 flush = _mm_set1_ps(kFlush);
-      for (int i = 0; i < n; ++i) y1 = _mm_sub_ps(_mm_add_ps(bandStep(i), flush), flush);
+      for (int j = 0; j < n; ++j) {
+        y.y1 = _mm_sub_ps(_mm_add_ps(bandStep(y, feed, j, a1, a2, bands), flush), flush);
+      }
     }
+    std::fill(bands + 2 * n, bands + 2 * roundedUpToFour(n), 0.0f);
+    return y;
   }
-  std::fill(bands + 2 * n, bands + 2 * rounded, 0.0f);
 
-  alignas(16) float tapOut[8];
-  _mm_store_ps(tapOut, tap0123);
-  _mm_store_ps(tapOut + 4, tap45);
-  std::copy(tapOut, tapOut + kTapCount, r.tap);
-  const auto lane = [](__m128 v, int i) {
-    alignas(16) float f[4];
-    _mm_store_ps(f, v);
-    return f[i];
-  };
-  r.bandL.x2 = n >= 2 ? inputs[2 * n - 4] : r.bandL.x1;
-  r.bandR.x2 = n >= 2 ? inputs[2 * n - 3] : r.bandR.x1;
-  r.bandL.x1 = inputs[2 * n - 2];
-  r.bandR.x1 = inputs[2 * n - 1];
-  r.bandL.y1 = lane(y1, 0);
-  r.bandR.y1 = lane(y1, 1);
-  r.bandL.y2 = lane(y2, 0);
-  r.bandR.y2 = lane(y2, 1);
+  // What the span leaves for the next: the tap states and the band-passes'
+  // inputs and outputs.
+  static TYX_ALWAYS_INLINE void storeStates(Run& r, const Taps& t, const BandOutputs& y,
+                                            const float* inputs, int n) {
+    alignas(16) float tapOut[8];
+    _mm_store_ps(tapOut, t.t0123);
+    _mm_store_ps(tapOut + 4, t.t45);
+    std::copy(tapOut, tapOut + kTapCount, r.tap);
+    r.bandL.x2 = n >= 2 ? inputs[2 * n - 4] : r.bandL.x1;
+    r.bandR.x2 = n >= 2 ? inputs[2 * n - 3] : r.bandR.x1;
+    r.bandL.x1 = inputs[2 * n - 2];
+    r.bandR.x1 = inputs[2 * n - 1];
+    r.bandL.y1 = laneOf(y.y1, 0);
+    r.bandR.y1 = laneOf(y.y1, 1);
+    r.bandL.y2 = laneOf(y.y2, 0);
+    r.bandR.y2 = laneOf(y.y2, 1);
+  }
 
-  // out = x + v·(gain·y − x), in pairs of (left, right).
-  const __m128d gain = _mm_set1_pd(r.gain);
-  const __m128d v = _mm_set1_pd(r.amount);
-  const auto mix = [&](__m128 x, __m128 y) {
-    const __m128d xd = _mm_cvtps_pd(x);
-    return _mm_cvtpd_ps(
-        _mm_add_pd(xd, _mm_mul_pd(v, _mm_sub_pd(_mm_mul_pd(gain, _mm_cvtps_pd(y)), xd))));
-  };
-  const auto four = [&](int i, int count) {
-    const __m128 l = loadPart(xL + i, count);
-    const __m128 rr = loadPart(xR + i, count);
-    const __m128 x01 = _mm_unpacklo_ps(l, rr);
-    const __m128 x23 = _mm_unpackhi_ps(l, rr);
-    const __m128 y01 = _mm_load_ps(bands + 2 * i);
-    const __m128 y23 = _mm_load_ps(bands + 2 * i + 4);
-    const __m128 o01 =
-        _mm_movelh_ps(mix(x01, y01), mix(_mm_movehl_ps(x01, x01), _mm_movehl_ps(y01, y01)));
-    const __m128 o23 =
-        _mm_movelh_ps(mix(x23, y23), mix(_mm_movehl_ps(x23, x23), _mm_movehl_ps(y23, y23)));
-    storePart(outL + i, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(2, 0, 2, 0)), count);
-    storePart(outR + i, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(3, 1, 3, 1)), count);
-  };
-  int i = 0;
-  for (; i + 4 <= n; i += 4) four(i, 4);
-  if (i < n) four(i, n - i);
-  r.write = (w + static_cast<unsigned>(n)) & r.mask;
+  // The amount's crossfade between the span's input and the band-passed
+  // reverb, four samples at a time.
+  static TYX_ALWAYS_INLINE void amountMix(const Run& r, const float* xL, const float* xR,
+                                          const float* bands, int n, float* outL, float* outR) {
+    const __m128d gain = _mm_set1_pd(r.gain);
+    const __m128d v = _mm_set1_pd(r.amount);
+    const auto four = [&](int i, int count) {
+      const __m128 l = loadPart(xL + i, count);
+      const __m128 rr = loadPart(xR + i, count);
+      const __m128 x01 = _mm_unpacklo_ps(l, rr);
+      const __m128 x23 = _mm_unpackhi_ps(l, rr);
+      const __m128 y01 = _mm_load_ps(bands + 2 * i);
+      const __m128 y23 = _mm_load_ps(bands + 2 * i + 4);
+      const __m128 o01 =
+          _mm_movelh_ps(amountMixPair(x01, y01, gain, v),
+                        amountMixPair(_mm_movehl_ps(x01, x01), _mm_movehl_ps(y01, y01), gain, v));
+      const __m128 o23 =
+          _mm_movelh_ps(amountMixPair(x23, y23, gain, v),
+                        amountMixPair(_mm_movehl_ps(x23, x23), _mm_movehl_ps(y23, y23), gain, v));
+      storePart(outL + i, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(2, 0, 2, 0)), count);
+      storePart(outR + i, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(3, 1, 3, 1)), count);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) four(i, 4);
+    if (i < n) four(i, n - i);
+  }
+};
+
+// runPlate and the band-pass over a span, stage by stage. The two recurrences
+// (the tank's taps, the band-passes) each share their loop with work that does
+// not wait on them: the taps with the last diffuser, the band-passes with the
+// tank's writes.
+void Reverb::runPlateSpan(Run& r, const float* xL, const float* xR, float* outL, float* outR,
+                          int n) const {
+  using Stages = PlateSpanStages;
+  const __m128d gc = _mm_set1_pd(kPlateAllpassGain * r.k1);
+  const double gb = kPlateAllpassGain * r.k0;
+  const Stages::Rings rings = Stages::ringsOf(*this, r);
+
+  // The diffusers in series; the last one shares the taps' loop.
+  alignas(16) float a[kSpanFrames];
+  alignas(16) float b[kSpanFrames];
+  alignas(16) double w3[kSpanFrames];
+  Stages::firstDiffusers(rings, xL, xR, n, gc, a, b);
+  alignas(16) float taps[4][kSpanFrames];
+  alignas(16) float taps45[2 * kSpanFrames + 4];
+  Stages::Taps tapStates = {_mm_loadu_ps(r.tap), lowLanes(r.tap[4], r.tap[5])};
+  Stages::lastDiffuserAndTaps(rings, b, gc, _mm_set1_ps(r.k), n, tapStates, w3, taps, taps45);
+
+  // The tank's six damped allpasses, the output sums and the band-passes.
+  alignas(16) float sums[2 * kSpanFrames];
+  Stages::outputReads(*this, r, n, sums);
+  alignas(16) float inputs[2 * kSpanFrames + 4];
+  alignas(16) float feed[2 * kSpanFrames + 4];
+  Stages::lines45AndBandFeed(rings, r, gb, n, taps45, w3, sums, inputs, feed);
+  alignas(16) float bands[2 * kSpanFrames + 4];
+  const Stages::BandOutputs y =
+      Stages::bandPassesAndLines0123(rings, r, gb, n, taps, w3, feed, bands);
+  Stages::storeStates(r, tapStates, y, inputs, n);
+
+  Stages::amountMix(r, xL, xR, bands, n, outL, outR);
+  r.write = (r.write + static_cast<unsigned>(n)) & r.mask;
 }
 
 std::vector<float> Reverb::stateSnapshot() const {

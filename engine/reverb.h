@@ -72,6 +72,7 @@ class Reverb {
   void endRun(const Run& run);
   void processSample(Run& run, int type, float xL, float xR, float& outL, float& outR) const;
   int plateSpanLength(const Run& run, int frames) const;
+  struct PlateSpanStages;  // runPlateSpan's stage steps
   void runPlateSpan(Run& run, const float* xL, const float* xR, float* outL, float* outR,
                     int n) const;
   void allocateRings();
