@@ -103,6 +103,29 @@ class Lv2Ui : public ::testing::Test {
     }
     return 0;
   }
+  // A viewable top-level window by its title, waited for: a loaded machine
+  // may take seconds to map jalv's dialog.
+  Window waitForTitled(const char* title) {
+    for (int i = 0; i < kWaitSteps; ++i) {
+      Window root = 0, up = 0;
+      Window* children = nullptr;
+      unsigned count = 0;
+      Window found = 0;
+      if (XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count))
+        for (unsigned c = 0; c < count && !found; ++c) {
+          XWindowAttributes a;
+          char* name = nullptr;
+          if (XGetWindowAttributes(display, children[c], &a) && a.map_state == IsViewable &&
+              XFetchName(display, children[c], &name) && name && std::string(name) == title)
+            found = children[c];
+          if (name) XFree(name);
+        }
+      if (children) XFree(children);
+      if (found) return found;
+      std::this_thread::sleep_for(kWaitStep);
+    }
+    return 0;
+  }
 
   std::vector<uint32_t> capture(Window window) {
     std::vector<uint32_t> pixels;
@@ -213,15 +236,20 @@ TEST_F(Lv2Ui, JalvEmbedsTheEditorWithItsOwnPixelsAndAKnobDragMovesTheControlPort
   ASSERT_TRUE(host.start({"jalv.gtk3", tyx::lv2::kPluginUri}, log("jalv")));
   const Window editor = waitForEditor();
   ASSERT_NE(editor, Window(0)) << "no editor window in jalv\n" << readTextFile(log("jalv"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few idle calls
 
-  shoot("opened");
-  const std::vector<uint32_t> shown = capture(editor);
+  // The window is drawn at the host's idle calls: on a loaded machine the
+  // first picture may come late, so the window is looked at until it matches.
   const std::vector<uint32_t> drawn = vstPicture();
-  ASSERT_EQ(shown.size(), size_t(kWidth) * kHeight);
-  ASSERT_EQ(drawn.size(), shown.size());
-  size_t differing = 0;
-  for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != shown[i];
+  ASSERT_EQ(drawn.size(), size_t(kWidth) * kHeight);
+  size_t differing = drawn.size();
+  for (int i = 0; i < kWaitSteps && differing != 0; ++i) {
+    const std::vector<uint32_t> shown = capture(editor);
+    ASSERT_EQ(shown.size(), drawn.size());
+    differing = 0;
+    for (size_t p = 0; p < drawn.size(); ++p) differing += drawn[p] != shown[p];
+    if (differing) std::this_thread::sleep_for(kWaitStep);
+  }
+  shoot("opened");
   EXPECT_EQ(differing, 0u) << "the window in jalv shows what the VST editor draws";
 
   // 50 pixels up on the mix knob: from 0.5 to 0.75 of its range.
@@ -238,20 +266,23 @@ TEST_F(Lv2Ui, JalvEmbedsTheEditorWithItsOwnPixelsAndAKnobDragMovesTheControlPort
   fs::create_directories(fs::path(saved).parent_path());
   moveTo(topLevelOf(editor), 20, 5);
   keys({"Control_L+s"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  moveTo(DefaultRootWindow(display), 512, 384);
+  const Window dialog = waitForTitled("Save State");
+  ASSERT_NE(dialog, Window(0)) << "jalv opened no save dialog\n" << readTextFile(log("jalv"));
+  XWindowAttributes placed;
+  XGetWindowAttributes(display, dialog, &placed);
+  moveTo(dialog, placed.width / 2, placed.height / 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the dialog takes the keys
   std::vector<std::string> typed;
   for (char c : saved) typed.push_back(c == '/' ? "slash" : std::string(1, c));
   shoot("dialog");
   keys(typed);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   shoot("typed");
-  // The first Return may only close the entry's completion.
-  keys({"Return"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  keys({"Return"});
+  // A Return may only close the entry's completion: Return again each second
+  // until the state is there.
   std::string state;
   for (int i = 0; i < kWaitSteps && state.empty(); ++i) {
+    if (i % 20 == 0) keys({"Return"});
     state = readTextFile(saved + "/state.ttl");
     if (state.empty()) std::this_thread::sleep_for(kWaitStep);
   }
