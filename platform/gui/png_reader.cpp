@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -123,34 +124,37 @@ unsigned paeth(unsigned left, unsigned up, unsigned upLeft) {
 }
 
 // Undoes one row's filter in place; the row above is all zeros for the first.
+// One loop per filter: the 200 % artwork is tens of megabytes of rows.
 bool unfilterRow(unsigned filter, unsigned char* row, const unsigned char* above,
                  std::size_t length, std::size_t pixelBytes) {
-  for (std::size_t i = 0; i < length; ++i) {
-    const unsigned left = i >= pixelBytes ? row[i - pixelBytes] : 0;
-    const unsigned up = above[i];
-    const unsigned upLeft = i >= pixelBytes ? above[i - pixelBytes] : 0;
-    unsigned predicted = 0;
-    switch (filter) {
-      case kFilterNone:
-        break;
-      case kFilterSub:
-        predicted = left;
-        break;
-      case kFilterUp:
-        predicted = up;
-        break;
-      case kFilterAverage:
-        predicted = (left + up) / 2;
-        break;
-      case kFilterPaeth:
-        predicted = paeth(left, up, upLeft);
-        break;
-      default:
-        return false;
-    }
-    row[i] = static_cast<unsigned char>(row[i] + predicted);
+  const std::size_t first = std::min(pixelBytes, length);
+  switch (filter) {
+    case kFilterNone:
+      return true;
+    case kFilterSub:
+      for (std::size_t i = pixelBytes; i < length; ++i)
+        row[i] = static_cast<unsigned char>(row[i] + row[i - pixelBytes]);
+      return true;
+    case kFilterUp:
+      for (std::size_t i = 0; i < length; ++i)
+        row[i] = static_cast<unsigned char>(row[i] + above[i]);
+      return true;
+    case kFilterAverage:
+      for (std::size_t i = 0; i < first; ++i)
+        row[i] = static_cast<unsigned char>(row[i] + above[i] / 2);
+      for (std::size_t i = pixelBytes; i < length; ++i)
+        row[i] = static_cast<unsigned char>(row[i] + (row[i - pixelBytes] + above[i]) / 2);
+      return true;
+    case kFilterPaeth:
+      for (std::size_t i = 0; i < first; ++i)
+        row[i] = static_cast<unsigned char>(row[i] + above[i]);
+      for (std::size_t i = pixelBytes; i < length; ++i)
+        row[i] = static_cast<unsigned char>(
+            row[i] + paeth(row[i - pixelBytes], above[i], above[i - pixelBytes]));
+      return true;
+    default:
+      return false;
   }
-  return true;
 }
 
 std::optional<Image> unfilter(std::vector<unsigned char>& filtered, const Header& h) {
