@@ -8,6 +8,7 @@
 
 #include "platform/gui/gui_types.h"
 #include "platform/gui/image.h"
+#include "platform/gui/utf8.h"
 
 class CDrawContext {
  public:
@@ -36,13 +37,17 @@ class CDrawContext {
   // picture's own alpha) blends it over what is there.
   void drawImage(const gui::Image& image, const CRect& rect, const CPoint& offset,
                  uint8_t alpha = 255);
-  // One line of text, centred vertically in rect. Bytes the atlas lacks
-  // (control characters, bytes above 127) show as a small box.
-  void drawString(const char* text, const CRect& rect, CHoriTxtAlign align = kCenterText);
-  void drawString(const std::string& text, const CRect& rect, CHoriTxtAlign align = kCenterText) {
-    drawString(text.c_str(), rect, align);
+  // One line of text, centred vertically in rect. Characters the atlas lacks
+  // (control characters, and read as bytes every byte above 127) show as a
+  // small box. Text given as UTF-8 that is no valid UTF-8 reads as bytes.
+  void drawString(const char* text, const CRect& rect, CHoriTxtAlign align = kCenterText,
+                  gui::TextEncoding encoding = gui::TextEncoding::bytes);
+  void drawString(const std::string& text, const CRect& rect, CHoriTxtAlign align = kCenterText,
+                  gui::TextEncoding encoding = gui::TextEncoding::bytes) {
+    drawString(text.c_str(), rect, align, encoding);
   }
-  CCoord getStringWidth(const char* text) const;
+  CCoord getStringWidth(const char* text,
+                        gui::TextEncoding encoding = gui::TextEncoding::bytes) const;
 
   // The whole pixels a rectangle covers, cut to the clip rectangle.
   gui::PixelRect clippedPixels(const CRect& rect) const;
