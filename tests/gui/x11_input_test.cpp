@@ -1,7 +1,8 @@
 // The text field and the pop-up menu under a real X server with real input:
 // the test starts its own Xvfb, makes a host window, opens a frame in it and
 // drives it through XTest. With TYX_SCREENSHOT_DIR set it leaves pictures
-// (PPM) of the open pop-up and of a field being edited there.
+// (PPM) of the open pop-up and of a field being edited there, its text
+// selected and typed as UTF-8.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/screenshot_file.h"
 #include "gui_test_support.h"
@@ -85,6 +87,8 @@ class X11InputTest : public ::testing::Test {
     menu_->setFontColor(CColor{36, 36, 32, 255});
     menu_->setFont(kNormalFontVerySmall);
     for (int i = 0; i < kEntries; ++i) menu_->addEntry(("Preset " + std::to_string(i)).c_str());
+    menu_->setEntry(5, "Caf\xC3\xA9 \xE2\x82\xAC 5");
+    menu_->setTextEncoding(gui::TextEncoding::utf8);
     menu_->setCurrent(2);
     frame_->addView(menu_);
     pumpUntil([] { return false; }, 100ms);
@@ -92,6 +96,10 @@ class X11InputTest : public ::testing::Test {
 
   void TearDown() override {
     if (frame_) frame_->close();
+    for (KeyCode code : spareKeys_) {
+      KeySym none = NoSymbol;
+      XChangeKeyboardMapping(display_, code, 1, &none, 1);
+    }
     if (host_) XDestroyWindow(display_, host_);
     if (display_) XCloseDisplay(display_);
   }
@@ -126,6 +134,33 @@ class X11InputTest : public ::testing::Test {
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
     if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    XFlush(display_);
+  }
+
+  // A key the server's keyboard leaves unused, made to type the symbol (until
+  // the test ends); 0 when there is none.
+  KeyCode mapSpareKey(KeySym symbol) {
+    int first = 0, last = 0;
+    XDisplayKeycodes(display_, &first, &last);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(display_, KeyCode(first), last - first + 1, &perCode);
+    if (!map) return 0;
+    KeyCode spare = 0;
+    for (int code = last; code >= first && !spare; --code) {
+      bool unused = true;
+      for (int i = 0; i < perCode; ++i) unused &= map[(code - first) * perCode + i] == NoSymbol;
+      if (unused) spare = KeyCode(code);
+    }
+    XFree(map);
+    if (!spare) return 0;
+    XChangeKeyboardMapping(display_, spare, 1, &symbol, 1);
+    XSync(display_, False);
+    spareKeys_.push_back(spare);
+    return spare;
+  }
+  void press(KeyCode code) {
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
     XFlush(display_);
   }
 
@@ -182,6 +217,7 @@ class X11InputTest : public ::testing::Test {
   CFrame* frame_ = nullptr;
   CTextEdit* field_ = nullptr;
   COptionMenu* menu_ = nullptr;
+  std::vector<KeyCode> spareKeys_;
 };
 
 tyx::test::XvfbServer* X11InputTest::server_ = nullptr;
@@ -315,6 +351,45 @@ TEST_F(X11InputTest, TypingIntoTheFieldWithTheKeyboardFocus) {
   EXPECT_EQ(focus, focusBefore);
   // Our handler came and went around our calls; the host's is still in place.
   EXPECT_EQ(XSetErrorHandler(hostErrorHandler), &hostErrorHandler);
+}
+
+// The backend delivers é as U+00E9 (today its Latin-1 byte, the same number);
+// the field stores its two UTF-8 bytes.
+TEST_F(X11InputTest, ADoubleClickSelectsTheTextAndAnAccentTypedReplacesItAsUtf8) {
+  field_->setTextEncoding(gui::TextEncoding::utf8, 24);
+  const KeyCode eAcute = mapSpareKey(XK_eacute);
+  if (!eAcute) GTEST_SKIP() << "no spare key on the server's keyboard";
+  const ScreenArea around{kHostX - 10, kHostY - 10, int(kFrameRect.getWidth()) + 20,
+                          int(kFrameRect.getHeight()) + 20};
+
+  clickOnFrame(kFieldRect.getCenter());
+  ASSERT_TRUE(pumpUntil([this] { return field_->isEditingText(); }));
+  EXPECT_FALSE(field_->isAllSelected());  // the first click only starts the edit
+  clickOnFrame(kFieldRect.getCenter());
+  ASSERT_TRUE(pumpUntil([this] { return field_->isAllSelected(); }));
+  pumpUntil([] { return false; }, 50ms);
+  saveScreenshot(around, "text_edit_selected");
+  // The selection on the screen: the field's ink as a band behind the text.
+  const gui::Image selected = capture({kHostX + int(kFieldRect.left), kHostY + int(kFieldRect.top),
+                                       int(kFieldRect.getWidth()), int(kFieldRect.getHeight())});
+  int inkColoured = 0;
+  for (gui::Pixel p : selected.pixels) inkColoured += p == gui::packRgba(36, 36, 32);
+  EXPECT_GT(inkColoured, 2 * int(kFieldRect.getHeight()) * 10);
+
+  press(eAcute);
+  key(XK_t);
+  press(eAcute);
+  ASSERT_TRUE(pumpUntil([this] { return field_->getText() == "\xC3\xA9t\xC3\xA9"; }))
+      << field_->getText();
+  key(XK_BackSpace);
+  ASSERT_TRUE(pumpUntil([this] { return field_->getText() == "\xC3\xA9t"; })) << field_->getText();
+  press(eAcute);
+  pumpUntil([] { return false; }, 50ms);
+  saveScreenshot(around, "text_edit_utf8");
+  key(XK_Return);
+  ASSERT_TRUE(pumpUntil([this] { return !field_->isEditingText(); }));
+  EXPECT_EQ(field_->getText(), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(listener_.values().size(), 1u);
 }
 
 }  // namespace
