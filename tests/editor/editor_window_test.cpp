@@ -252,20 +252,18 @@ constexpr int kCheckColumn = 14;
 
 class TypedNameTest : public EditorWindowTest {
  protected:
+  void pressKey(const CKeyCode& key) {
+    gui::Event event;
+    event.type = gui::EventType::keyDown;
+    event.key = key;
+    window->inject(event);
+  }
   void type(const std::vector<int32_t>& characters) {
-    for (int32_t character : characters) {
-      gui::Event event;
-      event.type = gui::EventType::keyDown;
-      event.key.character = character;
-      window->inject(event);
-    }
+    for (int32_t character : characters) pressKey(CKeyCode{character, kVirtualKeyNone, 0});
     editor().idle();
   }
   void commit() {
-    gui::Event event;
-    event.type = gui::EventType::keyDown;
-    event.key.virt = kVirtualKeyReturn;
-    window->inject(event);
+    pressKey(CKeyCode{0, kVirtualKeyReturn, 0});
     editor().idle();
   }
   // A double click on the name field: its whole text selected, to be replaced.

@@ -78,16 +78,31 @@ struct KeyCase {
   std::size_t caret;
 };
 
-class KeyEditing : public TextEditTest, public ::testing::WithParamInterface<KeyCase> {};
+class KeyEditing : public TextEditTest, public ::testing::WithParamInterface<KeyCase> {
+ protected:
+  // The case's keys in an edit: the text and caret they leave, no report.
+  void expectTheCase() {
+    const KeyCase& c = GetParam();
+    clickField();
+    for (const CKeyCode& key : c.keys) EXPECT_TRUE(frame->onKeyDown(key)) << c.name;
+    EXPECT_EQ(field->getText(), c.text) << c.name;
+    EXPECT_EQ(field->getCaret(), c.caret) << c.name;
+    EXPECT_TRUE(field->isEditingText()) << c.name;
+    EXPECT_EQ(reports(), 0) << c.name;
+  }
+};
 
 TEST_P(KeyEditing, EditsAtTheCaret) {
-  const KeyCase& c = GetParam();
-  clickField();
-  for (const CKeyCode& key : c.keys) EXPECT_TRUE(frame->onKeyDown(key)) << c.name;
-  EXPECT_EQ(field->getText(), c.text) << c.name;
-  EXPECT_EQ(field->getCaret(), c.caret) << c.name;
-  EXPECT_TRUE(field->isEditingText()) << c.name;
-  EXPECT_EQ(reports(), 0) << c.name;
+  expectTheCase();
+}
+
+// A case's name as a test's name: letters and digits, '_' for the rest.
+std::string caseName(const ::testing::TestParamInfo<KeyCase>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
 }
 
 const CKeyCode kBack_ = virtualKey(kVirtualKeyBack);
@@ -116,13 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"a code beyond a byte", {typed(0x263A)}, "Ab?", 3},
                       KeyCase{"e acute as its byte", {typed(0xE9)}, "Ab\xE9", 3},
                       KeyCase{"the euro sign has no byte", {typed(0x20AC)}, "Ab?", 3}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) {
-      std::string name = info.param.name;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
-    });
+    caseName);
 
 TEST_F(TextEditTest, ReturnCommitsAndReports) {
   for (uint8_t commit : {kVirtualKeyReturn, kVirtualKeyEnter}) {
@@ -260,12 +269,7 @@ class Utf8KeyEditing : public KeyEditing {
 };
 
 TEST_P(Utf8KeyEditing, EditsWholeCharactersAtTheCaret) {
-  const KeyCase& c = GetParam();
-  clickField();
-  for (const CKeyCode& key : c.keys) EXPECT_TRUE(frame->onKeyDown(key)) << c.name;
-  EXPECT_EQ(field->getText(), c.text) << c.name;
-  EXPECT_EQ(field->getCaret(), c.caret) << c.name;
-  EXPECT_EQ(reports(), 0) << c.name;
+  expectTheCase();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -292,13 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"control bytes kept", {typed(0x01)}, "Ab\x01", 3},
         KeyCase{"space key", {virtualKey(kVirtualKeySpace)}, "Ab ", 3},
         KeyCase{"shortcuts type nothing", {typed(0xE9, kKeyModifierControl)}, "Ab", 2}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) {
-      std::string name = info.param.name;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
-    });
+    caseName);
 
 TEST_F(TextEditTest, AtTheByteLimitACharacterGoesInWholeOrNotAtAll) {
   struct Case {
