@@ -16,7 +16,18 @@ constexpr int kSelectionMargin = 1;
 constexpr char kUnstorableCharacter = '?';
 constexpr int32_t kLargestByte = 255;
 
-enum class EditKey { none, backspace, deleteForward, left, right, home, end, commit, cancel };
+enum class EditKey {
+  none,
+  backspace,
+  deleteForward,
+  left,
+  right,
+  home,
+  end,
+  vertical,  // Up and Down: one line, so the caret stays
+  commit,
+  cancel
+};
 
 struct EditKeyMapping {
   uint8_t virt;
@@ -26,6 +37,7 @@ constexpr EditKeyMapping kEditKeys[] = {
     {kVirtualKeyBack, EditKey::backspace}, {kVirtualKeyDelete, EditKey::deleteForward},
     {kVirtualKeyLeft, EditKey::left},      {kVirtualKeyRight, EditKey::right},
     {kVirtualKeyHome, EditKey::home},      {kVirtualKeyEnd, EditKey::end},
+    {kVirtualKeyUp, EditKey::vertical},    {kVirtualKeyDown, EditKey::vertical},
     {kVirtualKeyReturn, EditKey::commit},  {kVirtualKeyEnter, EditKey::commit},
     {kVirtualKeyEscape, EditKey::cancel},
 };
@@ -201,6 +213,8 @@ bool CTextEdit::onKeyDown(const CKeyCode& key) {
       break;
     case EditKey::end:
       caret_ = text_.size();
+      break;
+    case EditKey::vertical:
       break;
     case EditKey::commit:
       commitEditing();

@@ -426,7 +426,8 @@ TEST_F(DoubleClickTest, AClickOrACaretKeyEndsTheSelectionWithTheCaretAsBefore) {
     std::size_t caret;
   };
   field->setText("Name");
-  for (const Case& c : {Case{kLeft, 3}, Case{kRight, 4}, Case{kHome, 0}, Case{kEnd, 4}}) {
+  for (const Case& c : {Case{kLeft, 3}, Case{kRight, 4}, Case{kHome, 0}, Case{kEnd, 4},
+                        Case{virtualKey(kVirtualKeyUp), 4}, Case{virtualKey(kVirtualKeyDown), 4}}) {
     doubleClickField();
     frame->onKeyDown(c.key);
     EXPECT_FALSE(field->isAllSelected()) << int(c.key.virt);
