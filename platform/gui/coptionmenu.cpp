@@ -67,7 +67,10 @@ COptionMenu::COptionMenu(const CRect& size, CControlListener* listener, int32_t 
 
 // A copy has the entries but no pop-up of its own.
 COptionMenu::COptionMenu(const COptionMenu& other)
-    : CParamDisplay(other), entries_(other.entries_), rowsPerColumn_(other.rowsPerColumn_) {}
+    : CParamDisplay(other),
+      entries_(other.entries_),
+      rowsPerColumn_(other.rowsPerColumn_),
+      encoding_(other.encoding_) {}
 
 COptionMenu::~COptionMenu() = default;
 
@@ -137,7 +140,7 @@ MenuLayout COptionMenu::measureLayout() const {
   measure.setFont(kPopupFont);
   int widest = 0;
   for (const std::string& title : entries_) {
-    widest = std::max(widest, int(std::ceil(measure.getStringWidth(title.c_str()))));
+    widest = std::max(widest, int(std::ceil(measure.getStringWidth(title.c_str(), encoding_))));
   }
   const int columnWidth =
       std::max({widest + kCheckColumn + kTitleRightPadding, kMinColumnWidth, int(getWidth())});
@@ -309,7 +312,7 @@ void COptionMenu::drawPopup() {
     CRect title = entry;
     title.left += kCheckColumn;
     title.right -= kTitleRightPadding / 2;
-    context.drawString(entries_[std::size_t(i)], title, kLeftText);
+    context.drawString(entries_[std::size_t(i)], title, kLeftText, encoding_);
   }
   context.setFrameColor(kPopupOutline);
   context.drawRect(all);

@@ -14,6 +14,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/image.h"
 #include "platform/gui/native_window.h"
+#include "platform/gui/utf8.h"
 
 enum COptionMenuStyle : int32_t {
   kPopupStyle = 1 << 3,  // opens as a pop-up window at the menu
@@ -72,6 +73,13 @@ class COptionMenu : public CParamDisplay {
   int32_t getCurrent() const;
   void setValue(float value) override;
 
+  // How the entries' titles read (bytes by default), as CTextEdit's text does.
+  void setTextEncoding(gui::TextEncoding encoding) {
+    encoding_ = encoding;
+    popupDirty_ = true;
+  }
+  gui::TextEncoding getTextEncoding() const { return encoding_; }
+
   void setNbItemsPerColumn(int rows) { rowsPerColumn_ = rows > 0 ? rows : 1; }
   int getNbItemsPerColumn() const { return rowsPerColumn_; }
 
@@ -112,4 +120,5 @@ class COptionMenu : public CParamDisplay {
   int highlighted_ = -1;
   bool pressedInPopup_ = false;
   bool popupDirty_ = false;
+  gui::TextEncoding encoding_ = gui::TextEncoding::bytes;
 };

@@ -10,11 +10,24 @@ namespace {
 // Room between the field's sides and the caret when the text scrolls.
 constexpr int kScrollMargin = 2;
 constexpr int kCaretBeforePen = 1;
+// How far the selection's ground reaches beyond the text on either side.
+constexpr int kSelectionMargin = 1;
 // What a character key stores when its code does not fit in a byte.
 constexpr char kUnstorableCharacter = '?';
 constexpr int32_t kLargestByte = 255;
 
-enum class EditKey { none, backspace, deleteForward, left, right, home, end, commit, cancel };
+enum class EditKey {
+  none,
+  backspace,
+  deleteForward,
+  left,
+  right,
+  home,
+  end,
+  vertical,  // Up and Down: one line, so the caret stays
+  commit,
+  cancel
+};
 
 struct EditKeyMapping {
   uint8_t virt;
@@ -24,6 +37,7 @@ constexpr EditKeyMapping kEditKeys[] = {
     {kVirtualKeyBack, EditKey::backspace}, {kVirtualKeyDelete, EditKey::deleteForward},
     {kVirtualKeyLeft, EditKey::left},      {kVirtualKeyRight, EditKey::right},
     {kVirtualKeyHome, EditKey::home},      {kVirtualKeyEnd, EditKey::end},
+    {kVirtualKeyUp, EditKey::vertical},    {kVirtualKeyDown, EditKey::vertical},
     {kVirtualKeyReturn, EditKey::commit},  {kVirtualKeyEnter, EditKey::commit},
     {kVirtualKeyEscape, EditKey::cancel},
 };
@@ -35,13 +49,15 @@ EditKey editKeyOf(uint8_t virt) {
   return EditKey::none;
 }
 
-// The byte a key types, 0 for none. Shortcuts (with Ctrl or Command) type nothing.
-char typedByte(const CKeyCode& key) {
-  if (key.modifier & (kKeyModifierControl | kKeyModifierCommand)) return 0;
-  if (key.virt == kVirtualKeySpace) return ' ';
-  if (key.virt != kVirtualKeyNone || key.character <= 0) return 0;
-  if (key.character > kLargestByte) return kUnstorableCharacter;
-  return static_cast<char>(static_cast<unsigned char>(key.character));
+// The bytes of the character a key types, none for none. Shortcuts (with Ctrl
+// or Command) type nothing.
+std::string typedCharacter(const CKeyCode& key, gui::TextEncoding encoding) {
+  if (key.modifier & (kKeyModifierControl | kKeyModifierCommand)) return {};
+  if (key.virt == kVirtualKeySpace) return " ";
+  if (key.virt != kVirtualKeyNone || key.character <= 0) return {};
+  if (encoding == gui::TextEncoding::utf8) return gui::encodeUtf8(char32_t(key.character));
+  if (key.character > kLargestByte) return std::string(1, kUnstorableCharacter);
+  return std::string(1, static_cast<char>(static_cast<unsigned char>(key.character)));
 }
 
 std::string cut(const char* text) {
@@ -61,12 +77,27 @@ CTextEdit::CTextEdit(const CRect& size, CControlListener* listener, int32_t tag,
 
 // A copy starts without an edit of its own.
 CTextEdit::CTextEdit(const CTextEdit& other)
-    : CParamDisplay(other), text_(other.text_), caret_(other.text_.size()) {}
+    : CParamDisplay(other),
+      text_(other.text_),
+      caret_(other.text_.size()),
+      encoding_(other.encoding_),
+      utf8Limit_(other.utf8Limit_) {}
 
 void CTextEdit::setText(const char* text) {
   text_ = cut(text);
   caret_ = text_.size();
+  allSelected_ = false;
   setDirty();
+}
+
+void CTextEdit::setTextEncoding(gui::TextEncoding encoding, std::size_t utf8Limit) {
+  encoding_ = encoding;
+  utf8Limit_ = utf8Limit;
+  setDirty();
+}
+
+std::size_t CTextEdit::typedLimit() const {
+  return encoding_ == gui::TextEncoding::utf8 ? std::min(utf8Limit_, kMaxLength) : kMaxLength;
 }
 
 void CTextEdit::startEditing() {
@@ -84,6 +115,7 @@ void CTextEdit::startEditing() {
 void CTextEdit::stopEditing() {
   if (!editingText_) return;
   editingText_ = false;
+  allSelected_ = false;
   if (frame_) {
     if (frame_->getFocusView() == this) frame_->setFocusView(nullptr);
     if (gui::NativeWindow* window = frame_->getNativeWindow()) window->setKeyboardFocus(false);
@@ -116,44 +148,73 @@ void CTextEdit::removed(CFrame* frame) {
 
 CMouseEventResult CTextEdit::onMouseDown(CPoint& where, int32_t buttons) {
   if (!(buttons & kLButton)) return kMouseEventNotHandled;
+  const bool doubleClick = buttons & kDoubleClick;
   if (!editingText_) {
     startEditing();
-  } else {
+  } else if (!doubleClick) {
     gui::Image none;
     CDrawContext measure(none);
     measure.setFont(font_);
+    allSelected_ = false;
     caret_ = caretNearest(measure, where.x);
-    setDirty();
   }
+  if (doubleClick) {
+    allSelected_ = !text_.empty();
+    caret_ = text_.size();
+  }
+  setDirty();
   return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 
-void CTextEdit::insert(char byte) {
-  if (text_.size() >= kMaxLength) return;
-  text_.insert(caret_, 1, byte);
-  ++caret_;
+// A typed character replaces the selection; it goes in whole or not at all.
+void CTextEdit::insert(const std::string& character) {
+  if (character.empty()) return;
+  if (allSelected_) eraseSelection();
+  if (text_.size() + character.size() > typedLimit()) return;
+  text_.insert(caret_, character);
+  caret_ += character.size();
+}
+
+void CTextEdit::eraseSelection() {
+  text_.clear();
+  caret_ = 0;
+  allSelected_ = false;
 }
 
 bool CTextEdit::onKeyDown(const CKeyCode& key) {
   if (!editingText_) return false;
-  switch (editKeyOf(key.virt)) {
+  const EditKey action = editKeyOf(key.virt);
+  const bool erases = action == EditKey::backspace || action == EditKey::deleteForward;
+  if (allSelected_ && erases) {
+    eraseSelection();
+    setDirty();
+    return true;
+  }
+  // A key that moves the caret ends the selection, from the caret at its end.
+  if (action != EditKey::none) allSelected_ = false;
+  const std::size_t before = gui::previousCharacterStart(text_, caret_, encoding_);
+  const std::size_t after = gui::nextCharacterEnd(text_, caret_, encoding_);
+  switch (action) {
     case EditKey::backspace:
-      if (caret_ > 0) text_.erase(--caret_, 1);
+      text_.erase(before, caret_ - before);
+      caret_ = before;
       break;
     case EditKey::deleteForward:
-      if (caret_ < text_.size()) text_.erase(caret_, 1);
+      text_.erase(caret_, after - caret_);
       break;
     case EditKey::left:
-      if (caret_ > 0) --caret_;
+      caret_ = before;
       break;
     case EditKey::right:
-      if (caret_ < text_.size()) ++caret_;
+      caret_ = after;
       break;
     case EditKey::home:
       caret_ = 0;
       break;
     case EditKey::end:
       caret_ = text_.size();
+      break;
+    case EditKey::vertical:
       break;
     case EditKey::commit:
       commitEditing();
@@ -162,9 +223,12 @@ bool CTextEdit::onKeyDown(const CKeyCode& key) {
       cancelEditing();
       return true;
     case EditKey::none:
-      if (const char byte = typedByte(key)) insert(byte);
+      insert(typedCharacter(key, encoding_));
       break;
   }
+  // Bytes erased from a text that was no UTF-8 may leave one that is: the
+  // caret then goes to the start of the character it fell into.
+  if (erases) caret_ = gui::characterStartAt(text_, caret_, encoding_);
   setDirty();
   return true;
 }
@@ -173,28 +237,36 @@ bool CTextEdit::onKeyUp(const CKeyCode&) {
   return editingText_;
 }
 
+CCoord CTextEdit::widthOf(const CDrawContext& context, std::size_t bytes) const {
+  return context.getStringWidth(text_.substr(0, bytes).c_str(), reading());
+}
+
 int CTextEdit::textLeft(const CDrawContext& context) const {
   const gui::PixelRect box = gui::toPixels(size_);
-  const int width = int(std::ceil(context.getStringWidth(text_.c_str())));
+  const int width = int(std::ceil(widthOf(context, text_.size())));
   int left = box.left;
   if (align_ == kCenterText) left = box.left + (box.width() - width) / 2;
   if (align_ == kRightText) left = box.right - width;
   if (!editingText_ || width <= box.width() - 2 * kScrollMargin) return left;
   // Too long to show whole: scroll so that the caret stays in view.
-  const int caretOffset = int(context.getStringWidth(text_.substr(0, caret_).c_str()));
+  const int caretOffset = int(widthOf(context, caret_));
   left = std::min(box.left + kScrollMargin, box.right - kScrollMargin - caretOffset);
   return std::max(left, box.right - kScrollMargin - width);
 }
 
+// Between characters: the end of each character is a place for the caret.
 std::size_t CTextEdit::caretNearest(const CDrawContext& context, CCoord x) const {
   const int left = textLeft(context);
   std::size_t best = 0;
   CCoord bestDistance = std::abs(x - left);
-  for (std::size_t i = 1; i <= text_.size(); ++i) {
-    const CCoord at = left + context.getStringWidth(text_.substr(0, i).c_str());
+  gui::TextCharacters characters(text_, encoding_);
+  std::size_t end = 0;
+  for (gui::TextCharacter c; characters.next(c);) {
+    end += c.length;
+    const CCoord at = left + widthOf(context, end);
     if (std::abs(x - at) < bestDistance) {
       bestDistance = std::abs(x - at);
-      best = i;
+      best = end;
     }
   }
   return best;
@@ -207,16 +279,30 @@ void CTextEdit::draw(CDrawContext* context) {
   context->setClipRect(clip.bound(savedClip));
   const int left = textLeft(*context);
   // Drawn left-aligned from the computed column, which also places the caret.
-  const CRect line(left, size_.top, left + std::ceil(context->getStringWidth(text_.c_str())) + 1,
+  const CRect line(left, size_.top, left + std::ceil(widthOf(*context, text_.size())) + 1,
                    size_.bottom);
-  context->drawString(text_, line, kLeftText);
-  if (editingText_) {
+  if (allSelected_) {
+    drawSelection(context, line);
+  } else {
+    context->drawString(text_, line, kLeftText, reading());
+  }
+  if (editingText_ && !allSelected_) {
     // One column before the next glyph's pen position: in the gap between glyphs.
-    const int caretX =
-        left + int(context->getStringWidth(text_.substr(0, caret_).c_str())) - kCaretBeforePen;
+    const int caretX = left + int(widthOf(*context, caret_)) - kCaretBeforePen;
     const gui::PixelRect box = gui::toPixels(size_);
     context->setFillColor(fontColour_);
     context->fillRect(CRect(caretX, box.top + 2, caretX + 1, box.bottom - 2));
   }
   context->setClipRect(savedClip);
+}
+
+// The colours swapped under the text: the field's ink as the ground.
+void CTextEdit::drawSelection(CDrawContext* context, const CRect& line) {
+  const gui::PixelRect box = gui::toPixels(size_);
+  context->setFillColor(fontColour_);
+  context->fillRect(CRect(line.left - kSelectionMargin, box.top + 1,
+                          line.right - 1 + kSelectionMargin, box.bottom - 1));
+  context->setFontColor(backColour_);
+  context->drawString(text_, line, kLeftText, reading());
+  context->setFontColor(fontColour_);
 }

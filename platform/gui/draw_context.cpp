@@ -66,14 +66,25 @@ int placeholderAdvance(const gui::GlyphFace& face) {
   return (placeholderWidth(face) + 2) * kSubPixels;
 }
 
-int advanceOf(const gui::GlyphFace& face, unsigned char c) {
-  const gui::Glyph* glyph = face.find(c);
+int advanceOf(const gui::GlyphFace& face, const gui::Glyph* glyph) {
   return glyph ? glyph->advance : placeholderAdvance(face);
 }
 
-int textAdvance(const gui::GlyphFace& face, const char* text) {
+// The glyph of each character of the text in turn (nullptr where the face has
+// none): a code point read as UTF-8 by its code, a byte as text always was.
+template <typename Visit>
+void forEachGlyph(const gui::GlyphFace& face, const char* text, gui::TextEncoding encoding,
+                  Visit&& visit) {
+  gui::TextCharacters characters(text, encoding);
+  for (gui::TextCharacter c; characters.next(c);) {
+    visit(c.isCodePoint ? face.find(c.code) : face.find(static_cast<unsigned char>(c.code)));
+  }
+}
+
+int textAdvance(const gui::GlyphFace& face, const char* text, gui::TextEncoding encoding) {
   int pen = 0;
-  for (const char* p = text; *p; ++p) pen += advanceOf(face, static_cast<unsigned char>(*p));
+  forEachGlyph(face, text, encoding,
+               [&](const gui::Glyph* glyph) { pen += advanceOf(face, glyph); });
   return pen;
 }
 
@@ -250,9 +261,9 @@ const gui::GlyphFace& CDrawContext::face() const {
   return gui::nearestGlyphFace(gui::deviceLength(font_.size, density_));
 }
 
-CCoord CDrawContext::getStringWidth(const char* text) const {
+CCoord CDrawContext::getStringWidth(const char* text, gui::TextEncoding encoding) const {
   if (!text) return 0;
-  return CCoord(textAdvance(face(), text)) / kSubPixels / gui::scaleOf(density_);
+  return CCoord(textAdvance(face(), text, encoding)) / kSubPixels / gui::scaleOf(density_);
 }
 
 void CDrawContext::drawPlaceholder(int penX, int baseline, int width, int height) {
@@ -268,11 +279,12 @@ void CDrawContext::drawPlaceholder(int penX, int baseline, int width, int height
   }
 }
 
-void CDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAlign align) {
+void CDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAlign align,
+                              gui::TextEncoding encoding) {
   if (!text) return;
   const gui::GlyphFace& face = this->face();
   const gui::PixelRect box = devicePixels(rect);
-  const int width = (textAdvance(face, text) + kSubPixels - 1) / kSubPixels;
+  const int width = (textAdvance(face, text, encoding) + kSubPixels - 1) / kSubPixels;
   int left = box.left;
   if (align == kCenterText) left = box.left + (box.width() - width) / 2;
   if (align == kRightText) left = box.right - width;
@@ -284,14 +296,12 @@ void CDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAlign
   const gui::PixelRect savedPixels = clipPixels_;
   clipPixels_ = intersection(box, clipPixels_);
   int pen = left * kSubPixels;
-  for (const char* p = text; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    const gui::Glyph* glyph = face.find(c);
+  forEachGlyph(face, text, encoding, [&](const gui::Glyph* glyph) {
     const int penX = pen / kSubPixels;
     if (!glyph) {
       drawPlaceholder(penX, baseline, placeholderWidth(face), placeholderHeight(face));
       pen += placeholderAdvance(face);
-      continue;
+      return;
     }
     const unsigned char* coverage = face.coverage + glyph->offset;
     for (int gy = 0; gy < glyph->height; ++gy) {
@@ -301,7 +311,7 @@ void CDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAlign
       }
     }
     pen += glyph->advance;
-  }
+  });
   clip_ = savedClip;
   clipPixels_ = savedPixels;
 }

@@ -11,6 +11,7 @@
 #include "platform/gui/device_scale.h"
 #include "platform/gui/gui_types.h"
 #include "platform/gui/image.h"
+#include "platform/gui/utf8.h"
 
 namespace gui {
 struct GlyphFace;
@@ -54,13 +55,17 @@ class CDrawContext {
   void drawImageFrame(const gui::Image& image, const CRect& rect, const CPoint& offset,
                       CCoord frameHeight, int frame, uint8_t alpha = 255,
                       gui::Density imageDensity = gui::Density::k100);
-  // One line of text, centred vertically in rect. Bytes the atlas lacks
-  // (control characters, bytes above 127) show as a small box.
-  void drawString(const char* text, const CRect& rect, CHoriTxtAlign align = kCenterText);
-  void drawString(const std::string& text, const CRect& rect, CHoriTxtAlign align = kCenterText) {
-    drawString(text.c_str(), rect, align);
+  // One line of text, centred vertically in rect. Characters the atlas lacks
+  // (control characters, and read as bytes every byte above 127) show as a
+  // small box. Text given as UTF-8 that is no valid UTF-8 reads as bytes.
+  void drawString(const char* text, const CRect& rect, CHoriTxtAlign align = kCenterText,
+                  gui::TextEncoding encoding = gui::TextEncoding::bytes);
+  void drawString(const std::string& text, const CRect& rect, CHoriTxtAlign align = kCenterText,
+                  gui::TextEncoding encoding = gui::TextEncoding::bytes) {
+    drawString(text.c_str(), rect, align, encoding);
   }
-  CCoord getStringWidth(const char* text) const;
+  CCoord getStringWidth(const char* text,
+                        gui::TextEncoding encoding = gui::TextEncoding::bytes) const;
 
   // The device pixels a rectangle of the window covers, by the rule.
   gui::PixelRect devicePixels(const CRect& rect) const;

@@ -6,6 +6,7 @@
 
 #include "platform/gui/coptionmenu.h"
 #include "platform/gui/ctextedit.h"
+#include "platform/os/typed_text.h"
 #include "presets/panel/panel_buttons.h"
 #include "presets/preset_record.h"
 
@@ -15,6 +16,9 @@ using tyx::PresetRecord;
 
 constexpr int kNumPresets = tyx::kNumPresets;
 constexpr int kNameLength = tyx::kPresetNameLength;
+// Names typed here, and the names the list shows, in the platform's text.
+constexpr gui::TextEncoding kNameEncoding =
+    tyx::kTypedTextIsUtf8 ? gui::TextEncoding::utf8 : gui::TextEncoding::bytes;
 using Kind = tyx::PresetFiles::Kind;
 
 bool presetIndexValid(VstInt32 index) {
@@ -174,6 +178,7 @@ CTextEdit* makeNameField(const tyx::PanelRow& row, CControlListener* listener, C
   field->setFrameColor(colourOf(tyx::kPanelFontColour));
   field->setFont(CFontDesc{"Arial", tyx::kPanelFontSize});
   field->setHoriAlign(kCenterText);
+  field->setTextEncoding(kNameEncoding, kNameLength);
   return field;
 }
 
@@ -183,6 +188,7 @@ COptionMenu* makePresetList(const tyx::PanelRow& row, CControlListener* listener
                                kPopupStyle | kCheckStyle | kNoTextStyle | kNoDrawStyle);
   list->setBackOffset(row.rect.topLeft());
   list->setNbItemsPerColumn(tyx::kPresetListEntriesPerColumn);
+  list->setTextEncoding(kNameEncoding);
   return list;
 }
 

@@ -4,18 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "editor/Editor.h"
 #include "editor/about.h"
 #include "editor/control_table.h"
 #include "effect/tyx.h"
 #include "engine/parameter_ids.h"
+#include "platform/gui/coptionmenu.h"
 #include "platform/gui/ctextedit.h"
 #include "platform/gui/native_window_headless.h"
+#include "platform/os/typed_text.h"
+#include "presets/preset_record.h"
 #include "support/temporary_folder.h"
 #include "support/test_host.h"
 
@@ -236,6 +242,101 @@ TEST_F(EditorWindowTest, ANameWithUnprintableBytesIsKeptAndShown) {
   fx->getProgramName(stored);
   EXPECT_EQ(std::string(stored), std::string(name));
   editor().getFrame()->drawAll();  // placeholders, no break
+}
+
+// The name field and the preset list, as the window has them.
+const CPoint kNameField(266, 163);
+const CPoint kPresetList(328, 163);
+// Where a pop-up entry's title begins, after its check mark.
+constexpr int kCheckColumn = 14;
+
+class TypedNameTest : public EditorWindowTest {
+ protected:
+  void pressKey(const CKeyCode& key) {
+    gui::Event event;
+    event.type = gui::EventType::keyDown;
+    event.key = key;
+    window->inject(event);
+  }
+  void type(const std::vector<int32_t>& characters) {
+    for (int32_t character : characters) pressKey(CKeyCode{character, kVirtualKeyNone, 0});
+    editor().idle();
+  }
+  void commit() {
+    pressKey(CKeyCode{0, kVirtualKeyReturn, 0});
+    editor().idle();
+  }
+  // A double click on the name field: its whole text selected, to be replaced.
+  void selectTheName() {
+    click(kNameField.x, kNameField.y);
+    click(kNameField.x, kNameField.y, kLButton | kDoubleClick);
+  }
+  std::string storedName() {
+    char name[kPresetNameLength + 1] = {};
+    fx->getProgramName(name);
+    return name;
+  }
+  std::string listTitle() {
+    const auto* list = dynamic_cast<COptionMenu*>(editor().getFrame()->getViewAt(kPresetList));
+    return list ? list->getEntry(fx->getCurrentPreset()) : "";
+  }
+  std::string fieldText() {
+    const auto* field = dynamic_cast<CTextEdit*>(editor().getFrame()->getViewAt(kNameField));
+    return field ? field->getText() : "";
+  }
+};
+
+// Linux keeps a typed name as UTF-8; Windows as the code page's bytes, with '?'
+// for a character that has none.
+TEST_F(TypedNameTest, ATypedNameReachesTheStoreAndTheListWhole) {
+  open();
+  fx->selectPreset(7);
+  editor().idle();
+  selectTheName();
+  type({'C', 'a', 'f', 0xE9, ' ', 0xFC, 0x20AC});
+  commit();
+  const std::string name = kTypedTextIsUtf8 ? "Caf\xC3\xA9 \xC3\xBC\xE2\x82\xAC" : "Caf\xE9 \xFC?";
+  EXPECT_EQ(storedName(), name);
+  EXPECT_EQ(listTitle(), name);
+  EXPECT_EQ(fieldText(), name);
+  EXPECT_EQ(fx->getCurrentPreset(), 7);
+
+  // The list's pop-up draws the title by character: its ink as wide as the
+  // characters read in the platform's text.
+  click(kPresetList.x, kPresetList.y);
+  const auto* list = dynamic_cast<COptionMenu*>(editor().getFrame()->getViewAt(kPresetList));
+  ASSERT_TRUE(list && window->popup());
+  const gui::Image& shown = window->popup()->shown();
+  const CRect entry = list->getPopupLayout().entryRect(7);
+  int left = shown.width, right = 0;
+  for (int y = int(entry.top); y < int(entry.bottom); ++y) {
+    for (int x = int(entry.left) + kCheckColumn; x < int(entry.right) - 1; ++x) {
+      if (gui::redOf(shown.at(x, y)) >= 120) continue;
+      left = std::min(left, x);
+      right = std::max(right, x + 1);
+    }
+  }
+  gui::Image none;
+  CDrawContext measure(none);
+  measure.setFont(kNormalFontSmaller);
+  const gui::TextEncoding typed =
+      kTypedTextIsUtf8 ? gui::TextEncoding::utf8 : gui::TextEncoding::bytes;
+  EXPECT_NEAR(right - left, measure.getStringWidth(name.c_str(), typed), 4);
+}
+
+// The 24 bytes of a name hold whole characters only: a character that no longer
+// fits is refused, so the name's cut never splits one.
+TEST_F(TypedNameTest, ATypedNameStopsAtTheLastWholeCharacterThatFits) {
+  open();
+  selectTheName();
+  std::vector<int32_t> keys(23, 'n');
+  keys.insert(keys.end(), {0x20AC, 0xE9, 'z', 'y'});
+  type(keys);
+  commit();
+  const std::string name = std::string(23, 'n') + (kTypedTextIsUtf8 ? "z" : "?");
+  EXPECT_EQ(storedName(), name);
+  EXPECT_EQ(listTitle(), name);
+  EXPECT_EQ(fieldText(), name);
 }
 
 // The effect calls the editor from the audio thread while the window idles:

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "gui_test_support.h"
 #include "platform/gui/draw_context.h"
+#include "platform/gui/glyph_atlas.h"
 
 namespace {
 
@@ -198,6 +202,103 @@ TEST(DrawContext, SpaceAdvancesWithoutInk) {
   context.drawString("  ", CRect(0, 0, 40, 20), kLeftText);
   EXPECT_TRUE(inkBox(target).empty());
   EXPECT_GT(context.getStringWidth("  "), context.getStringWidth(" "));
+}
+
+// Text given as UTF-8 -----------------------------------------------------------
+
+const CRect kLine(2, 2, 118, 22);
+constexpr int kSize = 12;
+
+Image drawn(const std::string& text, gui::TextEncoding encoding) {
+  Image target(120, 24, packRgba(0, 0, 0));
+  CDrawContext context(target);
+  context.setFont(CFontDesc{"Arial", kSize});
+  context.setFontColor(kWhiteCColor);
+  context.drawString(text, kLine, kLeftText, encoding);
+  return target;
+}
+
+// White over black, as the atlas's pictures of the characters say, one after
+// the other from the line's left edge on its baseline.
+Image pictured(const std::vector<char32_t>& codes) {
+  Image target(120, 24, packRgba(0, 0, 0));
+  const gui::GlyphFace& face = gui::nearestGlyphFace(kSize);
+  const gui::PixelRect line = gui::toPixels(kLine);
+  const int baseline = line.top + (line.height() - face.ascent - face.descent) / 2 + face.ascent;
+  int pen = line.left * 64;
+  for (char32_t code : codes) {
+    const gui::Glyph* glyph = face.find(code);
+    if (!glyph) {
+      ADD_FAILURE() << "no glyph for U+" << std::hex << uint32_t(code);
+      continue;
+    }
+    for (int gy = 0; gy < glyph->height; ++gy) {
+      for (int gx = 0; gx < glyph->width; ++gx) {
+        Pixel& p = target.at(pen / 64 + glyph->left + gx, baseline + glyph->top + gy);
+        const unsigned a = face.coverage[glyph->offset + gy * glyph->width + gx];
+        const auto over = [a](unsigned below) {
+          return uint8_t((255 * a + below * (255 - a) + 127) / 255);
+        };
+        p = packRgba(over(gui::redOf(p)), over(gui::greenOf(p)), over(gui::blueOf(p)));
+      }
+    }
+    pen += glyph->advance;
+  }
+  return target;
+}
+
+int advanceOf(const std::vector<char32_t>& codes) {
+  int pen = 0;
+  for (char32_t code : codes) pen += gui::nearestGlyphFace(kSize).find(code)->advance;
+  return pen;
+}
+
+TEST(DrawContextUtf8, ValidUtf8DrawsTheAtlasPictureOfEachCharacter) {
+  struct Case {
+    std::string text;
+    std::vector<char32_t> codes;
+  };
+  for (const Case& c : {Case{"Caf\xC3\xA9", {U'C', U'a', U'f', 0xE9}},
+                        Case{"\xC3\xBC \xE2\x82\xAC 5", {0xFC, U' ', 0x20AC, U' ', U'5'}},
+                        Case{"\xC3\x9F\xC3\x85\xC2\xB0\xC3\xBF", {0xDF, 0xC5, 0xB0, 0xFF}}}) {
+    const Image shown = drawn(c.text, gui::TextEncoding::utf8);
+    EXPECT_TRUE(shown.pixels == pictured(c.codes).pixels) << c.text;
+    EXPECT_FALSE(shown.pixels == drawn(c.text, gui::TextEncoding::bytes).pixels) << c.text;
+    Image none;
+    CDrawContext context(none);
+    context.setFont(CFontDesc{"Arial", kSize});
+    EXPECT_DOUBLE_EQ(context.getStringWidth(c.text.c_str(), gui::TextEncoding::utf8),
+                     advanceOf(c.codes) / 64.0)
+        << c.text;
+  }
+}
+
+TEST(DrawContextUtf8, AsciiDrawsTheSameInEitherEncoding) {
+  const std::string text = "1 4 Feedback->C ~{}";
+  EXPECT_TRUE(drawn(text, gui::TextEncoding::utf8).pixels ==
+              drawn(text, gui::TextEncoding::bytes).pixels);
+  Image none;
+  CDrawContext context(none);
+  EXPECT_EQ(context.getStringWidth(text.c_str(), gui::TextEncoding::utf8),
+            context.getStringWidth(text.c_str()));
+}
+
+// A Latin-1 name from a file or a host, or UTF-8 broken anywhere in the text.
+TEST(DrawContextUtf8, TextThatIsNoValidUtf8DrawsAsItsBytes) {
+  for (const std::string text :
+       {"Caf\xE9", "\xC3\xA9 ok \xE9", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "x\xA9x"}) {
+    const Image shown = drawn(text, gui::TextEncoding::utf8);
+    EXPECT_TRUE(shown.pixels == drawn(text, gui::TextEncoding::bytes).pixels) << text;
+    Image none;
+    CDrawContext context(none);
+    EXPECT_EQ(context.getStringWidth(text.c_str(), gui::TextEncoding::utf8),
+              context.getStringWidth(text.c_str()))
+        << text;
+  }
+  // Read as bytes, the two bytes of an é are two boxes.
+  Image none;
+  CDrawContext context(none);
+  EXPECT_EQ(context.getStringWidth("\xC3\xA9"), 2 * context.getStringWidth("\xE9"));
 }
 
 }  // namespace

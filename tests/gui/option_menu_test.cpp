@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "gui_test_support.h"
@@ -265,6 +266,61 @@ TEST_F(OptionMenuTest, ThePopupEndsWhenTheMenuLeavesTheFrame) {
   menu = nullptr;
   EXPECT_EQ(frame.window().popup(), nullptr);
   frame->idle();  // nothing runs a pop-up that is gone
+}
+
+// A title's ink in its entry, right of the check column: darker than the panel.
+gui::PixelRect titleInk(const gui::Image& shown, const CRect& entry) {
+  gui::PixelRect box{int(entry.right), int(entry.bottom), int(entry.left), int(entry.top)};
+  for (int y = int(entry.top); y < int(entry.bottom); ++y) {
+    for (int x = int(entry.left) + 14; x < int(entry.right) - 1; ++x) {
+      if (gui::redOf(shown.at(x, y)) >= 120) continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+             std::max(box.bottom, y + 1)};
+    }
+  }
+  return box;
+}
+
+TEST_F(OptionMenuTest, TitlesGivenAsUtf8AreDrawnByCharacter) {
+  // u diaeresis, euro, e acute, three times: the widest title read either way.
+  const char* utf8Title =
+      "\xC3\xBC\xE2\x82\xAC\xC3\xA9\xC3\xBC\xE2\x82\xAC\xC3\xA9\xC3\xBC\xE2\x82\xAC\xC3\xA9";
+  const char* latin1Title = "Caf\xE9";
+  menu->setEntry(5, utf8Title);
+  menu->setEntry(6, latin1Title);
+  struct Shown {
+    gui::Image pixels;
+    MenuLayout layout;
+  };
+  const auto shownWith = [this](gui::TextEncoding encoding) {
+    menu->setTextEncoding(encoding);
+    gui::HeadlessPopup* popup = open();
+    Shown shown{popup ? popup->shown() : gui::Image(), menu->getPopupLayout()};
+    menu->closePopup();
+    return shown;
+  };
+  const Shown bytes = shownWith(gui::TextEncoding::bytes);
+  const Shown utf8 = shownWith(gui::TextEncoding::utf8);
+  // The columns are as wide as the titles read.
+  EXPECT_LT(utf8.pixels.width, bytes.pixels.width);
+  gui::Image none;
+  CDrawContext measure(none);
+  measure.setFont(kNormalFontSmaller);
+  // Nine letters, as wide as their glyphs, where bytes read as 21 boxes.
+  const gui::PixelRect letters = titleInk(utf8.pixels, utf8.layout.entryRect(5));
+  const gui::PixelRect boxes = titleInk(bytes.pixels, bytes.layout.entryRect(5));
+  EXPECT_NEAR(letters.width(), measure.getStringWidth(utf8Title, gui::TextEncoding::utf8), 2);
+  EXPECT_NEAR(boxes.width(), measure.getStringWidth(utf8Title), 4);
+  // A title that is no UTF-8 shows as before, and so do ASCII titles (in the
+  // narrower columns' width).
+  for (int entry : {6, 7}) {
+    const CRect rect = utf8.layout.entryRect(entry);
+    for (int y = int(rect.top); y < int(rect.bottom); ++y) {
+      for (int x = int(rect.left); x < int(rect.right); ++x) {
+        ASSERT_EQ(utf8.pixels.at(x, y), bytes.pixels.at(x, y)) << entry << ": " << x << ", " << y;
+      }
+    }
+  }
 }
 
 TEST_F(OptionMenuTest, WithoutDrawingOfItsOwnTheBackgroundShows) {

@@ -1,8 +1,9 @@
 // The text field and the pop-up menu under a real X server with real input:
 // the test starts its own Xvfb, makes a host window, opens a frame in it and
 // drives it through XTest. With TYX_SCREENSHOT_DIR set it leaves pictures
-// (PPM) of the open pop-up and of a field being edited there. And the keys
-// the backend delivers: the typed character as a Unicode code point.
+// (PPM) of the open pop-up and of a field being edited there, its text
+// selected and typed as UTF-8. And the keys the backend delivers: the typed
+// character as a Unicode code point.
 
 #include <gtest/gtest.h>
 
@@ -76,13 +77,44 @@ class XServerTest : public ::testing::Test {
     XSync(display_, False);
   }
   void TearDown() override {
+    for (KeyCode code : mappedKeys_) mapKey(code, NoSymbol);
     if (host_) XDestroyWindow(display_, host_);
     if (display_) XCloseDisplay(display_);
+  }
+
+  // A key the server's keyboard leaves unused; 0 when there is none.
+  KeyCode spareKeycode() {
+    int first = 0, last = 0, perCode = 0;
+    XDisplayKeycodes(display_, &first, &last);
+    KeySym* map = XGetKeyboardMapping(display_, KeyCode(first), last - first + 1, &perCode);
+    if (!map) return 0;
+    KeyCode spare = 0;
+    for (int code = last; code >= first && !spare; --code) {
+      bool unused = true;
+      for (int i = 0; i < perCode; ++i) unused &= map[(code - first) * perCode + i] == NoSymbol;
+      if (unused) spare = KeyCode(code);
+    }
+    XFree(map);
+    return spare;
+  }
+  // The key made to type the symbol with Shift or without, as a keyboard
+  // layout would map a key of its own, until the test ends.
+  void mapKey(KeyCode code, KeySym symbol) {
+    KeySym symbols[] = {symbol, symbol};
+    XChangeKeyboardMapping(display_, code, 2, symbols, 1);
+    XSync(display_, False);
+    if (symbol != NoSymbol) mappedKeys_.push_back(code);
+  }
+  KeyCode mapSpareKey(KeySym symbol) {
+    const KeyCode spare = spareKeycode();
+    if (spare) mapKey(spare, symbol);
+    return spare;
   }
 
   static tyx::test::XvfbServer* server_;
   Display* display_ = nullptr;
   Window host_ = 0;
+  std::vector<KeyCode> mappedKeys_;
 };
 
 tyx::test::XvfbServer* XServerTest::server_ = nullptr;
@@ -106,6 +138,8 @@ class X11InputTest : public XServerTest {
     menu_->setFontColor(CColor{36, 36, 32, 255});
     menu_->setFont(kNormalFontVerySmall);
     for (int i = 0; i < kEntries; ++i) menu_->addEntry(("Preset " + std::to_string(i)).c_str());
+    menu_->setEntry(5, "Caf\xC3\xA9 \xE2\x82\xAC 5");
+    menu_->setTextEncoding(gui::TextEncoding::utf8);
     menu_->setCurrent(2);
     frame_->addView(menu_);
     pumpUntil([] { return false; }, 100ms);
@@ -146,6 +180,12 @@ class X11InputTest : public XServerTest {
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
     if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    XFlush(display_);
+  }
+
+  void press(KeyCode code) {
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
     XFlush(display_);
   }
 
@@ -347,31 +387,8 @@ class X11KeyTest : public XServerTest {
   }
 
   void TearDown() override {
-    if (spare_) mapSpareTo(NoSymbol);
     window_.close();
     XServerTest::TearDown();
-  }
-
-  KeyCode spareKeycode() {
-    int first = 0, last = 0, perKeycode = 0;
-    XDisplayKeycodes(display_, &first, &last);
-    KeySym* symbols = XGetKeyboardMapping(display_, KeyCode(first), last - first + 1, &perKeycode);
-    KeyCode spare = 0;
-    for (int code = last; code >= first && !spare && symbols; --code) {
-      bool empty = true;
-      for (int i = 0; i < perKeycode; ++i) {
-        if (symbols[(code - first) * perKeycode + i] != NoSymbol) empty = false;
-      }
-      if (empty) spare = KeyCode(code);
-    }
-    if (symbols) XFree(symbols);
-    return spare;
-  }
-
-  void mapSpareTo(KeySym symbol) {
-    KeySym symbols[] = {symbol, symbol};  // without and with Shift
-    XChangeKeyboardMapping(display_, spare_, 2, symbols, 1);
-    XSync(display_, False);
   }
 
   // The key down the window delivers for one press of code, with the keycode
@@ -432,7 +449,7 @@ TEST_F(X11KeyTest, ALayoutsKeyTypesItsCharacterAsACodePoint) {
   };
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    mapSpareTo(c.symbol);
+    mapKey(spare_, c.symbol);
     const CKeyCode key = press(spare_);
     EXPECT_EQ(key.character, c.codePoint);
     EXPECT_EQ(key.virt, kVirtualKeyNone);
@@ -482,6 +499,46 @@ TEST_F(X11KeyTest, ControlKeysComeAsVirtualKeysWithoutACharacter) {
     EXPECT_EQ(key.virt, c.virt);
     EXPECT_EQ(key.character, 0);
   }
+}
+
+// The backend delivers é as U+00E9 and € as U+20AC; the field stores their
+// two and three UTF-8 bytes.
+TEST_F(X11InputTest, ADoubleClickSelectsTheTextAndAnAccentTypedReplacesItAsUtf8) {
+  field_->setTextEncoding(gui::TextEncoding::utf8, 24);
+  const KeyCode eAcute = mapSpareKey(XK_eacute);
+  const KeyCode euro = mapSpareKey(XK_EuroSign);
+  if (!eAcute || !euro) GTEST_SKIP() << "no spare keys on the server's keyboard";
+  const ScreenArea around{kHostX - 10, kHostY - 10, int(kFrameRect.getWidth()) + 20,
+                          int(kFrameRect.getHeight()) + 20};
+
+  clickOnFrame(kFieldRect.getCenter());
+  ASSERT_TRUE(pumpUntil([this] { return field_->isEditingText(); }));
+  EXPECT_FALSE(field_->isAllSelected());  // the first click only starts the edit
+  clickOnFrame(kFieldRect.getCenter());
+  ASSERT_TRUE(pumpUntil([this] { return field_->isAllSelected(); }));
+  pumpUntil([] { return false; }, 50ms);
+  saveScreenshot(around, "text_edit_selected");
+  // The selection on the screen: the field's ink as a band behind the text.
+  const gui::Image selected = capture({kHostX + int(kFieldRect.left), kHostY + int(kFieldRect.top),
+                                       int(kFieldRect.getWidth()), int(kFieldRect.getHeight())});
+  int inkColoured = 0;
+  for (gui::Pixel p : selected.pixels) inkColoured += p == gui::packRgba(36, 36, 32);
+  EXPECT_GT(inkColoured, 2 * int(kFieldRect.getHeight()) * 10);
+
+  press(eAcute);
+  key(XK_t);
+  press(eAcute);
+  ASSERT_TRUE(pumpUntil([this] { return field_->getText() == "\xC3\xA9t\xC3\xA9"; }))
+      << field_->getText();
+  key(XK_BackSpace);
+  ASSERT_TRUE(pumpUntil([this] { return field_->getText() == "\xC3\xA9t"; })) << field_->getText();
+  press(euro);
+  pumpUntil([] { return false; }, 50ms);
+  saveScreenshot(around, "text_edit_utf8");
+  key(XK_Return);
+  ASSERT_TRUE(pumpUntil([this] { return !field_->isEditingText(); }));
+  EXPECT_EQ(field_->getText(), "\xC3\xA9t\xE2\x82\xAC");
+  EXPECT_EQ(listener_.values().size(), 1u);
 }
 
 }  // namespace

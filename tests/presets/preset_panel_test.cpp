@@ -87,6 +87,22 @@ TEST_F(PresetPanelTest, ALongTypedNameIsCutTo24InTheFieldTheListAndTheStore) {
   EXPECT_EQ(storedName(3), cut);
 }
 
+// What the name field lets through as UTF-8 fills the 24 bytes with whole
+// characters; the store and the list keep them as they are.
+TEST_F(PresetPanelTest, AUtf8NameOf24BytesReachesTheStoreAndTheListWhole) {
+  fx->selectPreset(9);
+  open();
+  const std::string name =
+      "\xE2\x82\xAC\xC3\xA9t\xC3\xA9 \xC3\xBC"
+      "ber Caf\xC3\xA9 123";
+  ASSERT_EQ(name.size(), size_t{kPresetNameLength});
+  panel.name = name;
+  editor().panelValueChanged(kTagNameField, 0.0f);
+  EXPECT_EQ(storedName(9), name);
+  EXPECT_EQ(panel.entries[9], name);
+  EXPECT_EQ(panel.name, name);
+}
+
 TEST_F(PresetPanelTest, HostRenameReachesFieldAndListAtTheNextIdle) {
   fx->selectPreset(2);
   open();
