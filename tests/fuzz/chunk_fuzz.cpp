@@ -83,14 +83,17 @@ Bytes shapedChunk(Tyx& effect, const uint8_t* data, size_t size) {
   return chunk;
 }
 
-// A NaN or an infinity in a record is stored as 0.
-void zeroNonFiniteValues(Bytes& chunk) {
+// A value in a record is stored within 0..1: below it (or NaN) as 0, above
+// it (or +infinity) as 1.
+void limitValues(Bytes& chunk) {
   for (int p = 0; p < kPresets; ++p) {
     for (int v = 0; v < kValues; ++v) {
       const size_t at = kRecordsOffset + p * kRecordSize + kNameSize + v * 4;
       float value;
       std::memcpy(&value, chunk.data() + at, 4);
-      if (!std::isfinite(value)) std::memset(chunk.data() + at, 0, 4);
+      if (std::isnan(value) || value < 0.0f) value = 0.0f;
+      if (value > 1.0f) value = 1.0f;
+      std::memcpy(chunk.data() + at, &value, 4);
     }
   }
 }
@@ -139,9 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (verdict == 1) {
     if (answer != 0) __builtin_trap();
-    // The records arrive as they were sent, in our byte order, with 0 for any
-    // value that is no finite number.
-    zeroNonFiniteValues(native);
+    // The records arrive as they were sent, in our byte order, each value
+    // within 0..1.
+    limitValues(native);
     if (std::memcmp(after.data() + kRecordsOffset, native.data() + kRecordsOffset,
                     kAssignmentsOffset - kRecordsOffset) != 0)
       __builtin_trap();
