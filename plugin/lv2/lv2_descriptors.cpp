@@ -87,8 +87,20 @@ int idleUi(LV2UI_Handle handle) {
 
 const LV2UI_Idle_Interface kIdleInterface = {idleUi};
 
+uint32_t getUiOptions(LV2_Handle, LV2_Options_Option*) {
+  return LV2_OPTIONS_ERR_UNKNOWN;  // the UI keeps none for the host to read
+}
+
+uint32_t setUiOptions(LV2_Handle handle, const LV2_Options_Option* options) {
+  return uiOf(handle)->setOptions(options);
+}
+
+const LV2_Options_Interface kUiOptionsInterface = {getUiOptions, setUiOptions};
+
 const void* uiExtension(const char* uri) {
-  return std::strcmp(uri, LV2_UI__idleInterface) == 0 ? &kIdleInterface : nullptr;
+  if (std::strcmp(uri, LV2_UI__idleInterface) == 0) return &kIdleInterface;
+  if (std::strcmp(uri, LV2_OPTIONS__interface) == 0) return &kUiOptionsInterface;
+  return nullptr;
 }
 
 const LV2UI_Descriptor kUi = {tyx::lv2::kUiUri, instantiateUi, cleanupUi, portEvent, uiExtension};

@@ -220,9 +220,10 @@ VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr valu
       return maxBlockLength_;
     case audioMasterCanDo: {
       const char* text = static_cast<const char*>(ptr);
+      if (!text) return 0;
+      if (!std::strcmp(text, "sizeWindow")) return link && link->canSizeWindow() ? 1 : 0;
       const bool events =
-          map_ && text &&
-          (!std::strcmp(text, "sendVstMidiEvent") || !std::strcmp(text, "sendVstTimeInfo"));
+          map_ && (!std::strcmp(text, "sendVstMidiEvent") || !std::strcmp(text, "sendVstTimeInfo"));
       return events ? 1 : 0;
     }
     case audioMasterAutomate:
@@ -235,8 +236,7 @@ VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr valu
       if (link && index >= 0 && index < kNumEngineParams) link->editEnded(index);
       return 1;
     case audioMasterSizeWindow:
-      if (link) link->windowSizeWanted(index, static_cast<int>(value));
-      return link ? 1 : 0;
+      return link && link->windowSizeWanted(index, static_cast<int>(value)) ? 1 : 0;
     case audioMasterUpdateDisplay:
       return 1;
     default:

@@ -27,7 +27,10 @@ class EditorLink {
   virtual void parameterEdited(int index, float value) = 0;
   virtual void editBegun(int index) = 0;
   virtual void editEnded(int index) = 0;
-  virtual void windowSizeWanted(int width, int height) = 0;
+  // Whether the host can be asked to size the UI's window, and the asking:
+  // true when it took the size.
+  virtual bool canSizeWindow() const = 0;
+  virtual bool windowSizeWanted(int width, int height) = 0;
 
  protected:
   ~EditorLink() = default;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "effect/screenshot_request.h"
 #include "plugin/lv2/lv2_features.h"
 #include "plugin/lv2/x11_child_window.h"
 
@@ -13,9 +14,10 @@ namespace tyx::lv2 {
 
 namespace {
 
+// The host's window scale (ui:scaleFactor), 0 when it gives none.
 float scaleFactorOf(const LV2_Feature* const* features) {
   const void* value = optionValue(features, LV2_UI__scaleFactor, LV2_ATOM__Float, sizeof(float));
-  return value ? *static_cast<const float*>(value) : 1.0f;
+  return value ? *static_cast<const float*>(value) : 0.0f;
 }
 
 }  // namespace
@@ -30,7 +32,8 @@ std::unique_ptr<EditorUi> EditorUi::create(LV2UI_Write_Function write, LV2UI_Con
   std::unique_ptr<EditorUi> ui(new EditorUi(*plugin, write, controller));
   ui->resize_ = static_cast<const LV2UI_Resize*>(featureData(features, LV2_UI__resize));
   ui->touch_ = static_cast<const LV2UI_Touch*>(featureData(features, LV2_UI__touch));
-  ui->hostScaleFactor_ = scaleFactorOf(features);
+  ui->map_ = static_cast<const LV2_URID_Map*>(featureData(features, LV2_URID__map));
+  if (const float factor = scaleFactorOf(features); factor > 0.0f) ui->passScaleFactor(factor);
   if (!ui->open(parent, widget)) return nullptr;
   return ui;
 }
@@ -48,7 +51,6 @@ bool EditorUi::open(void* parent, LV2UI_Widget* widget) {
   const int height = rect->bottom - rect->top;
   const auto parentId = static_cast<XWindowId>(reinterpret_cast<uintptr_t>(parent));
   const std::vector<XWindowId> before = childWindows(parentId);
-  // Here the editor will take hostScaleFactor_ once it can zoom.
   plugin_.attachEditorLink(this);
   if (!editor_.open(parent)) {
     plugin_.attachEditorLink(nullptr);
@@ -109,8 +111,34 @@ void EditorUi::editEnded(int index) {
   if (touch_) touch_->touch(touch_->handle, static_cast<uint32_t>(index), false);
 }
 
-void EditorUi::windowSizeWanted(int width, int height) {
-  if (resize_) resize_->ui_resize(resize_->handle, width, height);
+bool EditorUi::canSizeWindow() const {
+  return resize_ != nullptr;
+}
+
+bool EditorUi::windowSizeWanted(int width, int height) {
+  return resize_ && resize_->ui_resize(resize_->handle, width, height) == 0;
+}
+
+void EditorUi::passScaleFactor(float factor) {
+  plugin_.effect().dispatcher(effVendorSpecific, kHostScaleVendor, kHostScaleRequest, nullptr,
+                              factor);
+}
+
+uint32_t EditorUi::setOptions(const LV2_Options_Option* options) {
+  if (!map_ || !options) return LV2_OPTIONS_ERR_UNKNOWN;
+  const LV2_URID scale = map_->map(map_->handle, LV2_UI__scaleFactor);
+  const LV2_URID floatType = map_->map(map_->handle, LV2_ATOM__Float);
+  uint32_t result = LV2_OPTIONS_SUCCESS;
+  for (const LV2_Options_Option* o = options; o->key; ++o) {
+    if (o->key != scale) {
+      result |= LV2_OPTIONS_ERR_BAD_KEY;
+    } else if (o->type != floatType || o->size != sizeof(float) || !o->value) {
+      result |= LV2_OPTIONS_ERR_BAD_VALUE;
+    } else {
+      passScaleFactor(*static_cast<const float*>(o->value));
+    }
+  }
+  return result;
 }
 
 }  // namespace tyx::lv2

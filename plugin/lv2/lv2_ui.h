@@ -6,7 +6,9 @@
 // control ports in step with the effect both ways.
 
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <memory>
 
@@ -28,12 +30,16 @@ class EditorUi final : public EditorLink {
   void portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
   // The host's idle call: the editor's idle, then the effect's own changes to the host.
   int idle();
+  // Options the host sets while the UI is open: a new ui:scaleFactor zooms
+  // the window at the next idle.
+  uint32_t setOptions(const LV2_Options_Option* options);
 
   // The editor's calls into its host, on this thread.
   void parameterEdited(int index, float value) override;
   void editBegun(int index) override;
   void editEnded(int index) override;
-  void windowSizeWanted(int width, int height) override;
+  bool canSizeWindow() const override;
+  bool windowSizeWanted(int width, int height) override;
 
  private:
   EditorUi(PluginInstance& plugin, LV2UI_Write_Function write, LV2UI_Controller controller);
@@ -42,6 +48,8 @@ class EditorUi final : public EditorLink {
   // Changes made inside the effect (MIDI, learn, a preset chosen in the panel,
   // a restored state) go to the host's ports, so its controls follow.
   void passInsideChangesToHost();
+  // The host's window scale goes to the editor as a VST host's content scale.
+  void passScaleFactor(float factor);
 
   PluginInstance& plugin_;
   AEffEditor& editor_;
@@ -49,9 +57,7 @@ class EditorUi final : public EditorLink {
   LV2UI_Controller controller_;
   const LV2UI_Resize* resize_ = nullptr;
   const LV2UI_Touch* touch_ = nullptr;
-  // The host's window scale (ui:scaleFactor; 1 when it gives none). The editor
-  // draws at 100 % until it can zoom; then this is the scale it opens at.
-  float hostScaleFactor_ = 1.0f;
+  const LV2_URID_Map* map_ = nullptr;
   float hostValue_[kNumEngineParams] = {};
   float effectValue_[kNumEngineParams] = {};
 };

@@ -183,8 +183,10 @@ std::string uiDescription() {
   out << kPrefixes;
   out << uri(kUiUri) << "\n    a ui:X11UI ;\n"
       << "    lv2:requiredFeature ui:parent , " << kInstanceAccess << " ;\n"
-      << "    lv2:optionalFeature ui:resize , ui:touch , ui:idleInterface , ui:noUserResize ;\n"
-      << "    lv2:extensionData ui:idleInterface .\n";
+      << "    lv2:optionalFeature ui:resize , ui:touch , ui:idleInterface , ui:noUserResize , "
+         "urid:map , opts:options ;\n"
+      << "    opts:supportedOption ui:scaleFactor ;\n"
+      << "    lv2:extensionData ui:idleInterface , opts:interface .\n";
   return out.str();
 }
 

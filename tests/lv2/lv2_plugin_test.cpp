@@ -51,8 +51,7 @@ Stereo testInput(int frames) {
 // One plug-in instance with its ports' buffers, as a host keeps them.
 class Instance {
  public:
-  Instance(FakeLv2Host& host, double rate = kRate, bool withFeatures = true)
-      : events_(host) {
+  Instance(FakeLv2Host& host, double rate = kRate, bool withFeatures = true) : events_(host) {
     const LV2_Descriptor* d = tyx::lv2::pluginDescriptor();
     handle_ = d->instantiate(d, rate, "", withFeatures ? host.features(512) : nullFeatures_);
     if (!handle_) return;
@@ -353,8 +352,12 @@ struct RecordingLink : tyx::lv2::EditorLink {
   }
   void editBegun(int index) override { calls.push_back("begin " + std::to_string(index)); }
   void editEnded(int index) override { calls.push_back("end " + std::to_string(index)); }
-  void windowSizeWanted(int width, int height) override {
+  bool resizable = true;
+  bool grants = true;
+  bool canSizeWindow() const override { return resizable; }
+  bool windowSizeWanted(int width, int height) override {
     calls.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
+    return grants;
   }
 };
 
@@ -370,6 +373,25 @@ TEST_F(Lv2PluginTest, TheEditorsEditsReachAnAttachedUiAndNothingOtherwise) {
   instance.effect().setParameterAutomated(tyx::kMainMix, 0.75f);
   EXPECT_EQ(link.calls, (std::vector<std::string>{"begin 2", "edit 2 0.500000", "end 2"}));
   EXPECT_FLOAT_EQ(instance.effect().getParameter(tyx::kMainMix), 0.75f);
+}
+
+// The editor asks to size its window only of a host that says it can; the
+// answer is the UI host's.
+TEST_F(Lv2PluginTest, TheEditorMaySizeItsWindowOnlyThroughAUiWhoseHostResizes) {
+  Instance instance(host);
+  AudioEffectX& effect = instance.effect();
+  EXPECT_FALSE(effect.canHostDo(const_cast<char*>("sizeWindow"))) << "no UI";
+  EXPECT_FALSE(effect.sizeWindow(1750, 342));
+  RecordingLink link;
+  instance.plugin().attachEditorLink(&link);
+  EXPECT_TRUE(effect.canHostDo(const_cast<char*>("sizeWindow")));
+  EXPECT_TRUE(effect.sizeWindow(1750, 342));
+  link.grants = false;
+  EXPECT_FALSE(effect.sizeWindow(1312, 256));
+  link.resizable = false;
+  EXPECT_FALSE(effect.canHostDo(const_cast<char*>("sizeWindow")));
+  instance.plugin().attachEditorLink(nullptr);
+  EXPECT_EQ(link.calls, (std::vector<std::string>{"size 1750x342", "size 1312x256"}));
 }
 
 }  // namespace
