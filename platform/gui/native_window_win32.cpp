@@ -20,10 +20,6 @@ constexpr int kWheelNotch = WHEEL_DELTA;
 // The window's own idle for hosts that call effEditIdle rarely.
 constexpr UINT_PTR kIdleTimerId = 1;
 constexpr UINT kIdleTimerMilliseconds = 30;
-// A top-level window went to a screen of another DPI (the new one in wParam);
-// a child window hears it after its parent. Not in every SDK's headers.
-constexpr UINT kDpiChangedMessage = 0x02e0;
-constexpr UINT kDpiChangedAfterParentMessage = 0x02e3;
 
 // One class per module, named after it, so that two plug-in DLLs of ours
 // (or two copies of one) never share a window procedure.
@@ -368,10 +364,10 @@ LRESULT Win32Window::State::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (isPopup && LOWORD(wParam) == WA_INACTIVE) queueOutsidePress();
       break;
-    case kDpiChangedMessage:
+    case WM_DPICHANGED:  // a top-level window: the new DPI in wParam
       dpiChanged(LOWORD(wParam));
       return 0;
-    case kDpiChangedAfterParentMessage:
+    case WM_DPICHANGED_AFTERPARENT:  // a child window, after its parent
       dpiChanged(win32::dpiOfWindow(window));
       return 0;
     case WM_GETDLGCODE:
