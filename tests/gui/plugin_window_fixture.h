@@ -286,12 +286,22 @@ class PluginWindowTest : public ::testing::Test {
   }
   // The editor's child window, as the server holds its pixels.
   Picture capture() {
-    Picture picture;
+    int width = 0, height = 0;
     const Window child = editorWindow();
-    if (!child || !editorWindowSize(picture.width, picture.height)) return picture;
-    XImage* image = XGetImage(display, child, 0, 0, unsigned(picture.width),
-                              unsigned(picture.height), AllPlanes, ZPixmap);
+    if (!child || !editorWindowSize(width, height)) return Picture{};
+    return pixelsOf(child, 0, 0, width, height);
+  }
+  // A part of the screen (a pop-up and what lies around it).
+  Picture captureScreen(int x, int y, int width, int height) {
+    return pixelsOf(DefaultRootWindow(display), x, y, width, height);
+  }
+  Picture pixelsOf(Window drawable, int x, int y, int width, int height) {
+    Picture picture;
+    XImage* image =
+        XGetImage(display, drawable, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!image) return picture;
+    picture.width = width;
+    picture.height = height;
     for (int y = 0; y < picture.height; ++y) {
       for (int x = 0; x < picture.width; ++x) {
         const unsigned long p = XGetPixel(image, x, y);

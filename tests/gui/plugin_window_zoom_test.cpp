@@ -226,6 +226,8 @@ class ZoomMenu : public PluginWindowTest, public ::testing::WithParamInterface<S
     clickAt(int(kBackground.x), int(kBackground.y), kRightButton);
     ScreenRect menu;
     ASSERT_TRUE(findPopup(menu.x, menu.y, menu.width, menu.height)) << "no zoom menu";
+    keepScreenshot(captureScreen(kWindowX, kWindowY, kWidth, menu.y + menu.height - kWindowY + 20),
+                   "x11-zoom-menu-open");
     const int rowHeight = menu.height / kZoomMenuRows;
     XTestFakeMotionEvent(display, DefaultScreen(display), menu.x + menu.width / 2,
                          menu.y + kZoom200Row * rowHeight + rowHeight / 2, 0);
