@@ -54,8 +54,9 @@ trap finish EXIT
 
 start=$SECONDS
 # A display of our own for Wine's X11 driver (the editor window test), on the
-# first free number; no window manager, as on a bare X server.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
+# first free number, wide enough for the window at 200 %; no window manager,
+# as on a bare X server.
+Xvfb -displayfd 3 -screen 0 1920x1280x24 -nolisten tcp 3>"$scratch/display" \
   >"$scratch/xvfb.log" 2>&1 </dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do

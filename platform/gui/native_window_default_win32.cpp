@@ -1,5 +1,4 @@
-#include <windows.h>
-
+#include "platform/gui/dpi_win32.h"
 #include "platform/gui/native_window_win32.h"
 
 namespace gui {
@@ -8,13 +7,11 @@ std::unique_ptr<NativeWindow> createNativeWindow() {
   return std::make_unique<Win32Window>();
 }
 
-// The screen's dots per inch as the system gives them to this process; 96 is 1.
+// The system's DPI as a per-monitor aware window, as ours will be, sees it
+// (an unaware thread is always told 96); 96 is 1.
 double systemScaleFactor() {
-  HDC screen = GetDC(nullptr);
-  if (!screen) return 1.0;
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi / 96.0 : 1.0;
+  win32::AwarenessScope perMonitor;
+  return double(win32::systemDpi()) / win32::kDefaultDpi;
 }
 
 }  // namespace gui

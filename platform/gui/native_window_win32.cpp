@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/gui/dpi_win32.h"
 #include "platform/os/module_handle_win32.h"
 #include "platform/os/ticks.h"
 
@@ -146,6 +147,7 @@ struct Win32Window::State {
   std::vector<State*> popups;  // of the editor's window: its open pop-ups
   HWND focusBefore = nullptr;  // while a text field holds the keyboard
   bool holdsFocus = false;
+  unsigned dpi = win32::kDefaultDpi;  // as Windows last gave it to the window
 
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -160,6 +162,8 @@ struct Win32Window::State {
   bool isOwnPopup(HWND other) const;
   // The pointer left: told once, and a later move in tells it came back.
   void queueLeave();
+  void dpiChanged(unsigned newDpi);
+  void setSize(int newWidth, int newHeight);
   bool create(HWND parent, DWORD style, DWORD extendedStyle, const RECT& area);
   void destroyWindow();
 };
@@ -279,6 +283,17 @@ void Win32Window::State::queueOutsidePress() {
   queued.push_back(event);
 }
 
+// The editor's window on a screen of another DPI: the frame hears the new
+// scale at its next idle. A pop-up keeps its pixels for the little it lives.
+void Win32Window::State::dpiChanged(unsigned newDpi) {
+  if (isPopup || newDpi == 0 || newDpi == dpi) return;
+  dpi = newDpi;
+  Event event;
+  event.type = EventType::scaleChanged;
+  event.scale = double(dpi) / win32::kDefaultDpi;
+  queued.push_back(event);
+}
+
 void Win32Window::State::runTimerIdle() {
   // A host that idles us often makes this unnecessary.
   if (!idleHandler || GetTickCount() - lastIdle < kIdleTimerMilliseconds) return;
@@ -349,6 +364,12 @@ LRESULT Win32Window::State::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (isPopup && LOWORD(wParam) == WA_INACTIVE) queueOutsidePress();
       break;
+    case WM_DPICHANGED:  // a top-level window: the new DPI in wParam
+      dpiChanged(LOWORD(wParam));
+      return 0;
+    case WM_DPICHANGED_AFTERPARENT:  // a child window, after its parent
+      dpiChanged(win32::dpiOfWindow(window));
+      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_WANTARROWS;
     case WM_TIMER:
@@ -402,9 +423,9 @@ bool ensureWindowClass(HINSTANCE module, const std::wstring& name) {
 
 }  // namespace
 
-bool Win32Window::State::create(HWND parent, DWORD style, DWORD extendedStyle, const RECT& area) {
-  width = area.right - area.left;
-  height = area.bottom - area.top;
+void Win32Window::State::setSize(int newWidth, int newHeight) {
+  width = newWidth;
+  height = newHeight;
   shown.assign(std::size_t(width) * std::size_t(height), 0);
   dib.bmiHeader.biSize = sizeof dib.bmiHeader;
   dib.bmiHeader.biWidth = width;
@@ -412,10 +433,17 @@ bool Win32Window::State::create(HWND parent, DWORD style, DWORD extendedStyle, c
   dib.bmiHeader.biPlanes = 1;
   dib.bmiHeader.biBitCount = 32;
   dib.bmiHeader.biCompression = BI_RGB;
+}
+
+bool Win32Window::State::create(HWND parent, DWORD style, DWORD extendedStyle, const RECT& area) {
+  setSize(area.right - area.left, area.bottom - area.top);
   lastIdle = GetTickCount();
   // The window procedure sets window on WM_NCCREATE.
-  return CreateWindowExW(extendedStyle, className.c_str(), L"", style, area.left, area.top, width,
-                         height, parent, nullptr, module, this) != nullptr;
+  if (!CreateWindowExW(extendedStyle, className.c_str(), L"", style, area.left, area.top, width,
+                       height, parent, nullptr, module, this))
+    return false;
+  dpi = win32::dpiOfWindow(window);
+  return true;
 }
 
 void Win32Window::State::destroyWindow() {
@@ -462,8 +490,16 @@ bool Win32Window::open(void* parent, int width, int height) {
   s.module = tyx::thisModule();
   s.className = classNameOf(s.module);
   if (!ensureWindowClass(s.module, s.className)) return false;
-  if (!s.create(parentWindow, WS_CHILD | WS_CLIPSIBLINGS, 0, RECT{0, 0, width, height}))
-    return false;
+  const DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+  const RECT area = {0, 0, width, height};
+  bool created = false;
+  {
+    // Per-monitor aware where Windows lets a child of this parent be (a host
+    // of another awareness may not allow it), else as the host's thread is.
+    win32::AwarenessScope perMonitor;
+    created = s.create(parentWindow, style, 0, area);
+  }
+  if (!created && !s.create(parentWindow, style, 0, area)) return false;
   SetTimer(s.window, kIdleTimerId, kIdleTimerMilliseconds, nullptr);
   ShowWindow(s.window, SW_SHOWNA);
   state_ = std::move(state);
@@ -524,9 +560,30 @@ void Win32Window::setIdleHandler(std::function<void()> handler) {
   if (state_) state_->idleHandler = std::move(handler);
 }
 
+bool Win32Window::resize(int width, int height) {
+  if (!isOpen() || width <= 0 || height <= 0) return false;
+  State& s = *state_;
+  // In the window's own pixels, whatever the host's thread is aware of.
+  win32::AwarenessScope asTheWindow(s.window);
+  if (!SetWindowPos(s.window, nullptr, 0, 0, width, height,
+                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
+    return false;
+  s.setSize(width, height);
+  InvalidateRect(s.window, nullptr, FALSE);
+  return true;
+}
+
+double Win32Window::scaleFactor() const {
+  const unsigned dpi = state_ ? state_->dpi : win32::systemDpi();
+  return double(dpi) / win32::kDefaultDpi;
+}
+
 std::unique_ptr<NativePopup> Win32Window::openPopup(const PixelRect& area) {
   if (!isOpen() || area.empty()) return nullptr;
   State& owner = *state_;
+  // The area is in the editor window's pixels: its corner on the screen, the
+  // screen's work area and the pop-up itself in the same terms.
+  win32::AwarenessScope asTheWindow(owner.window);
   POINT corner = {area.left, area.top};
   ClientToScreen(owner.window, &corner);
   // Kept on the screen where it fits.

@@ -30,6 +30,11 @@ class Win32Window : public NativeWindow {
   // A WS_POPUP window owned by ours; closed with ours at the latest.
   std::unique_ptr<NativePopup> openPopup(const PixelRect& area) override;
   void setKeyboardFocus(bool wanted) override;
+  // The child window and its picture take the new size.
+  bool resize(int width, int height) override;
+  // The DPI Windows gave the window, at its creation and in its DPI messages;
+  // before the window, the system's.
+  double scaleFactor() const override;
 
   // Our child window's HWND, nullptr when none.
   void* windowHandle() const;

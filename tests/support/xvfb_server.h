@@ -29,10 +29,11 @@ inline std::string findXvfb() {
 class XvfbServer {
  public:
   // depth: bits per pixel of the screen (24 or 16).
-  bool start(int depth = 24) {
+  bool start(int depth = 24, int width = 1024, int height = 768) {
     const std::string xvfb = findXvfb();
     if (xvfb.empty()) return false;
-    const std::string screen = "1024x768x" + std::to_string(depth);
+    const std::string screen =
+        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return false;
     pid_ = fork();
@@ -84,9 +85,9 @@ inline uint8_t channelOf(unsigned long pixel, unsigned long mask) {
 }
 
 // A server for a whole test suite, or none when Xvfb is missing (the suite skips).
-inline XvfbServer* startXvfb(int depth = 24) {
+inline XvfbServer* startXvfb(int depth = 24, int width = 1024, int height = 768) {
   auto* server = new XvfbServer;
-  if (server->start(depth)) return server;
+  if (server->start(depth, width, height)) return server;
   delete server;
   return nullptr;
 }

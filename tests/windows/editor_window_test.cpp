@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,11 +20,14 @@
 #include <utility>
 #include <vector>
 
+#include "effect/screenshot_request.h"
 #include "tools/host/host_context.h"
 #include "tools/host/plugin_instance.h"
 
 namespace {
 
+using tyx::kHostScaleRequest;
+using tyx::kHostScaleVendor;
 using tyx::host::HostContext;
 using tyx::host::HostSettings;
 using tyx::host::PluginInstance;
@@ -66,6 +71,9 @@ constexpr int kChosenPreset = 12;
 constexpr std::size_t kChunkCurrentPresetOffset = 12;
 // More than the longest preset name, so the field ends up empty.
 constexpr int kBackspacesToClearTheName = 30;
+// The window at 100 %.
+constexpr LONG kWidth100 = 875;
+constexpr LONG kHeight100 = 171;
 // Wine without a window manager takes about 2 s to show a top-level window.
 constexpr DWORD kWindowWaitMilliseconds = 5000;
 
@@ -151,6 +159,13 @@ HINSTANCE pluginModule() {
 class Plugin {
  public:
   Plugin() : host_(HostSettings{}), instance_(PluginInstance::load(TYX27_MODULE_PATH, host_)) {}
+
+  HostContext& host() { return host_; }
+  // The content scale factor some hosts send, before or after effEditOpen.
+  void sendHostScaleFactor(float factor) {
+    effect().dispatcher(&effect(), effVendorSpecific, kHostScaleVendor, kHostScaleRequest, nullptr,
+                        factor);
+  }
 
   AEffect& effect() { return instance_->effect(); }
   VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
@@ -420,6 +435,9 @@ void expectShowsTheLinuxRender(HWND editor, const std::string& reference,
 class OpenEditor : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Away from the window: the value display shows the tempo, whatever an
+    // earlier program left the pointer over.
+    movePointerTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2});
     gdiBefore_ = gdiObjects();
     userBefore_ = userObjects();
     plugin_ = std::make_unique<Plugin>();
@@ -569,6 +587,286 @@ TEST_F(OpenEditor, ANameTypedIntoTheFieldBecomesThePresetsName) {
       << "the name is \"" << plugin_->programName() << "\"";
   EXPECT_EQ(plugin_->currentPresetInChunk(), preset);
   EXPECT_EQ(plugin_->programNameAt(preset), "mine 7");
+}
+
+// The window at 150 % and 200 % -------------------------------------------------
+
+// The device size of the 875 × 171 window by the rounding rule (halves down).
+constexpr SIZE kSize150 = {1312, 256};
+constexpr SIZE kSize200 = {1750, 342};
+constexpr int kDpiAt100 = 96;
+constexpr int kDpiAt200 = 192;
+// The user's zoom as the settings store keeps it: in the product's key, or in
+// the key a test run names in TYX27_REGISTRY_KEY.
+constexpr wchar_t kProductKey[] = L"SOFTWARE\\Vantrel\\Tyx27";
+constexpr wchar_t kTestKeyVariable[] = L"TYX27_REGISTRY_KEY";
+constexpr wchar_t kZoomValue[] = L"Zoom";
+// Points of the 100 % window: the mix knob, the left delay's two-way mode
+// switch ({87, 25, 114, 38}), the background beside the meters (no control,
+// not the logo), and the preset list's lower left corner.
+constexpr double kMixKnobX = 737, kMixKnobY = 47;
+constexpr int kMainMix = 2;
+constexpr int kLeftDelayMode = 24;
+constexpr double kModeLeftHalfX = 93, kModeRightHalfX = 108, kModeY = 31;
+constexpr double kBackgroundX = 20, kBackgroundY = 100;
+constexpr double kPresetListLeft = 322, kPresetListBottom = 169;
+constexpr int kZoomMenuRows = 4;
+constexpr int kZoom200Row = 2;
+
+LONG device(double v, double scale) {
+  return LONG(std::ceil(v * scale - 0.5));
+}
+
+std::wstring storeKey() {
+  wchar_t name[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(kTestKeyVariable, name, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::wstring(name, length) : kProductKey;
+}
+
+void storeZoomChoice(const wchar_t* text) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, storeKey().c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &key, nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueExW(key, kZoomValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                 DWORD((std::wcslen(text) + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+std::wstring storedZoomChoice() {
+  wchar_t text[16] = {};
+  DWORD bytes = sizeof text - sizeof text[0];
+  if (RegGetValueW(HKEY_CURRENT_USER, storeKey().c_str(), kZoomValue, RRF_RT_REG_SZ, nullptr, text,
+                   &bytes) != ERROR_SUCCESS)
+    return L"";
+  return text;
+}
+
+void forgetZoomChoice() {
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, storeKey().c_str(), kZoomValue);
+}
+
+SIZE clientSize(HWND window) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  return SIZE{client.right, client.bottom};
+}
+
+bool operator==(const SIZE& a, const SIZE& b) {
+  return a.cx == b.cx && a.cy == b.cy;
+}
+
+// The editor at a density from the first, with a host that sizes its window
+// as asked when it grants that.
+class ZoomingEditor : public OpenEditor {
+ protected:
+  void SetUp() override {
+    forgetZoomChoice();
+    OpenEditor::SetUp();
+  }
+  void TearDown() override {
+    OpenEditor::TearDown();
+    forgetZoomChoice();
+  }
+  // The host's window follows the plug-in's requests while it grants them.
+  void hostSizesItsWindow(bool grants) {
+    plugin_->host().setWindowSizer([this, grants](int width, int height) {
+      sizeRequests_.push_back(SIZE{width, height});
+      if (!grants || !host_) return false;
+      return SetWindowPos(host_->handle(), nullptr, 0, 0, width, height,
+                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+    });
+  }
+  // Asks effEditGetRect again (a new factor or choice changes it).
+  void reReadSize() { ASSERT_TRUE(plugin_->editorSize(width_, height_)); }
+  void moveTo(double x, double y, double scale) {
+    movePointerTo(screenPoint(POINT{device(x, scale), device(y, scale)}));
+    plugin_->settle(30);
+  }
+  void dragUp(double x, double y, double scale, LONG distance) {
+    const POINT start = screenPoint(POINT{device(x, scale), device(y, scale)});
+    movePointerTo(start);
+    plugin_->settle();
+    sendMouse(MOUSEEVENTF_LEFTDOWN);
+    plugin_->settle();
+    for (LONG moved = 10; moved < distance + 10; moved += 10) {
+      movePointerTo(POINT{start.x, start.y - std::min(moved, distance)});
+      plugin_->settle(30);
+    }
+    sendMouse(MOUSEEVENTF_LEFTUP);
+    plugin_->settle();
+  }
+  void pointerAway() {
+    movePointerTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2});
+    plugin_->settle(1500);
+  }
+  // The one pop-up the editor opened, false when none came.
+  bool waitForPopup(RECT& area) {
+    std::vector<HWND> popups;
+    if (!plugin_->settleUntil([&] {
+          popups = popupsOwnedBy(editor_);
+          return !popups.empty();
+        }))
+      return false;
+    GetWindowRect(popups.front(), &area);
+    return popups.size() == 1;
+  }
+  // A click into a row of the open pop-up's first column.
+  void clickRow(const RECT& popup, int rows, int columns, int row) {
+    const LONG rowHeight = (popup.bottom - popup.top) / rows;
+    const LONG columnWidth = (popup.right - popup.left) / columns;
+    clickAt(POINT{popup.left + columnWidth / 2, popup.top + row * rowHeight + rowHeight / 2});
+  }
+
+  std::vector<SIZE> sizeRequests_;
+};
+
+// How the window comes to open at a density.
+struct ZoomedOpening {
+  const char* name;
+  float hostFactor;           // 0: none sent
+  const wchar_t* storedZoom;  // nullptr: none stored
+  double scale;
+  SIZE size;
+  const char* reference;  // the Linux build's picture at that zoom
+};
+
+const ZoomedOpening kZoomedOpenings[] = {
+    {"HostFactor2", 2.0f, nullptr, 2.0, kSize200, "editor-default-200.rgba"},
+    {"HostFactor15", 1.5f, nullptr, 1.5, kSize150, "editor-default-150.rgba"},
+    {"StoredChoice200", 0.0f, L"200", 2.0, kSize200, "editor-default-200.rgba"},
+};
+
+class ZoomedEditor : public ZoomingEditor, public ::testing::WithParamInterface<ZoomedOpening> {
+ protected:
+  void SetUp() override {
+    ZoomingEditor::SetUp();
+    if (GetParam().storedZoom) {
+      // Read as an instance starts: a new one after the choice is stored.
+      storeZoomChoice(GetParam().storedZoom);
+      plugin_ = std::make_unique<Plugin>();
+    }
+    if (GetParam().hostFactor > 0) plugin_->sendHostScaleFactor(GetParam().hostFactor);
+    reReadSize();
+  }
+  double scale() const { return GetParam().scale; }
+};
+
+TEST_P(ZoomedEditor, OpensAtItsDensityAndShowsTheLinuxRenderThere) {
+  EXPECT_EQ(width_, GetParam().size.cx);
+  EXPECT_EQ(height_, GetParam().size.cy);
+  open();
+  EXPECT_TRUE(clientSize(editor_) == GetParam().size);
+  pointerAway();
+  expectShowsTheLinuxRender(editor_, GetParam().reference,
+                            std::string("editor-") + GetParam().name + "-windows.bmp");
+}
+
+TEST_P(ZoomedEditor, KnobDragAndSwitchClicksInDevicePixels) {
+  open();
+  plugin_->setParameter(kMainMix, 0.5f);
+  plugin_->settle();
+  // A quarter of the knob's 200 units: 100 device pixels at 200 %.
+  const LONG quarter = device(kKnobRangePixels / 4.0, scale());
+  dragUp(kMixKnobX, kMixKnobY, scale(), quarter);
+  EXPECT_NEAR(plugin_->parameter(kMainMix), 0.75f, 0.006f) << quarter << " device pixels";
+
+  ASSERT_LT(plugin_->parameter(kLeftDelayMode), 0.5f);
+  clickAt(screenPoint(POINT{device(kModeRightHalfX, scale()), device(kModeY, scale())}));
+  EXPECT_FLOAT_EQ(plugin_->parameter(kLeftDelayMode), 1.0f);
+  clickAt(screenPoint(POINT{device(kModeLeftHalfX, scale()), device(kModeY, scale())}));
+  EXPECT_FLOAT_EQ(plugin_->parameter(kLeftDelayMode), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, ZoomedEditor, ::testing::ValuesIn(kZoomedOpenings),
+                         [](const ::testing::TestParamInfo<ZoomedOpening>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(ZoomingEditor, ThePresetListOpensBelowTheListWithEntriesTwiceAsLargeAt200) {
+  open();
+  clickAt(screenPoint(kPresetMenuSymbol));
+  RECT at100 = {};
+  ASSERT_TRUE(waitForPopup(at100));
+  pressKey(VK_ESCAPE);
+  ASSERT_TRUE(plugin_->settleUntil([&] { return popupsOwnedBy(editor_).empty(); }));
+  plugin_->closeEditor();
+  host_.reset();
+
+  plugin_->sendHostScaleFactor(2.0f);
+  reReadSize();
+  open();
+  clickAt(screenPoint(POINT{device(kPresetMenuSymbol.x, 2), device(kPresetMenuSymbol.y, 2)}));
+  RECT at200 = {};
+  ASSERT_TRUE(waitForPopup(at200));
+  const POINT corner = screenPoint(POINT{device(kPresetListLeft, 2), device(kPresetListBottom, 2)});
+  EXPECT_EQ(at200.left, corner.x);
+  EXPECT_EQ(at200.top, corner.y);
+  EXPECT_EQ(at200.right - at200.left, 2 * (at100.right - at100.left));
+  EXPECT_EQ(at200.bottom - at200.top, 2 * (at100.bottom - at100.top));
+  clickRow(at200, kPopupRows, kPopupColumns, kChosenPreset);
+  EXPECT_TRUE(plugin_->settleUntil([&] { return popupsOwnedBy(editor_).empty(); }));
+  EXPECT_EQ(plugin_->currentPresetInChunk(), kChosenPreset);
+}
+
+// The zoom menu through a host that grants sizeWindow, and one that refuses.
+class ZoomMenu : public ZoomingEditor, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ZoomMenu, Zoom200ResizesTheWindowOnlyWhenTheHostGrantsIt) {
+  const bool grants = GetParam();
+  hostSizesItsWindow(grants);
+  open();
+  movePointerTo(screenPoint(POINT{LONG(kBackgroundX), LONG(kBackgroundY)}));
+  plugin_->settle();
+  sendMouse(MOUSEEVENTF_RIGHTDOWN);
+  sendMouse(MOUSEEVENTF_RIGHTUP);
+  RECT menu = {};
+  ASSERT_TRUE(waitForPopup(menu)) << "no zoom menu";
+  clickRow(menu, kZoomMenuRows, 1, kZoom200Row);
+  plugin_->settle();
+  EXPECT_TRUE(popupsOwnedBy(editor_).empty());
+
+  ASSERT_EQ(sizeRequests_.size(), 1u) << "asked once, not at every idle";
+  EXPECT_TRUE(sizeRequests_[0] == kSize200);
+  const SIZE expected = grants ? kSize200 : SIZE{kWidth100, kHeight100};
+  EXPECT_TRUE(clientSize(editor_) == expected)
+      << clientSize(editor_).cx << " x " << clientSize(editor_).cy;
+  reReadSize();
+  EXPECT_EQ(width_, expected.cx);
+  EXPECT_EQ(height_, expected.cy);
+  EXPECT_EQ(storedZoomChoice(), L"200") << "the choice is kept";
+  pointerAway();
+  expectShowsTheLinuxRender(
+      editor_, grants ? "editor-default-200.rgba" : "editor-default.rgba",
+      grants ? "editor-zoom-menu-granted-windows.bmp" : "editor-zoom-menu-refused-windows.bmp");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ZoomMenu, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Grants" : "Refuses");
+                         });
+
+// Wine keeps every screen at 96 dpi, so the test tells the window of another
+// screen itself, as Windows does when the window moves there.
+TEST_F(ZoomingEditor, AScreenOfAnotherDpiTakesTheWindowToItsDensityThroughTheHost) {
+  hostSizesItsWindow(true);
+  open();
+  RECT suggested = {kHostLeft, kHostTop, kHostLeft + kSize200.cx, kHostTop + kSize200.cy};
+  SendMessageW(editor_, WM_DPICHANGED, MAKEWPARAM(kDpiAt200, kDpiAt200),
+               reinterpret_cast<LPARAM>(&suggested));
+  plugin_->settle();
+  ASSERT_FALSE(sizeRequests_.empty());
+  EXPECT_TRUE(sizeRequests_.back() == kSize200);
+  EXPECT_TRUE(clientSize(editor_) == kSize200);
+  pointerAway();
+  expectShowsTheLinuxRender(editor_, "editor-default-200.rgba", "editor-dpi-192-windows.bmp");
+
+  SendMessageW(editor_, WM_DPICHANGED, MAKEWPARAM(kDpiAt100, kDpiAt100),
+               reinterpret_cast<LPARAM>(&suggested));
+  plugin_->settle();
+  EXPECT_TRUE(clientSize(editor_) == (SIZE{kWidth100, kHeight100}));
+  pointerAway();
+  expectShowsTheLinuxRender(editor_, "editor-default.rgba", "editor-dpi-96-windows.bmp");
 }
 
 }  // namespace

@@ -777,4 +777,127 @@ TEST(Win32WindowClass, TwoThreadsOpeningTheFirstEditorsAtOnceBothGetAWindow) {
   }
 }
 
+// The window at another density -------------------------------------------------
+
+std::vector<gui::Event> scaleChanges(gui::Win32Window& window) {
+  std::vector<gui::Event> events, changes;
+  window.pollEvents(events);
+  for (const gui::Event& event : events)
+    if (event.type == gui::EventType::scaleChanged) changes.push_back(event);
+  return changes;
+}
+
+TEST(Win32Density, AResizedWindowShowsAWholePictureOfItsNewSize) {
+  HostedEditor editor(kHostY);
+  ASSERT_TRUE(editor.open());
+  EXPECT_FALSE(gui::Win32Window().resize(400, 100)) << "no window, no size";
+  ASSERT_TRUE(editor.window.resize(400, 100));
+  RECT client = {};
+  GetClientRect(editor.child(), &client);
+  EXPECT_EQ(client.right, 400);
+  EXPECT_EQ(client.bottom, 100);
+  EXPECT_FALSE(editor.window.resize(0, 100));
+  GetClientRect(editor.child(), &client);
+  EXPECT_EQ(client.right, 400) << "a refused size leaves the window as it was";
+
+  // Its picture is the new size: the far corner shows what was put there.
+  gui::Image pixels(400, 100, gui::packRgba(10, 20, 30));
+  pixels.pixels.back() = gui::packRgba(200, 100, 50);
+  editor.window.put(pixels, {gui::PixelRect{0, 0, 400, 100}});
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 100);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  PrintWindow(editor.child(), memory, PW_CLIENTONLY);
+  const COLORREF corner = GetPixel(memory, 399, 99);
+  const COLORREF inside = GetPixel(memory, 250, 70);
+  SelectObject(memory, previous);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(corner, RGB(200, 100, 50));
+  EXPECT_EQ(inside, RGB(10, 20, 30));
+}
+
+// Windows tells a top-level window its new DPI in WM_DPICHANGED and a child
+// window after its parent (WM_DPICHANGED_AFTERPARENT, read back with
+// GetDpiForWindow). Wine keeps every screen at the system's DPI, so the test
+// sends the first message itself.
+TEST(Win32Density, ADpiChangeIsOneScaleChangeEventAndTheWindowsNewScale) {
+  HostedEditor editor(kHostY);
+  ASSERT_TRUE(editor.open());
+  EXPECT_DOUBLE_EQ(editor.window.scaleFactor(), gui::systemScaleFactor());
+  EXPECT_TRUE(scaleChanges(editor.window).empty());
+
+  RECT suggested = {0, 0, 400, 100};
+  SendMessageW(editor.child(), WM_DPICHANGED, MAKEWPARAM(192, 192),
+               reinterpret_cast<LPARAM>(&suggested));
+  std::vector<gui::Event> changes = scaleChanges(editor.window);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_DOUBLE_EQ(changes[0].scale, 2.0);
+  EXPECT_DOUBLE_EQ(editor.window.scaleFactor(), 2.0);
+  SendMessageW(editor.child(), WM_DPICHANGED, MAKEWPARAM(192, 192),
+               reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_TRUE(scaleChanges(editor.window).empty()) << "the same DPI again changes nothing";
+
+  // After the parent: the DPI the window has where it is, the system's here.
+  SendMessageW(editor.child(), WM_DPICHANGED_AFTERPARENT, 0, 0);
+  changes = scaleChanges(editor.window);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_DOUBLE_EQ(changes[0].scale, gui::systemScaleFactor());
+  EXPECT_DOUBLE_EQ(editor.window.scaleFactor(), gui::systemScaleFactor());
+}
+
+// A frame at 200 % in a host window of that size: the list opens below the
+// menu's device rectangle, its entries twice their 100 % size.
+TEST(Win32Density, ThePopupOpensAtTheDensityOfItsFrame) {
+  registerHostClass();
+  constexpr double kScale = 2.0;
+  const CRect menuRect(130, 20, 230, 33);
+  HWND host = CreateWindowExW(0, kHostClassName, L"host", WS_POPUP | WS_VISIBLE, kHostX, kHostY,
+                              800, 120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(host, nullptr);
+  guitest::RecordingEditor frameEditor;
+  guitest::RecordingListener listener;
+  CFrame* frame = new CFrame(CRect(0, 0, 400, 60), host, &frameEditor, gui::Density::k200);
+  auto* menu = new COptionMenu(menuRect, &listener, 83, nullptr, kPopupStyle | kCheckStyle);
+  menu->setFont(kNormalFontVerySmall);
+  for (int i = 0; i < kEntries; ++i) menu->addEntry(("Preset " + std::to_string(i)).c_str());
+  frame->addView(menu);
+  const auto pump = [&](DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    do {
+      pumpMessages();
+      frame->idle();
+      Sleep(5);
+    } while (GetTickCount() - start < milliseconds);
+  };
+  pump(50);
+  const LONG width = GetSystemMetrics(SM_CXSCREEN);
+  const LONG height = GetSystemMetrics(SM_CYSCREEN);
+  const int x = kHostX + int(menuRect.getCenter().x * kScale);
+  const int y = kHostY + int(menuRect.getCenter().y * kScale);
+  sendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, (x * 65535 + width / 2) / (width - 1),
+            (y * 65535 + height / 2) / (height - 1));
+  pump(30);
+  sendMouse(MOUSEEVENTF_LEFTDOWN);
+  sendMouse(MOUSEEVENTF_LEFTUP);
+  pump(100);
+  ASSERT_TRUE(menu->isPopupOpen());
+  std::vector<HWND> windows;
+  EnumThreadWindows(GetCurrentThreadId(), collectPopup, reinterpret_cast<LPARAM>(&windows));
+  RECT popup = {};
+  for (HWND window : windows)
+    if (window != host) GetWindowRect(window, &popup);
+  const MenuLayout& layout = menu->getPopupLayout();
+  EXPECT_EQ(popup.left, kHostX + int(menuRect.left * kScale));
+  EXPECT_EQ(popup.top, kHostY + int(menuRect.bottom * kScale));
+  EXPECT_EQ(popup.right - popup.left, int(layout.width() * kScale));
+  EXPECT_EQ(popup.bottom - popup.top, int(layout.height() * kScale));
+  EXPECT_EQ(menu->getPopupPixels().width, popup.right - popup.left);
+  frame->close();
+  DestroyWindow(host);
+  pumpMessages();
+}
+
 }  // namespace

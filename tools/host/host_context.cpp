@@ -73,6 +73,8 @@ VstIntPtr HostContext::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, 
       return 1;
     case audioMasterGetVendorVersion:
       return kHostVersion;
+    case audioMasterSizeWindow:
+      return windowSizer_ && windowSizer_(index, int(value)) ? 1 : 0;
     default:
       return 0;
   }
@@ -101,6 +103,7 @@ VstIntPtr HostContext::canDo(const char* feature) const {
   if (!feature) return 0;
   if (!std::strcmp(feature, "sendVstMidiEvent") || !std::strcmp(feature, "sendVstEvents")) return 1;
   if (!std::strcmp(feature, "sendVstTimeInfo")) return settings_.tempo ? 1 : 0;
+  if (!std::strcmp(feature, "sizeWindow")) return windowSizer_ ? 1 : 0;
   return 0;
 }
 

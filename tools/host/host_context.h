@@ -3,7 +3,10 @@
 // The host side of the audio master: what our command-line hosts answer when a
 // plug-in calls back. One HostContext serves one plug-in instance.
 
+#include <functional>
 #include <optional>
+
+#include <utility>
 
 #include "platform/vst/aeffect.h"
 
@@ -38,6 +41,11 @@ class HostContext {
   // Later calls find their host through the record's host-reserved field.
   void attachTo(AEffect* effect);
 
+  // A host with an editor window that it can size: asked for width and
+  // height, true when the window took them. Without one the host cannot.
+  using WindowSizer = std::function<bool(int width, int height)>;
+  void setWindowSizer(WindowSizer sizer) { windowSizer_ = std::move(sizer); }
+
  private:
   VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr);
   VstIntPtr timeInfo();
@@ -45,6 +53,7 @@ class HostContext {
   VstIntPtr canDo(const char* feature) const;
 
   HostSettings settings_;
+  WindowSizer windowSizer_;
   double samplePosition_ = 0.0;
   VstTimeInfo timeInfo_{};
 };
