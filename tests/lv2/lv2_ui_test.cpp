@@ -1,7 +1,8 @@
 // The LV2 UI in a host that embeds X11 UIs: jalv's GTK program (through suil)
 // on an X server and a JACK server of the test's own shows the editor with the
-// pixels the VST editor draws of itself, and a knob dragged with real X input
-// moves the host's control port.
+// pixels the VST editor draws of itself, a knob dragged with real X input
+// moves the host's control port, and the zoom menu grows the window through
+// the host's ui:resize to the picture the VST editor draws at 200 %.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,14 @@ using tyx::test::readTextFile;
 
 constexpr int kWidth = 875;
 constexpr int kHeight = 171;
+constexpr int kWidth200 = 1750;
+constexpr int kHeight200 = 342;
+constexpr int kScreenWidth = 1920;  // room for the window at 200 %
+constexpr int kScreenHeight = 1280;
+constexpr int kBackgroundX = 20;  // beside the meters: no control, not the logo
+constexpr int kBackgroundY = 100;
+constexpr int kZoomMenuRows = 4;  // Zoom 100 %, 150 %, 200 %, Follow the system
+constexpr int kZoom200Row = 2;
 constexpr int kMixKnobX = 737;  // the mix knob's centre in the window
 constexpr int kMixKnobY = 47;
 constexpr int kWaitSteps = 200;
@@ -49,7 +58,7 @@ class Lv2Ui : public ::testing::Test {
     fs::create_directory_symlink(TYX27_LV2_BUNDLE, work / "lv2" / tyx::lv2::kBundleName);
     setenv("LV2_PATH", (work / "lv2").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
-    ASSERT_TRUE(xvfb.start());
+    ASSERT_TRUE(xvfb.start(24, kScreenWidth, kScreenHeight));
     setenv("DISPLAY", xvfb.display().c_str(), 1);
     const std::string server = "tyx27-ui-" + std::to_string(getpid());
     setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
@@ -79,7 +88,7 @@ class Lv2Ui : public ::testing::Test {
   std::string log(const std::string& step) const { return (work / (step + ".log")).string(); }
 
   // The editor's window: the one of its size anywhere under the root.
-  Window findEditor(Window parent) {
+  Window findEditor(Window parent, int width = kWidth, int height = kHeight) {
     Window root = 0, up = 0;
     Window* children = nullptr;
     unsigned count = 0;
@@ -87,18 +96,18 @@ class Lv2Ui : public ::testing::Test {
     if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
       XWindowAttributes a;
-      if (XGetWindowAttributes(display, children[i], &a) && a.width == kWidth &&
-          a.height == kHeight && a.map_state == IsViewable)
+      if (XGetWindowAttributes(display, children[i], &a) && a.width == width &&
+          a.height == height && a.map_state == IsViewable)
         found = children[i];
       else
-        found = findEditor(children[i]);
+        found = findEditor(children[i], width, height);
     }
     if (children) XFree(children);
     return found;
   }
-  Window waitForEditor() {
+  Window waitForEditor(int width = kWidth, int height = kHeight) {
     for (int i = 0; i < kWaitSteps; ++i) {
-      if (Window w = findEditor(DefaultRootWindow(display))) return w;
+      if (Window w = findEditor(DefaultRootWindow(display), width, height)) return w;
       std::this_thread::sleep_for(kWaitStep);
     }
     return 0;
@@ -127,12 +136,13 @@ class Lv2Ui : public ::testing::Test {
     return 0;
   }
 
-  std::vector<uint32_t> capture(Window window) {
+  std::vector<uint32_t> capture(Window window, int width = kWidth, int height = kHeight) {
     std::vector<uint32_t> pixels;
-    XImage* image = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!image) return pixels;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
         const unsigned long p = XGetPixel(image, x, y);
         pixels.push_back(uint32_t(tyx::test::channelOf(p, image->red_mask)) << 16 |
                          uint32_t(tyx::test::channelOf(p, image->green_mask)) << 8 |
@@ -142,9 +152,10 @@ class Lv2Ui : public ::testing::Test {
     return pixels;
   }
   // The VST editor's own picture of the same state, drawn without a display.
-  std::vector<uint32_t> vstPicture() {
+  std::vector<uint32_t> vstPicture(const std::string& zoom = "100") {
     const std::string file = (work / "vst.rgba").string();
-    EXPECT_EQ(tyx::test::runLogged({TYX27_RENDER_PATH, "--screenshot-raw", file}, log("shot"), 60),
+    EXPECT_EQ(tyx::test::runLogged({TYX27_RENDER_PATH, "--screenshot-raw", file, "--zoom", zoom},
+                                   log("shot"), 60),
               0)
         << readTextFile(log("shot"));
     const std::string rgba = readTextFile(file);
@@ -168,6 +179,34 @@ class Lv2Ui : public ::testing::Test {
     XTestFakeButtonEvent(display, 1, down ? True : False, 0);
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  }
+
+  // Looks at the window until it shows the picture; the count of pixels that
+  // still differ.
+  size_t waitForPicture(Window window, const std::vector<uint32_t>& drawn, int width, int height) {
+    size_t differing = drawn.size();
+    for (int i = 0; i < kWaitSteps && differing != 0; ++i) {
+      const std::vector<uint32_t> shown = capture(window, width, height);
+      if (shown.size() != drawn.size()) return drawn.size();
+      differing = 0;
+      for (size_t p = 0; p < drawn.size(); ++p) differing += drawn[p] != shown[p];
+      if (differing) std::this_thread::sleep_for(kWaitStep);
+    }
+    return differing;
+  }
+
+  // The open pop-up menu: the one viewable override-redirect window.
+  bool findPopup(XWindowAttributes& found) {
+    Window root = 0, up = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    bool any = false;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count))
+      for (unsigned i = 0; i < count && !any; ++i)
+        any = XGetWindowAttributes(display, children[i], &found) && found.override_redirect &&
+              found.map_state == IsViewable;
+    if (children) XFree(children);
+    return any;
   }
 
   Window topLevelOf(Window window) {
@@ -241,14 +280,7 @@ TEST_F(Lv2Ui, JalvEmbedsTheEditorWithItsOwnPixelsAndAKnobDragMovesTheControlPort
   // first picture may come late, so the window is looked at until it matches.
   const std::vector<uint32_t> drawn = vstPicture();
   ASSERT_EQ(drawn.size(), size_t(kWidth) * kHeight);
-  size_t differing = drawn.size();
-  for (int i = 0; i < kWaitSteps && differing != 0; ++i) {
-    const std::vector<uint32_t> shown = capture(editor);
-    ASSERT_EQ(shown.size(), drawn.size());
-    differing = 0;
-    for (size_t p = 0; p < drawn.size(); ++p) differing += drawn[p] != shown[p];
-    if (differing) std::this_thread::sleep_for(kWaitStep);
-  }
+  const size_t differing = waitForPicture(editor, drawn, kWidth, kHeight);
   shoot("opened");
   EXPECT_EQ(differing, 0u) << "the window in jalv shows what the VST editor draws";
 
@@ -294,6 +326,48 @@ TEST_F(Lv2Ui, JalvEmbedsTheEditorWithItsOwnPixelsAndAKnobDragMovesTheControlPort
   EXPECT_NEAR(std::atof(state.c_str() + value + 10), 0.75, 0.006)
       << "the drag moved jalv's control port";
   fs::remove_all(fs::path(saved).parent_path());
+}
+
+// The zoom menu on the panel's background: "Zoom 200 %" asks jalv (through
+// suil's ui:resize) for the larger window, which then shows the VST editor's
+// own 200 % picture.
+TEST_F(Lv2Ui, TheZoomMenuGrowsTheWindowInJalvToTheEditorsOwnPictureAt200) {
+  const std::vector<uint32_t> drawn = vstPicture("200");
+  ASSERT_EQ(drawn.size(), size_t(kWidth200) * kHeight200);
+  ASSERT_TRUE(host.start({"jalv.gtk3", tyx::lv2::kPluginUri}, log("jalv")));
+  const Window editor = waitForEditor();
+  ASSERT_NE(editor, Window(0)) << "no editor window in jalv\n" << readTextFile(log("jalv"));
+
+  moveTo(editor, kBackgroundX, kBackgroundY);
+  XTestFakeButtonEvent(display, 3, True, 0);
+  XTestFakeButtonEvent(display, 3, False, 0);
+  XSync(display, False);
+  XWindowAttributes menu;
+  bool open = false;
+  for (int i = 0; i < kWaitSteps && !open; ++i) {
+    open = findPopup(menu);
+    if (!open) std::this_thread::sleep_for(kWaitStep);
+  }
+  ASSERT_TRUE(open) << "no zoom menu";
+  shoot("zoom-menu");
+  const int rowHeight = menu.height / kZoomMenuRows;
+  XTestFakeMotionEvent(display, DefaultScreen(display), menu.x + menu.width / 2,
+                       menu.y + kZoom200Row * rowHeight + rowHeight / 2, 0);
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  button(true);
+  button(false);
+
+  const Window zoomed = waitForEditor(kWidth200, kHeight200);
+  ASSERT_NE(zoomed, Window(0)) << "the window did not grow\n" << readTextFile(log("jalv"));
+  // The pointer away, so that the display shows the tempo as in the picture.
+  XTestFakeMotionEvent(display, DefaultScreen(display), kScreenWidth - 4, kScreenHeight - 4, 0);
+  XSync(display, False);
+  const size_t differing = waitForPicture(zoomed, drawn, kWidth200, kHeight200);
+  shoot("zoomed");
+  EXPECT_EQ(differing, 0u) << "the window in jalv shows what the VST editor draws at 200 %";
+  EXPECT_EQ(readTextFile((work / "config" / "Vantrel" / "Tyx27" / "Zoom").string()), "200")
+      << "the choice is kept";
 }
 
 }  // namespace
