@@ -1,8 +1,9 @@
 #pragma once
 
-// What a typed key brings as text. X11 delivers a key as a Unicode character,
-// and Linux keeps text as UTF-8; the Windows window delivers a byte of the
-// active code page, the 8-bit text every Windows host shows.
+// What a typed key brings as text. Both window backends deliver a key as a
+// Unicode character. Linux keeps text as UTF-8; on Windows, where hosts show
+// 8-bit text, a name keeps one byte a character: its Latin-1 byte, the
+// Western code page's letters ('?' for a character beyond them).
 
 namespace tyx {
 
