@@ -11,12 +11,12 @@ if [[ "${1:-}" != "--user" ]]; then
   exit 2
 fi
 build=build
-for built in "$build/Tyx27.so" "$build/Tyx27.lv2/manifest.ttl"; do
-  if [[ ! -e "$built" ]]; then
-    echo "$built is missing: build first (cmake -S . -B build && cmake --build build)" >&2
-    exit 1
-  fi
-done
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+  echo "no build in $build/: run scripts/demo.sh (or cmake -S . -B build) first" >&2
+  exit 1
+fi
+# Both formats, whichever a build so far has made (scripts/demo.sh makes the VST only).
+cmake --build "$build" --target Tyx27 Tyx27_lv2
 
 mkdir -p "$HOME/.vst" "$HOME/.lv2"
 install -m 0755 "$build/Tyx27.so" "$HOME/.vst/Tyx27.so"
