@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "plugin/lv2/bundle_layout.h"
+#include "support/ardour_session.h"
 #include "support/child_process.h"
 
 namespace {
@@ -149,13 +150,9 @@ class ArdourRender : public ::testing::Test {
     setenv("XDG_CACHE_HOME", (work / "cache").c_str(), 1);
     setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
     writeText(work / "config" / "ardour7" / "config",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ardour>\n  <Config>\n"
-              "    <Option name=\"plugin-path-lxvst\" value=\"" +
-                  (work / "vst").string() +
-                  "\"/>\n"
-                  "    <Option name=\"use-lxvst\" value=\"1\"/>\n"
-                  "    <Option name=\"discover-plugins-on-start\" value=\"1\"/>\n"
-                  "  </Config>\n</Ardour>\n");
+              tyx::test::ardour::configFile({{"plugin-path-lxvst", (work / "vst").string()},
+                                             {"use-lxvst", "1"},
+                                             {"discover-plugins-on-start", "1"}}));
   }
 
   // Ardour keeps the session's files under the session folder's name; one
@@ -175,33 +172,9 @@ class ArdourRender : public ::testing::Test {
         << readText(log("scan"));
   }
 
-  // The track's plug-in as Ardour's Lua makes it: the VST 2.4 module by name, or
-  // the LV2 plug-in by URI with a factory preset of its own applied.
-  static std::string vstPlugin() {
-    return "ARDOUR.LuaAPI.new_plugin(s, \"Tyx 27\", ARDOUR.PluginType.LXVST, \"\")";
-  }
-  static std::string lv2Plugin(const std::string& preset) {
-    return "ARDOUR.LuaAPI.new_plugin(s, \"" + std::string(tyx::lv2::kPluginUri) +
-           "\", ARDOUR.PluginType.LV2, \"" + preset + "\")";
-  }
-
   void buildSession(const std::string& newPlugin) {
-    writeText(work / "build.lua",
-              "AudioEngine:set_backend(\"None (Dummy)\", \"\", \"\")\n"
-              "local s = create_session(\"" +
-                  sessionFolder().string() + "\", \"" + session + "\", " + std::to_string(kRate) +
-                  ")\n"
-                  "assert(s, \"no session\")\n"
-                  "local tracks = s:new_audio_track(2, 2, nil, 1, \"Tyx\", "
-                  "ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)\n"
-                  "local plugin = " +
-                  newPlugin +
-                  "\n"
-                  "assert(not plugin:isnil(), \"Ardour does not know Tyx 27\")\n"
-                  "assert(tracks:front():add_processor_by_index(plugin, 0, nil, true) == 0)\n"
-                  "s:save_state(\"\", false, false, false, false, false)\n"
-                  "print(\"session saved\")\n"
-                  "close_session()\n");
+    writeText(work / "build.lua", tyx::test::ardour::buildSessionScript(sessionFolder().string(),
+                                                                        session, kRate, newPlugin));
     const int code = runLogged({ARDOUR_LUA, (work / "build.lua").string()}, log("lua"));
     ASSERT_EQ(code, 0) << readText(log("lua"));
     ASSERT_NE(readText(log("lua")).find("session saved"), std::string::npos)
@@ -294,7 +267,7 @@ class ArdourRender : public ::testing::Test {
               0)
         << readText(log("state"));
     ASSERT_NO_FATAL_FAILURE(scanPlugin());
-    ASSERT_NO_FATAL_FAILURE(buildSession(vstPlugin()));
+    ASSERT_NO_FATAL_FAILURE(buildSession(tyx::test::ardour::vstPlugin()));
     ASSERT_NO_FATAL_FAILURE(placeChunk(state));
     ASSERT_NO_FATAL_FAILURE(placeInput(input));
   }
@@ -362,7 +335,8 @@ TEST_F(ArdourRender, Lv2SessionWithAFactoryPresetRendersAsTheVst) {
   fs::create_directory_symlink(TYX27_LV2_BUNDLE, work / "lv2" / "Tyx27.lv2");
   setenv("LV2_PATH", (work / "lv2").c_str(), 1);
   session = "tyx-lv2";
-  ASSERT_NO_FATAL_FAILURE(buildSession(lv2Plugin(kPreset)));
+  ASSERT_NO_FATAL_FAILURE(
+      buildSession(tyx::test::ardour::lv2Plugin(tyx::lv2::kPluginUri, kPreset)));
   ASSERT_NO_FATAL_FAILURE(placeInput(input));
   Stereo lv2;
   ASSERT_TRUE(exportSession(work / "lv2.wav", lv2)) << readText(log("export"));

@@ -7,20 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "plugin/lv2/bundle_layout.h"
 #include "support/child_process.h"
+#include "support/x11_user.h"
 #include "support/xvfb_server.h"
 
 namespace {
@@ -87,70 +86,11 @@ class Lv2Ui : public ::testing::Test {
 
   std::string log(const std::string& step) const { return (work / (step + ".log")).string(); }
 
-  // The editor's window: the one of its size anywhere under the root.
-  Window findEditor(Window parent, int width = kWidth, int height = kHeight) {
-    Window root = 0, up = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(display, children[i], &a) && a.width == width &&
-          a.height == height && a.map_state == IsViewable)
-        found = children[i];
-      else
-        found = findEditor(children[i], width, height);
-    }
-    if (children) XFree(children);
-    return found;
-  }
   Window waitForEditor(int width = kWidth, int height = kHeight) {
-    for (int i = 0; i < kWaitSteps; ++i) {
-      if (Window w = findEditor(DefaultRootWindow(display), width, height)) return w;
-      std::this_thread::sleep_for(kWaitStep);
-    }
-    return 0;
+    return user().waitForSize(width, height);
   }
-  // A viewable top-level window by its title, waited for: a loaded machine
-  // may take seconds to map jalv's dialog.
-  Window waitForTitled(const char* title) {
-    for (int i = 0; i < kWaitSteps; ++i) {
-      Window root = 0, up = 0;
-      Window* children = nullptr;
-      unsigned count = 0;
-      Window found = 0;
-      if (XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count))
-        for (unsigned c = 0; c < count && !found; ++c) {
-          XWindowAttributes a;
-          char* name = nullptr;
-          if (XGetWindowAttributes(display, children[c], &a) && a.map_state == IsViewable &&
-              XFetchName(display, children[c], &name) && name && std::string(name) == title)
-            found = children[c];
-          if (name) XFree(name);
-        }
-      if (children) XFree(children);
-      if (found) return found;
-      std::this_thread::sleep_for(kWaitStep);
-    }
-    return 0;
-  }
+  tyx::test::X11User user() const { return tyx::test::X11User(display); }
 
-  std::vector<uint32_t> capture(Window window, int width = kWidth, int height = kHeight) {
-    std::vector<uint32_t> pixels;
-    XImage* image =
-        XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!image) return pixels;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        pixels.push_back(uint32_t(tyx::test::channelOf(p, image->red_mask)) << 16 |
-                         uint32_t(tyx::test::channelOf(p, image->green_mask)) << 8 |
-                         tyx::test::channelOf(p, image->blue_mask));
-      }
-    XDestroyImage(image);
-    return pixels;
-  }
   // The VST editor's own picture of the same state, drawn without a display.
   std::vector<uint32_t> vstPicture(const std::string& zoom = "100") {
     const std::string file = (work / "vst.rgba").string();
@@ -166,27 +106,15 @@ class Lv2Ui : public ::testing::Test {
     return pixels;
   }
 
-  void moveTo(Window window, int x, int y) {
-    int screenX = 0, screenY = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &screenX, &screenY,
-                          &child);
-    XTestFakeMotionEvent(display, DefaultScreen(display), screenX, screenY, 0);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-  }
-  void button(bool down) {
-    XTestFakeButtonEvent(display, 1, down ? True : False, 0);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-  }
+  void moveTo(Window window, int x, int y) { user().moveTo(window, x, y); }
+  void button(bool down) { user().button(down); }
 
   // Looks at the window until it shows the picture; the count of pixels that
   // still differ.
   size_t waitForPicture(Window window, const std::vector<uint32_t>& drawn, int width, int height) {
     size_t differing = drawn.size();
     for (int i = 0; i < kWaitSteps && differing != 0; ++i) {
-      const std::vector<uint32_t> shown = capture(window, width, height);
+      const std::vector<uint32_t> shown = user().capture(window, width, height);
       if (shown.size() != drawn.size()) return drawn.size();
       differing = 0;
       for (size_t p = 0; p < drawn.size(); ++p) differing += drawn[p] != shown[p];
@@ -209,56 +137,6 @@ class Lv2Ui : public ::testing::Test {
     return any;
   }
 
-  Window topLevelOf(Window window) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    while (XQueryTree(display, window, &root, &parent, &children, &count) && parent != root) {
-      if (children) XFree(children);
-      children = nullptr;
-      window = parent;
-    }
-    if (children) XFree(children);
-    return window;
-  }
-  // Keys by name; "Control_L+s" holds the first down while the second goes.
-  void keys(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-      const size_t plus = name.find('+');
-      const std::string held = plus == std::string::npos ? "" : name.substr(0, plus);
-      const std::string key = plus == std::string::npos ? name : name.substr(plus + 1);
-      const KeyCode heldCode =
-          held.empty() ? 0 : XKeysymToKeycode(display, XStringToKeysym(held.c_str()));
-      const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key.c_str()));
-      if (heldCode) XTestFakeKeyEvent(display, heldCode, True, 0);
-      XTestFakeKeyEvent(display, code, True, 0);
-      XTestFakeKeyEvent(display, code, False, 0);
-      if (heldCode) XTestFakeKeyEvent(display, heldCode, False, 0);
-      XSync(display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-  }
-  // With TYX27_UI_SHOTS naming a folder, the whole screen as a PPM picture,
-  // for a person to look at what the test saw.
-  void shoot(const std::string& name) {
-    const char* folder = std::getenv("TYX27_UI_SHOTS");
-    if (!folder) return;
-    const int width = DisplayWidth(display, DefaultScreen(display));
-    const int height = DisplayHeight(display, DefaultScreen(display));
-    XImage* image =
-        XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
-    if (!image) return;
-    std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
-    out << "P6\n" << width << " " << height << "\n255\n";
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        out << char(tyx::test::channelOf(p, image->red_mask))
-            << char(tyx::test::channelOf(p, image->green_mask))
-            << char(tyx::test::channelOf(p, image->blue_mask));
-      }
-    XDestroyImage(image);
-  }
   // Typed into a dialog: lower-case letters, digits and slashes only.
   static std::string savedStateFolder() {
     return "/tmp/tyx27ui" + std::to_string(getpid()) + "/state";
@@ -281,7 +159,7 @@ TEST_F(Lv2Ui, JalvEmbedsTheEditorWithItsOwnPixelsAndAKnobDragMovesTheControlPort
   const std::vector<uint32_t> drawn = vstPicture();
   ASSERT_EQ(drawn.size(), size_t(kWidth) * kHeight);
   const size_t differing = waitForPicture(editor, drawn, kWidth, kHeight);
-  shoot("opened");
+  user().shoot("opened");
   EXPECT_EQ(differing, 0u) << "the window in jalv shows what the VST editor draws";
 
   // 50 pixels up on the mix knob: from 0.5 to 0.75 of its range.
@@ -296,9 +174,9 @@ TEST_F(Lv2Ui, JalvEmbedsTheEditorWithItsOwnPixelsAndAKnobDragMovesTheControlPort
   const std::string saved = savedStateFolder();
   fs::remove_all(fs::path(saved).parent_path());
   fs::create_directories(fs::path(saved).parent_path());
-  moveTo(topLevelOf(editor), 20, 5);
-  keys({"Control_L+s"});
-  const Window dialog = waitForTitled("Save State");
+  moveTo(user().topLevelOf(editor), 20, 5);
+  user().keys({"Control_L+s"});
+  const Window dialog = user().waitForTitled("Save State");
   ASSERT_NE(dialog, Window(0)) << "jalv opened no save dialog\n" << readTextFile(log("jalv"));
   XWindowAttributes placed;
   XGetWindowAttributes(display, dialog, &placed);
@@ -306,15 +184,15 @@ TEST_F(Lv2Ui, JalvEmbedsTheEditorWithItsOwnPixelsAndAKnobDragMovesTheControlPort
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the dialog takes the keys
   std::vector<std::string> typed;
   for (char c : saved) typed.push_back(c == '/' ? "slash" : std::string(1, c));
-  shoot("dialog");
-  keys(typed);
+  user().shoot("dialog");
+  user().keys(typed);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  shoot("typed");
+  user().shoot("typed");
   // A Return may only close the entry's completion: Return again each second
   // until the state is there.
   std::string state;
   for (int i = 0; i < kWaitSteps && state.empty(); ++i) {
-    if (i % 20 == 0) keys({"Return"});
+    if (i % 20 == 0) user().keys({"Return"});
     state = readTextFile(saved + "/state.ttl");
     if (state.empty()) std::this_thread::sleep_for(kWaitStep);
   }
@@ -349,7 +227,7 @@ TEST_F(Lv2Ui, TheZoomMenuGrowsTheWindowInJalvToTheEditorsOwnPictureAt200) {
     if (!open) std::this_thread::sleep_for(kWaitStep);
   }
   ASSERT_TRUE(open) << "no zoom menu";
-  shoot("zoom-menu");
+  user().shoot("zoom-menu");
   const int rowHeight = menu.height / kZoomMenuRows;
   XTestFakeMotionEvent(display, DefaultScreen(display), menu.x + menu.width / 2,
                        menu.y + kZoom200Row * rowHeight + rowHeight / 2, 0);
@@ -364,7 +242,7 @@ TEST_F(Lv2Ui, TheZoomMenuGrowsTheWindowInJalvToTheEditorsOwnPictureAt200) {
   XTestFakeMotionEvent(display, DefaultScreen(display), kScreenWidth - 4, kScreenHeight - 4, 0);
   XSync(display, False);
   const size_t differing = waitForPicture(zoomed, drawn, kWidth200, kHeight200);
-  shoot("zoomed");
+  user().shoot("zoomed");
   EXPECT_EQ(differing, 0u) << "the window in jalv shows what the VST editor draws at 200 %";
   EXPECT_EQ(readTextFile((work / "config" / "Vantrel" / "Tyx27" / "Zoom").string()), "200")
       << "the choice is kept";

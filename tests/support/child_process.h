@@ -67,7 +67,19 @@ class BackgroundProcess {
     pid_ = spawnLogged(argv, log);
     return pid_ > 0;
   }
-  bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  // Whether it still runs. One that has ended is reaped here, so that stop()
+  // never signals a process id the system may have handed on; how it ended is kept.
+  bool running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == 0) return true;
+    pid_ = -1;
+    ending_ = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                  : "exit code " + std::to_string(WEXITSTATUS(status));
+    return false;
+  }
+  // How it ended, once running() has seen it end.
+  const std::string& ending() const { return ending_; }
   // Asks it to end; one that has not ended a moment later (a program stuck in
   // a dialog) is killed.
   void stop() {
@@ -90,6 +102,7 @@ class BackgroundProcess {
   static constexpr int kStopWaits = 40;
   static constexpr useconds_t kStopWaitMicroseconds = 50000;
   pid_t pid_ = -1;
+  std::string ending_;
 };
 
 }  // namespace tyx::test
